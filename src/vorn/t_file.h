@@ -1,0 +1,108 @@
+// Folders, paths, text files with byte-order marks, directory enumeration and
+// local date and time: the library's thin layer over the file system.
+//
+// Wrappers return false (or null) on failure and leave their out-parameters
+// at the default stated beside them; they report nothing themselves except
+// the assertions named here.
+#pragma once
+
+#include "t_string.h"
+
+#include <time.h>
+#include <windows.h>
+
+// ---- Folders. Each is computed once per process, on first use, and kept in
+// a process-wide buffer: the returned text belongs to the library and lives
+// until the process ends. None of them is created here (see tmakeDirs).
+
+// The user's folders: which 0 = data folder (<AppData>\Pellmark\Orvane),
+// which 1 = maker folder (<AppData>\Pellmark); another value is an assertion
+// (and gives the data folder).
+const char* tdataFolder(int which = 0);
+// The same under the all-users application-data folder.
+const char* tcommonDataFolder(int which = 0);
+// The folder of the running executable, without a trailing "\".
+const char* texeFolder();
+
+// ---- Paths. "\" and "/" are both separators.
+
+// Returns the file-name part of `path` (a pointer into it: everything after
+// the last separator, or the whole path). `folder`, when given, receives what
+// comes before that separator (empty when there is none).
+const char* tsplitPath(const char* path, tstr* folder = nullptr);
+// out = folder "\" name, or folder name when name already starts with a separator.
+void tjoinPath(const char* folder, const char* name, tstr& out);
+// Creates every missing folder of `path` (without its last part when
+// `endsInFileName`). False when a folder could not be created.
+bool tmakeDirs(const char* path, bool endsInFileName);
+
+// ---- Files, through the system's file handles. A file that begins with
+// FF FE is UTF-16 little-endian ("unicode") and is seen as multibyte text.
+
+// Opens an existing file for reading (others may read) and skips an FF FE
+// mark. False when it cannot be opened: *handle = INVALID_HANDLE_VALUE, *unicode = false.
+bool tfileOpenRead(const char* path, HANDLE* handle, bool* unicode);
+// Creates or truncates a file for reading and writing (others may read), with
+// FF FE first when `unicode`. False: *handle = INVALID_HANDLE_VALUE, nothing left open.
+bool tfileCreate(const char* path, HANDLE* handle, bool unicode);
+// Reads up to `size` bytes. With `read`: true when the read call succeeded,
+// *read = the count (0 on failure); without it: true only when exactly `size` bytes came.
+bool tfileRead(HANDLE handle, void* buffer, int size, int* read = nullptr);
+// Reads text into `buffer` of `size` bytes, terminator included: at most
+// size - 1 bytes, or size - 2 bytes (whole UTF-16 units) when `unicode`, which
+// are converted in place to multibyte text. The text is always terminated.
+// *length = its multibyte length; false (*length = 0, empty text) when the read fails.
+bool tfileReadText(HANDLE handle, bool unicode, char* buffer, int size, int* length);
+// Writes `length` bytes of text (-1: up to its terminator), as UTF-16 units
+// when `unicode`. True when every byte was written.
+bool tfileWriteText(HANDLE handle, bool unicode, const char* text, int length = -1);
+// The whole file as one multibyte text. False when it cannot be opened or
+// read (a failed read is also an assertion): `text` is then empty.
+bool treadTextFile(const char* path, tstr& text);
+// Deletes every file (not folder) of `folder` that matches `pattern`. True
+// when every deletion succeeded.
+bool tdeleteFiles(const char* folder, const char* pattern);
+
+// ---- Directory enumeration. Entries include folders and "." and "..".
+//
+//     tFileFinder finder;
+//     if (finder.start(folder, "*.ini"))
+//         while (finder.next()) use(finder.name());
+//     finder.end();
+class tFileFinder {
+public:
+    tFileFinder();
+    ~tFileFinder();  // ends a running search
+
+    // Starts a search for folder "\" pattern (the folder alone when `pattern`
+    // is null), with the system's critical-error boxes off. The finder must
+    // not be running (assertion). True when something was found.
+    bool start(const char* folder, const char* pattern);
+    // The first call after start gives the entry start found; later calls the next one.
+    bool next();
+    // Closes the search; nothing when none runs.
+    void end();
+
+    bool isRunning() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // The current entry (valid after next() returned true).
+    const WIN32_FIND_DATAA& data() const { return m_data; }
+    const char* name() const { return m_data.cFileName; }
+    bool isFolder() const { return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+
+private:
+    tFileFinder(const tFileFinder&);
+    tFileFinder& operator=(const tFileFinder&);
+
+    bool m_first;
+    WIN32_FIND_DATAA m_data;
+    HANDLE m_handle;
+};
+
+// ---- Local date and time of a time value (seconds since 1 January 1970
+// UTC). Every out-parameter is optional. -1, or a time the system cannot
+// convert, is an assertion and gives zeros.
+
+// Year with century, month 1-12, day 1-31, weekday 0 (Sunday) to 6.
+void tlocalDate(time_t time, int* year, int* month, int* day, int* weekday = nullptr);
+// 24-hour clock.
+void tlocalTime(time_t time, int* hour, int* minute, int* second);
