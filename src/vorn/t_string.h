@@ -182,6 +182,12 @@ private:
     char* m_text;
 };
 
+// ---- Pointer tests of arguments (the system's IsBad*Ptr tests).
+
+bool tisText(const char* text);                   // a readable, terminated text
+bool tisReadable(const void* memory, size_t size);
+bool tisWritable(void* memory, size_t size);
+
 // ---- UTF-16 and multibyte text, by the current multibyte locale.
 
 // Converts `wide` (wideLength -1: up to its terminator) into at most `size`
@@ -193,6 +199,7 @@ int twcstombs(char* destination, int size, const wchar_t* wide, int wideLength =
 int tmbstowcs(wchar_t* destination, int size, const char* text, int length = -1, int* bytesUsed = nullptr);
 // The multibyte length of a UTF-16 text, terminator not counted.
 int twcsMbLength(const wchar_t* wide, int wideLength = -1);
-// Converts a buffer of `units` UTF-16 units in place to a terminated
-// multibyte text (never longer in bytes than the input). Returns its length.
+// Converts a buffer of `units` UTF-16 units in place to a terminated multibyte
+// text; the conversion stops at a zero unit. The buffer must have room for
+// 2 * units + 1 bytes (double-byte code pages). Returns the text's length.
 int twcstombsInPlace(void* buffer, int units);
