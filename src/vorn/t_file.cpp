@@ -1,0 +1,525 @@
+// Folders, paths, text files, directory enumeration and local time.
+#include "t_file.h"
+
+#include "t_assert.h"
+
+#include <string.h>
+
+#include <vector>
+
+namespace {
+
+const char MAKER_NAME[] = "Pellmark";
+const char PRODUCT_NAME[] = "Orvane";
+const char SHELL_FOLDERS_KEY[] = "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders";
+
+// One set of folders (the user's, or all users'): filled once, on first use.
+struct tFolders {
+    bool m_done;
+    char m_data[MAX_PATH + 1];
+    char m_maker[MAX_PATH + 1];
+};
+
+tFolders g_user;
+tFolders g_common;
+char g_exeFolder[MAX_PATH + 1];
+
+bool _isSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Paths may hold double-byte characters whose second byte is "\": every walk
+// over a path steps over the lead bytes.
+const char* _nextChar(const char* p)
+{
+    if (IsDBCSLeadByte((BYTE)*p) && p[1] != 0)
+        return p + 2;
+    return p + 1;
+}
+
+// The last separator of a path, or null.
+const char* _lastSeparator(const char* path)
+{
+    const char* last = nullptr;
+    for (const char* p = path; *p; p = _nextChar(p))
+        if (_isSeparator(*p))
+            last = p;
+    return last;
+}
+
+// A path's last character is a separator (and not the second byte of a
+// double-byte character).
+bool _endsWithSeparator(const char* path)
+{
+    const char* last = nullptr;
+    for (const char* p = path; *p; p = _nextChar(p))
+        last = p;
+    return last != nullptr && _isSeparator(*last);
+}
+
+// An environment variable into `buffer`; false when it is missing, empty or too long.
+bool _getEnv(const char* name, char* buffer, int size)
+{
+    DWORD n = GetEnvironmentVariableA(name, buffer, (DWORD)size);
+    if (n == 0 || n >= (DWORD)size) {
+        buffer[0] = 0;
+        return false;
+    }
+    return true;
+}
+
+// A text value of the Shell Folders key; false when missing or not a text.
+bool _getShellFolder(HKEY root, const char* name, char* buffer, int size)
+{
+    buffer[0] = 0;
+    HKEY key;
+    if (RegOpenKeyExA(root, SHELL_FOLDERS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD type = 0;
+    DWORD bytes = (DWORD)size - 1;
+    LONG rc = RegQueryValueExA(key, name, nullptr, &type, (BYTE*)buffer, &bytes);
+    RegCloseKey(key);
+    if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
+        buffer[0] = 0;
+        return false;
+    }
+    buffer[bytes] = 0;  // the registry does not promise a terminator
+    return buffer[0] != 0;
+}
+
+// The Windows folder: windir, or the system's answer when the variable is missing.
+void _getWindowsFolder(char* buffer, int size)
+{
+    if (_getEnv("windir", buffer, size))
+        return;
+    UINT n = GetWindowsDirectoryA(buffer, (UINT)size);
+    if (n == 0 || n >= (UINT)size)
+        buffer[0] = 0;
+}
+
+// Drops trailing separators so that appending "\name" gives one separator.
+void _trimSeparators(char* path)
+{
+    while (_endsWithSeparator(path))
+        path[strlen(path) - 1] = 0;
+}
+
+void _fillFolders(tFolders& folders, const char* appData)
+{
+    char base[MAX_PATH + 1];
+    tstrcpy(base, sizeof base, appData);
+    _trimSeparators(base);
+    tsprintf(folders.m_maker, sizeof folders.m_maker, "%s%c%s", base, '\\', MAKER_NAME);
+    tsprintf(folders.m_data, sizeof folders.m_data, "%s%c%s", folders.m_maker, '\\', PRODUCT_NAME);
+    folders.m_done = true;
+}
+
+void _computeUserFolders()
+{
+    char appData[MAX_PATH + 1];
+    if (!_getEnv("AppData", appData, sizeof appData)
+        && !_getShellFolder(HKEY_CURRENT_USER, "AppData", appData, sizeof appData)) {
+        char windows[MAX_PATH + 1];
+        _getWindowsFolder(windows, sizeof windows);
+        tsprintf(appData, sizeof appData, "%s%cApplication Data", windows, '\\');
+    }
+    _fillFolders(g_user, appData);
+}
+
+void _computeCommonFolders()
+{
+    char appData[MAX_PATH + 1];
+    char profile[MAX_PATH + 1];
+    if (_getEnv("AllUsersProfile", profile, sizeof profile)) {
+        _trimSeparators(profile);
+        tsprintf(appData, sizeof appData, "%s%cApplication Data", profile, '\\');
+    } else if (!_getShellFolder(HKEY_LOCAL_MACHINE, "Common AppData", appData, sizeof appData)) {
+        char windows[MAX_PATH + 1];
+        _getWindowsFolder(windows, sizeof windows);
+        tsprintf(appData, sizeof appData, "%s%cAll Users%cApplication Data", windows, '\\', '\\');
+    }
+    _fillFolders(g_common, appData);
+}
+
+const char* _pick(const tFolders& folders, int which)
+{
+    VORN_ASSERT_MSG(which == 0 || which == 1, "folder: which must be 0 (data) or 1 (maker)");
+    return which == 1 ? folders.m_maker : folders.m_data;
+}
+
+bool _exists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Creates the folder `path[0..length)` when it is missing.
+bool _makeDir(const char* path, int length)
+{
+    char folder[MAX_PATH + 1];
+    if (length >= (int)sizeof folder)
+        return false;
+    memcpy(folder, path, length);
+    folder[length] = 0;
+    if (_exists(folder))
+        return true;
+    // Another process may create it at the same moment.
+    return CreateDirectoryA(folder, nullptr) != 0 || _exists(folder);
+}
+
+// Where tmakeDirs may start creating: after the drive ("C:"), or after the
+// server and share of a network path ("\\server\share"), which cannot be made.
+const char* _firstCreatable(const char* path)
+{
+    if (_isSeparator(path[0]) && _isSeparator(path[1])) {
+        const char* p = path + 2;
+        for (int parts = 0; *p; p = _nextChar(p)) {
+            if (_isSeparator(*p) && ++parts == 2)
+                return p;
+        }
+        return p;
+    }
+    return path;
+}
+
+}  // namespace
+
+// ---- Folders
+
+const char* tdataFolder(int which)
+{
+    if (!g_user.m_done)
+        _computeUserFolders();
+    return _pick(g_user, which);
+}
+
+const char* tcommonDataFolder(int which)
+{
+    if (!g_common.m_done)
+        _computeCommonFolders();
+    return _pick(g_common, which);
+}
+
+const char* texeFolder()
+{
+    if (g_exeFolder[0] == 0) {
+        char path[MAX_PATH + 1];
+        DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        VORN_ASSERT_MSG(n > 0 && n < MAX_PATH, "texeFolder: cannot get the program's path");
+        if (n == 0 || n >= MAX_PATH)
+            return g_exeFolder;
+        path[n] = 0;
+        const char* separator = _lastSeparator(path);
+        VORN_ASSERT_MSG(separator != nullptr, "texeFolder: the program's path has no folder");
+        if (separator != nullptr)
+            tstrcpy(g_exeFolder, sizeof g_exeFolder, path, (int)(separator - path));
+    }
+    return g_exeFolder;
+}
+
+// ---- Paths
+
+const char* tsplitPath(const char* path, tstr* folder)
+{
+    VORN_ASSERT(path != nullptr);
+    if (path == nullptr) {
+        if (folder)
+            folder->assign("");
+        return "";
+    }
+    const char* separator = _lastSeparator(path);
+    if (folder) {
+        if (separator)
+            folder->assign(path, (int)(separator - path));
+        else
+            folder->assign("");
+    }
+    return separator ? separator + 1 : path;
+}
+
+void tjoinPath(const char* folder, const char* name, tstr& out)
+{
+    VORN_ASSERT(folder != nullptr && name != nullptr);
+    if (folder == nullptr)
+        folder = "";
+    if (name == nullptr)
+        name = "";
+    bool folderEnds = _endsWithSeparator(folder);
+    bool nameStarts = _isSeparator(name[0]);
+    if (folderEnds && nameStarts)
+        out.format("%s%s", folder, name + 1);
+    else if (folderEnds || nameStarts || folder[0] == 0)
+        out.format("%s%s", folder, name);
+    else
+        out.format("%s%c%s", folder, '\\', name);
+}
+
+bool tmakeDirs(const char* path, bool endsInFileName)
+{
+    VORN_ASSERT(path != nullptr);
+    if (path == nullptr)
+        return false;
+    if (_exists(path) || (strchr(path, '\\') == nullptr && strchr(path, '/') == nullptr))
+        return true;
+    const char* start = _firstCreatable(path);
+    for (const char* p = start; *p; p = _nextChar(p)) {
+        if (!_isSeparator(*p) || p == path || p == start || p[-1] == ':' || _isSeparator(p[-1]))
+            continue;
+        if (!_makeDir(path, (int)(p - path)))
+            return false;
+    }
+    if (!endsInFileName && !_endsWithSeparator(path))
+        return _makeDir(path, (int)strlen(path));
+    return true;
+}
+
+// ---- Files
+
+bool tfileOpenRead(const char* path, HANDLE* handle, bool* unicode)
+{
+    *handle = INVALID_HANDLE_VALUE;
+    *unicode = false;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    unsigned char mark[2];
+    int n = 0;
+    if (tfileRead(h, mark, 2, &n) && n == 2 && mark[0] == 0xFF && mark[1] == 0xFE) {
+        *unicode = true;
+    } else {
+        VORN_ASSERT_MSG(!(n == 2 && mark[0] == 0xFE && mark[1] == 0xFF), "big endian Unicode not handled");
+        SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+    }
+    *handle = h;
+    return true;
+}
+
+bool tfileCreate(const char* path, HANDLE* handle, bool unicode)
+{
+    *handle = INVALID_HANDLE_VALUE;
+    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    static const unsigned char mark[2] = {0xFF, 0xFE};
+    DWORD written = 0;
+    if (unicode && (!WriteFile(h, mark, 2, &written, nullptr) || written != 2)) {
+        CloseHandle(h);
+        return false;
+    }
+    *handle = h;
+    return true;
+}
+
+bool tfileRead(HANDLE handle, void* buffer, int size, int* read)
+{
+    if (read)
+        *read = 0;
+    VORN_ASSERT(size >= 0);
+    if (size < 0)
+        return false;
+    DWORD n = 0;
+    if (!ReadFile(handle, buffer, (DWORD)size, &n, nullptr))
+        return false;
+    if (read) {
+        *read = (int)n;
+        return true;
+    }
+    return (int)n == size;
+}
+
+bool tfileReadText(HANDLE handle, bool unicode, char* buffer, int size, int* length)
+{
+    *length = 0;
+    VORN_ASSERT(buffer != nullptr && size >= 2);
+    if (buffer == nullptr || size < 2) {
+        if (buffer && size > 0)
+            buffer[0] = 0;
+        return false;
+    }
+    buffer[0] = 0;
+    // Room is kept for the terminator: one byte, or a whole unit, since a
+    // UTF-16 text may turn into as many bytes as it had.
+    int room = unicode ? ((size - 2) & ~1) : size - 1;
+    int n = 0;
+    if (!tfileRead(handle, buffer, room, &n))
+        return false;
+    if (unicode) {
+        *length = twcstombsInPlace(buffer, n / 2);
+    } else {
+        buffer[n] = 0;
+        *length = n;
+    }
+    return true;
+}
+
+bool tfileWriteText(HANDLE handle, bool unicode, const char* text, int length)
+{
+    VORN_ASSERT(text != nullptr);
+    if (text == nullptr)
+        return false;
+    if (length < 0)
+        length = (int)strlen(text);
+    const void* bytes = text;
+    DWORD count = (DWORD)length;
+    std::vector<wchar_t> wide;
+    if (unicode) {
+        // Each multibyte character gives one unit: `length` units are enough.
+        wide.resize(length + 1);
+        int units = tmbstowcs(&wide[0], length + 1, text, length);
+        bytes = &wide[0];
+        count = (DWORD)units * sizeof(wchar_t);
+    }
+    if (count == 0)
+        return true;
+    DWORD written = 0;
+    return WriteFile(handle, bytes, count, &written, nullptr) && written == count;
+}
+
+bool treadTextFile(const char* path, tstr& text)
+{
+    text.assign("");
+    HANDLE handle;
+    bool unicode;
+    if (!tfileOpenRead(path, &handle, &unicode))
+        return false;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    bool sized = !(low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && high == 0 && low < 0x40000000;
+    int length = 0;
+    bool ok = false;
+    if (sized) {
+        // Three bytes more than the file: the terminator after whole units.
+        text.reserve((int)low + 2, 0);
+        ok = tfileReadText(handle, unicode, text.buffer(), text.capacity() + 1, &length);
+    }
+    CloseHandle(handle);
+    VORN_ASSERT_MSG(ok, "treadTextFile: the file could not be read");
+    if (!ok)
+        text.assign("");
+    return ok;
+}
+
+bool tdeleteFiles(const char* folder, const char* pattern)
+{
+    bool ok = true;
+    tFileFinder finder;
+    if (finder.start(folder, pattern)) {
+        tstrBuf<MAX_PATH> path;
+        while (finder.next()) {
+            if (finder.isFolder())
+                continue;
+            tjoinPath(folder, finder.name(), path);
+            if (!DeleteFileA(path))
+                ok = false;
+        }
+    }
+    finder.end();
+    return ok;
+}
+
+// ---- tFileFinder
+
+tFileFinder::tFileFinder() : m_first(false), m_handle(INVALID_HANDLE_VALUE)
+{
+    memset(&m_data, 0, sizeof m_data);
+}
+
+tFileFinder::~tFileFinder()
+{
+    end();
+}
+
+bool tFileFinder::start(const char* folder, const char* pattern)
+{
+    VORN_ASSERT_MSG(!isRunning(), "tFileFinder::start: a search is already running");
+    end();
+    VORN_ASSERT(folder != nullptr);
+    if (folder == nullptr)
+        return false;
+    tstrBuf<MAX_PATH> search;
+    if (pattern)
+        search.format("%s%c%s", folder, '\\', pattern);
+    else
+        search.assign(folder);
+    // An empty removable drive would otherwise ask the user to insert a disk.
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    m_handle = FindFirstFileA(search, &m_data);
+    SetErrorMode(previous);
+    m_first = true;
+    if (m_handle == INVALID_HANDLE_VALUE)
+        memset(&m_data, 0, sizeof m_data);
+    return isRunning();
+}
+
+bool tFileFinder::next()
+{
+    if (!isRunning())
+        return false;
+    if (m_first) {
+        m_first = false;
+        return true;
+    }
+    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    bool found = FindNextFileA(m_handle, &m_data) != 0;
+    SetErrorMode(previous);
+    return found;
+}
+
+void tFileFinder::end()
+{
+    if (!isRunning())
+        return;
+    BOOL closed = FindClose(m_handle);
+    VORN_ASSERT_MSG(closed, "tFileFinder::end: the search could not be closed");
+    m_handle = INVALID_HANDLE_VALUE;
+    m_first = false;
+}
+
+// ---- Local date and time
+
+namespace {
+
+// The broken-down local time, or false (an assertion) for a time the system cannot convert.
+bool _localTime(time_t time, struct tm& out)
+{
+    memset(&out, 0, sizeof out);
+    VORN_ASSERT_MSG(time != (time_t)-1, "local time of an invalid time value");
+    if (time == (time_t)-1)
+        return false;
+    // The runtime keeps localtime's result per thread.
+    const struct tm* local = localtime(&time);
+    VORN_ASSERT_MSG(local != nullptr, "local time: the time value cannot be converted");
+    if (local == nullptr)
+        return false;
+    out = *local;
+    return true;
+}
+
+void _store(int* out, int value)
+{
+    if (out)
+        *out = value;
+}
+
+}  // namespace
+
+void tlocalDate(time_t time, int* year, int* month, int* day, int* weekday)
+{
+    struct tm local;
+    bool ok = _localTime(time, local);
+    _store(year, ok ? local.tm_year + 1900 : 0);
+    _store(month, ok ? local.tm_mon + 1 : 0);
+    _store(day, local.tm_mday);
+    _store(weekday, local.tm_wday);
+}
+
+void tlocalTime(time_t time, int* hour, int* minute, int* second)
+{
+    struct tm local;
+    _localTime(time, local);
+    _store(hour, local.tm_hour);
+    _store(minute, local.tm_min);
+    _store(second, local.tm_sec);
+}
