@@ -4,21 +4,25 @@
 
 namespace {
 AssertCapture* g_current = nullptr;
-}
+tAssertHook g_previousHook = nullptr;
+tTraceHook g_previousTraceHook = nullptr;
+}  // namespace
 
 AssertCapture::AssertCapture() : m_previous(g_current)
 {
+    if (g_current == nullptr) {
+        g_previousHook = tAssert::setHook(&AssertCapture::onFail);
+        g_previousTraceHook = tAssert::setTraceHook(&AssertCapture::onTrace);
+    }
     g_current = this;
-    tAssert::setHook(&AssertCapture::onFail);
-    tAssert::setTraceHook(&AssertCapture::onTrace);
 }
 
 AssertCapture::~AssertCapture()
 {
     g_current = m_previous;
-    if (!g_current) {
-        tAssert::setHook(nullptr);
-        tAssert::setTraceHook(nullptr);
+    if (g_current == nullptr) {
+        tAssert::setHook(g_previousHook);
+        tAssert::setTraceHook(g_previousTraceHook);
     }
 }
 
