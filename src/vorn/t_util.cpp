@@ -1,0 +1,226 @@
+// Desktop helpers: clipboard, main window, message boxes, file dialog, popup menus.
+#include "t_util.h"
+
+#include "t_assert.h"
+
+#include <commdlg.h>
+#include <string.h>
+
+namespace {
+
+const char DEFAULT_CAPTION[] = "Orvane";
+const char DEFAULT_FILTER[] = "All files (*)";
+
+HWND g_mainWindow = nullptr;
+
+// Another program may hold the clipboard for a moment: try for about a second.
+bool _openClipboard(HWND owner)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (OpenClipboard(owner))
+            return true;
+        Sleep(20);
+    }
+    return false;
+}
+
+// A copy of the text in movable global memory, as the clipboard wants it.
+HGLOBAL _globalCopy(const char* text)
+{
+    size_t size = strlen(text) + 1;
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (memory == nullptr)
+        return nullptr;
+    void* bytes = GlobalLock(memory);
+    if (bytes == nullptr) {
+        GlobalFree(memory);
+        return nullptr;
+    }
+    memcpy(bytes, text, size);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// One entry of a filter: its display text and pattern.
+void _appendFilterEntry(const char* entry, int length, std::string& out)
+{
+    std::string text(entry, length);
+    size_t open = text.rfind('(');
+    size_t close = open == std::string::npos ? std::string::npos : text.find(')', open);
+    if (close == std::string::npos) {
+        out.append(text).append(1, '\0').append("*").append(1, '\0');
+        return;
+    }
+    VORN_ASSERT_MSG(close + 1 == text.size(), "tselectFile: only TAB may follow a filter's \")\"");
+    out.append(text, 0, close + 1).append(1, '\0');
+    out.append(text, open + 1, close - open - 1).append(1, '\0');
+}
+
+}  // namespace
+
+// ---- Clipboard and main window
+
+bool tsetClipboardText(const char* text)
+{
+    VORN_ASSERT(text != nullptr);
+    if (text == nullptr)
+        return false;
+    // EmptyClipboard makes the opening window the owner; without one the
+    // system may refuse the data, so a hidden window stands in.
+    HWND owner = tmainWindow();
+    HWND standIn = nullptr;
+    if (owner == nullptr) {
+        standIn = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                nullptr);
+        owner = standIn;
+    }
+    bool ok = false;
+    if (_openClipboard(owner)) {
+        HGLOBAL memory = _globalCopy(text);
+        if (memory && EmptyClipboard() && SetClipboardData(CF_TEXT, memory))
+            ok = true;
+        else if (memory)
+            GlobalFree(memory);  // the clipboard did not take it
+        CloseClipboard();
+    }
+    if (standIn)
+        DestroyWindow(standIn);
+    return ok;
+}
+
+void tsetMainWindow(HWND window)
+{
+    g_mainWindow = window;
+}
+
+HWND tmainWindow()
+{
+    if (g_mainWindow != nullptr && !IsWindow(g_mainWindow))
+        g_mainWindow = nullptr;
+    return g_mainWindow ? g_mainWindow : GetActiveWindow();
+}
+
+int tmessageBox(const char* text, const char* caption, UINT style)
+{
+    return MessageBoxA(tmainWindow(), text ? text : "", caption ? caption : DEFAULT_CAPTION, style);
+}
+
+// ---- File dialog
+
+std::string tfileDialogFilter(const char* filter)
+{
+    if (filter == nullptr || filter[0] == 0)
+        filter = DEFAULT_FILTER;
+    std::string out;
+    const char* entry = filter;
+    for (;;) {
+        const char* end = strchr(entry, '\t');
+        int length = end ? (int)(end - entry) : (int)strlen(entry);
+        if (length > 0)
+            _appendFilterEntry(entry, length, out);
+        if (end == nullptr)
+            break;
+        entry = end + 1;
+    }
+    if (out.empty())
+        return tfileDialogFilter(DEFAULT_FILTER);
+    out.append(1, '\0');
+    return out;
+}
+
+bool tselectFile(char* buffer, int size, bool save, const char* initialFolder, const char* filter, const char* title)
+{
+    VORN_ASSERT(buffer != nullptr && size >= MAX_PATH);
+    if (buffer == nullptr || size < MAX_PATH)
+        return false;
+    VORN_ASSERT((int)strnlen(buffer, size) < size);
+    buffer[size - 1] = 0;
+
+    // The dialog writes into a copy, so that a cancel leaves the caller's text alone.
+    std::string path(buffer, strlen(buffer));
+    if (!save)
+        path.clear();
+    path.resize(size, '\0');
+    std::string filters = tfileDialogFilter(filter);
+
+    OPENFILENAMEA ofn;
+    memset(&ofn, 0, sizeof ofn);
+    // The 4.0 size: Windows 95 and NT 4 reject the larger structure.
+    ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+    ofn.hwndOwner = tmainWindow();
+    ofn.lpstrFilter = filters.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = &path[0];
+    ofn.nMaxFile = (DWORD)size;
+    ofn.lpstrInitialDir = initialFolder;
+    ofn.lpstrTitle = title ? title : (save ? "Save to file" : "Select a file");
+    // The dialog must not move the process's current folder.
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST
+                | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+
+    // Only the save dialog asks before replacing a file.
+    BOOL chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!chosen) {
+        DWORD error = CommDlgExtendedError();
+        VORN_ASSERT_MSG(error == 0, "tselectFile: the file dialog failed");
+        return false;
+    }
+    tstrcpy(buffer, size, path.c_str());
+    return true;
+}
+
+// ---- tPopupMenu
+
+tPopupMenu::tPopupMenu() : m_menu(CreatePopupMenu()), m_owned(true)
+{
+    VORN_ASSERT_MSG(m_menu != nullptr, "tPopupMenu: cannot create a menu");
+}
+
+tPopupMenu::tPopupMenu(HMENU menu, bool owned) : m_menu(menu), m_owned(owned)
+{
+    VORN_ASSERT(menu != nullptr);
+}
+
+tPopupMenu::~tPopupMenu()
+{
+    if (m_owned && m_menu)
+        DestroyMenu(m_menu);
+}
+
+void tPopupMenu::appendItem(const char* text, UINT commandId)
+{
+    BOOL ok = AppendMenuA(m_menu, MF_STRING, commandId, text);
+    VORN_ASSERT_MSG(ok, "tPopupMenu::appendItem failed");
+}
+
+void tPopupMenu::insertSubmenu(int position, const char* text, tPopupMenu& submenu)
+{
+    BOOL ok = InsertMenuA(m_menu, (UINT)position, MF_BYPOSITION | MF_POPUP | MF_STRING, (UINT_PTR)submenu.m_menu,
+                          text);
+    VORN_ASSERT_MSG(ok, "tPopupMenu::insertSubmenu failed");
+    if (ok)
+        submenu.m_owned = false;
+}
+
+void tPopupMenu::appendSeparator()
+{
+    BOOL ok = AppendMenuA(m_menu, MF_SEPARATOR, 0, nullptr);
+    VORN_ASSERT_MSG(ok, "tPopupMenu::appendSeparator failed");
+}
+
+bool tPopupMenu::track(HWND window, int x, int y)
+{
+    if (x == -99 && y == -99) {
+        POINT mouse = {0, 0};
+        GetCursorPos(&mouse);
+        x = mouse.x;
+        y = mouse.y;
+    }
+    // Without the foreground the menu would not close when the user clicks elsewhere.
+    SetForegroundWindow(window);
+    BOOL shown = TrackPopupMenu(m_menu, TPM_RIGHTBUTTON, x, y, 0, window, nullptr);
+    // The window needs a message after the menu, or the next menu it shows
+    // may not close when the user clicks elsewhere.
+    PostMessageA(window, WM_NULL, 0, 0);
+    return shown != 0;
+}
