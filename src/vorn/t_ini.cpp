@@ -1,0 +1,1352 @@
+// The ini format: parser, writer and the tree between them.
+//
+// The parser works in place on the file text: it cuts lines with zero bytes,
+// decodes quoted texts, byte lists and escaped names where they stand, and
+// the entries point into that text. The writer builds the whole file in
+// memory and hands it to the file layer in one piece; saving goes through a
+// file beside the target that replaces it only when it is complete.
+//
+// Names that the plain format cannot carry (an entry name holding "=", CR or
+// LF, beginning with ";" or with a blank, ending with a blank; a key name
+// holding "\", CR or LF) are written with character references: "&amp;" for
+// "&" and "&#N;" (N from 1 to 255) for the byte N. Names are decoded only
+// where such a reference stands, and a name that holds none of the above is
+// written as it is, so files written without escapes read as before.
+#include "t_ini.h"
+
+#include "t_assert.h"
+#include "t_file.h"
+
+#include <float.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+namespace {
+
+// Sections nested deeper than this cannot come from the registry (which
+// stops at 512 levels); a file that asks for more is not ours to rewrite.
+const int MAX_SECTION_DEPTH = 1024;
+
+// ---- Case folding by the ANSI code page.
+
+struct tFoldTable {
+    unsigned char fold[256];
+    bool lead[256];
+
+    tFoldTable()
+    {
+        for (int c = 0; c < 256; ++c) {
+            lead[c] = c != 0 && IsDBCSLeadByte((BYTE)c) != 0;
+            char one[2] = {(char)c, 0};
+            if (c != 0 && !lead[c])
+                CharLowerBuffA(one, 1);
+            fold[c] = (unsigned char)one[0];
+        }
+    }
+};
+
+const tFoldTable& foldTable()
+{
+    static const tFoldTable table;
+    return table;
+}
+
+// A double-byte character counts as one unit, compared and hashed unfolded.
+unsigned nameHash(const char* name, int length)
+{
+    const tFoldTable& table = foldTable();
+    unsigned hash = 2166136261u;
+    for (int i = 0; i < length; ++i) {
+        unsigned char c = (unsigned char)name[i];
+        if (table.lead[c] && i + 1 < length) {
+            hash = (hash ^ c) * 16777619u;
+            c = (unsigned char)name[++i];
+        } else {
+            c = table.fold[c];
+        }
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+bool sameName(const char* a, int lengthA, const char* b, int lengthB)
+{
+    const tFoldTable& table = foldTable();
+    int i = 0, j = 0;
+    while (i < lengthA && j < lengthB) {
+        unsigned char ca = (unsigned char)a[i], cb = (unsigned char)b[j];
+        bool unitA = table.lead[ca] && i + 1 < lengthA;
+        bool unitB = table.lead[cb] && j + 1 < lengthB;
+        if (unitA || unitB) {
+            if (!unitA || !unitB || ca != cb || a[i + 1] != b[j + 1])
+                return false;
+            i += 2;
+            j += 2;
+        } else {
+            if (table.fold[ca] != table.fold[cb])
+                return false;
+            ++i;
+            ++j;
+        }
+    }
+    return i == lengthA && j == lengthB;
+}
+
+// The first "\" of a path that is not the second byte of a double-byte
+// character, or null.
+const char* findSeparator(const char* path)
+{
+    const tFoldTable& table = foldTable();
+    for (const char* p = path; *p; ++p) {
+        if (table.lead[(unsigned char)*p] && p[1])
+            ++p;
+        else if (*p == '\\')
+            return p;
+    }
+    return nullptr;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// ---- Escaped names.
+
+// Length of the reference at `p` ("&amp;" or "&#N;" with N from 1 to 255)
+// within `left` bytes, and the byte it stands for; 0 when there is none.
+int nameReference(const char* p, int left, char* byte)
+{
+    if (left >= 5 && memcmp(p, "&amp;", 5) == 0) {
+        *byte = '&';
+        return 5;
+    }
+    if (left < 4 || p[1] != '#')
+        return 0;
+    int value = 0, i = 2;
+    while (i < left && i < 5 && isDigit(p[i]))
+        value = value * 10 + (p[i++] - '0');
+    if (i == 2 || i >= left || p[i] != ';' || value < 1 || value > 255)
+        return 0;
+    *byte = (char)value;
+    return i + 1;
+}
+
+// Decodes the references of a name in place; returns the new length.
+int decodeName(char* name, int length)
+{
+    if (memchr(name, '&', length) == nullptr)
+        return length;
+    int out = 0;
+    for (int i = 0; i < length;) {
+        char byte;
+        int n = name[i] == '&' ? nameReference(name + i, length - i, &byte) : 0;
+        if (n > 0) {
+            name[out++] = byte;
+            i += n;
+        } else {
+            name[out++] = name[i++];
+        }
+    }
+    return out;
+}
+
+// Which bytes of a name the plain format cannot carry.
+bool mustEscape(const char* name, int length, int i, bool isKey)
+{
+    char c = name[i];
+    if (c == '\r' || c == '\n')
+        return true;
+    if (c == '&') {
+        char byte;
+        return nameReference(name + i, length - i, &byte) > 0;
+    }
+    if (isKey)
+        return c == '\\';
+    return c == '=' || (i == 0 && c == ';') || ((i == 0 || i == length - 1) && isBlank(c));
+}
+
+// Appends a key or entry name as the format needs it: unchanged when it
+// holds nothing to escape, else with every "&" and every byte that must be
+// escaped written as a reference.
+void appendName(std::string& out, const char* name, bool isKey)
+{
+    const tFoldTable& table = foldTable();
+    int length = (int)strlen(name);
+    bool escape = false;
+    for (int i = 0; i < length && !escape; ++i) {
+        if (table.lead[(unsigned char)name[i]] && i + 1 < length)
+            ++i;
+        else
+            escape = mustEscape(name, length, i, isKey);
+    }
+    if (!escape) {
+        out.append(name, length);
+        return;
+    }
+    for (int i = 0; i < length; ++i) {
+        char c = name[i];
+        if (table.lead[(unsigned char)c] && i + 1 < length) {
+            out += c;
+            out += name[++i];
+        } else if (c == '&') {
+            out += "&amp;";
+        } else if (mustEscape(name, length, i, isKey)) {
+            char reference[8];
+            tsprintf(reference, sizeof reference, "&#%d;", (unsigned char)c);
+            out += reference;
+        } else {
+            out += c;
+        }
+    }
+}
+
+// ---- Numbers.
+
+void appendDecimal(std::string& out, long long value)
+{
+    char digits[24];
+    int n = 0;
+    unsigned long long magnitude = value < 0 ? 0 - (unsigned long long)value : (unsigned long long)value;
+    do {
+        digits[n++] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        out += '-';
+    while (n > 0)
+        out += digits[--n];
+}
+
+// An optional "-" and decimal digits only, in the signed 32-bit range.
+bool parseInt32(const char* text, int length, int* value)
+{
+    int i = text[0] == '-' ? 1 : 0;
+    if (i >= length)
+        return false;
+    long long magnitude = 0;
+    for (; i < length; ++i) {
+        if (!isDigit(text[i]))
+            return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > 2147483648LL)
+            return false;
+    }
+    long long result = text[0] == '-' ? -magnitude : magnitude;
+    if (result > 2147483647LL)
+        return false;
+    *value = (int)result;
+    return true;
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// "0a,ff,...": pairs of hexadecimal digits separated by single commas,
+// decoded in place over the text. Stops quietly at the first pair that is
+// not one; returns the bytes read.
+int parseHexList(char* text, int length)
+{
+    unsigned char* out = (unsigned char*)text;
+    int count = 0;
+    int i = 0;
+    while (i + 1 < length) {
+        int high = hexDigit(text[i]), low = hexDigit(text[i + 1]);
+        if (high < 0 || low < 0)
+            break;
+        out[count++] = (unsigned char)(high * 16 + low);
+        i += 2;
+        if (i + 2 < length && text[i] == ',')
+            ++i;
+        else
+            break;
+    }
+    text[count] = 0;
+    return count;
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// Leading white space, an optional sign, digits with an optional decimal
+// point, an optional exponent; 0 when there is no number. Only that prefix
+// reaches strtod, so "inf", "nan" and hexadecimal forms are no numbers.
+double parseReal(char* text)
+{
+    char* p = text;
+    while (isSpace(*p))
+        ++p;
+    char* start = p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    int digits = 0;
+    for (; isDigit(*p); ++p)
+        ++digits;
+    if (*p == '.')
+        for (++p; isDigit(*p); ++p)
+            ++digits;
+    if (digits == 0)
+        return 0;
+    if (*p == 'e' || *p == 'E') {
+        char* q = p + 1;
+        if (*q == '+' || *q == '-')
+            ++q;
+        if (isDigit(*q)) {
+            while (isDigit(*q))
+                ++q;
+            p = q;
+        }
+    }
+    char saved = *p;
+    *p = 0;
+    double value = strtod(start, nullptr);
+    *p = saved;
+    return value;
+}
+
+// Leading white space, an optional sign and decimal digits, without an
+// overflow check (the value wraps).
+long long parseInt64(const char* text)
+{
+    const char* p = text;
+    while (isSpace(*p))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '+' || *p == '-')
+        ++p;
+    unsigned long long value = 0;
+    for (; isDigit(*p); ++p)
+        value = value * 10 + (unsigned long long)(*p - '0');
+    return (long long)(negative ? 0 - value : value);
+}
+
+bool hasPrefix(const char* text, int length, const char* prefix, int prefixLength)
+{
+    return length >= prefixLength && memcmp(text, prefix, prefixLength) == 0;
+}
+
+char* copyText(const char* text, int length)
+{
+    char* copy = new char[length + 1];
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+}
+
+char g_emptyText[2] = {0, 0};
+
+}  // namespace
+
+bool TINI_sameName(const char* a, const char* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return sameName(a, (int)strlen(a), b, (int)strlen(b));
+}
+
+// ---------------------------------------------------------------- tIniNameIndex
+
+void tIniNameIndex::clear()
+{
+    m_slots.clear();
+    m_count = 0;
+}
+
+int tIniNameIndex::_probe(const char* name, int length, unsigned hash) const
+{
+    int mask = (int)m_slots.size() - 1;
+    int i = (int)(hash & (unsigned)mask);
+    for (;;) {
+        const tIniNamed* first = m_slots[i].first;
+        if (first == nullptr)
+            return i;
+        if (first->m_hash == hash && sameName(first->m_name, (int)strlen(first->m_name), name, length))
+            return i;
+        i = (i + 1) & mask;
+    }
+}
+
+tIniNamed* tIniNameIndex::find(const char* name, int length, unsigned hash) const
+{
+    if (m_count == 0)
+        return nullptr;
+    return m_slots[_probe(name, length, hash)].first;
+}
+
+void tIniNameIndex::_grow()
+{
+    std::vector<Slot> old;
+    old.swap(m_slots);
+    m_slots.assign(old.empty() ? 16 : old.size() * 2, Slot{nullptr, nullptr});
+    int mask = (int)m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.first == nullptr)
+            continue;
+        int i = (int)(slot.first->m_hash & (unsigned)mask);
+        while (m_slots[i].first != nullptr)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void tIniNameIndex::add(tIniNamed* item)
+{
+    if ((m_count + 1) * 4 > (int)m_slots.size() * 3)
+        _grow();
+    item->m_nextSame = nullptr;
+    Slot& slot = m_slots[_probe(item->m_name, (int)strlen(item->m_name), item->m_hash)];
+    if (slot.first != nullptr) {
+        slot.last->m_nextSame = item;
+        slot.last = item;
+        return;
+    }
+    slot.first = slot.last = item;
+    ++m_count;
+}
+
+void tIniNameIndex::remove(tIniNamed* item)
+{
+    if (m_count == 0)
+        return;
+    int i = _probe(item->m_name, (int)strlen(item->m_name), item->m_hash);
+    Slot& slot = m_slots[i];
+    if (slot.first == nullptr)
+        return;
+    if (slot.first != item) {
+        tIniNamed* previous = slot.first;
+        while (previous->m_nextSame != nullptr && previous->m_nextSame != item)
+            previous = previous->m_nextSame;
+        if (previous->m_nextSame != item)
+            return;
+        previous->m_nextSame = item->m_nextSame;
+        if (slot.last == item)
+            slot.last = previous;
+        item->m_nextSame = nullptr;
+        return;
+    }
+    slot.first = item->m_nextSame;
+    item->m_nextSame = nullptr;
+    if (slot.first != nullptr)
+        return;
+    // The name is gone: close the gap so that later probes still find
+    // what was placed after it (deletion in linear probing).
+    int mask = (int)m_slots.size() - 1;
+    int j = i;
+    for (;;) {
+        j = (j + 1) & mask;
+        if (m_slots[j].first == nullptr)
+            break;
+        int home = (int)(m_slots[j].first->m_hash & (unsigned)mask);
+        bool stays = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+        if (!stays) {
+            m_slots[i] = m_slots[j];
+            i = j;
+        }
+    }
+    m_slots[i] = Slot{nullptr, nullptr};
+    --m_count;
+}
+
+// ---------------------------------------------------------------- tIniEntry
+
+tIniEntry::tIniEntry(tIniKey* owner) : m_flags(0), m_type(TYPE_UNSET), m_owner(owner), m_slot(-1)
+{
+    m_value.block.data = nullptr;
+    m_value.block.length = 0;
+}
+
+tIniEntry::~tIniEntry()
+{
+    _freeData();
+    if (m_flags & EF_OWNS_NAME)
+        delete[] m_name;
+}
+
+void tIniEntry::_freeData()
+{
+    if (m_flags & EF_OWNS_DATA)
+        delete[] m_value.block.data;
+    m_flags &= ~EF_OWNS_DATA;
+    m_value.block.data = nullptr;
+    m_value.block.length = 0;
+}
+
+bool tIniEntry::setValue(tValueType type, const void* data, int length, bool copy)
+{
+    if (m_type != TYPE_UNSET && m_type != (unsigned char)type)
+        return false;
+    VORN_ASSERT(type >= VT_STRING && type <= VT_REAL);
+    VORN_ASSERT(data != nullptr || type == VT_STRING || type == VT_BINARY);
+    if (type < VT_STRING || type > VT_REAL || (data == nullptr && type != VT_STRING && type != VT_BINARY))
+        return false;
+    if (type == VT_STRING || type == VT_BINARY) {
+        if (length < 0)
+            length = data ? (int)strlen((const char*)data) : 0;
+        char* block;
+        if (copy) {
+            // Copied before the old block goes: the data may be the entry's own.
+            block = new char[length + 2];
+            if (length > 0)
+                memcpy(block, data, length);
+            block[length] = block[length + 1] = 0;
+        } else {
+            block = data ? (char*)data : g_emptyText;
+        }
+        _freeData();
+        m_value.block.data = block;
+        m_value.block.length = length;
+        if (copy)
+            m_flags |= EF_OWNS_DATA;
+    } else {
+        _freeData();
+        if (type == VT_INT32)
+            m_value.i = *(const int*)data;
+        else if (type == VT_INT64)
+            m_value.i64 = *(const long long*)data;
+        else
+            m_value.real = *(const double*)data;
+    }
+    m_type = (unsigned char)type;
+    if (m_owner)
+        m_owner->_setDirty();
+    return true;
+}
+
+void tIniEntry::parseValue(char* text, int length)
+{
+    _freeData();
+    int number;
+    if (length >= 2 && text[0] == '"' && text[length - 1] == '"') {
+        char* inner = text + 1;
+        int n = length - 2;
+        if (memchr(inner, '&', n) != nullptr)
+            n = tstrHtmlDecode(inner, n + 1, inner, n);
+        inner[n] = 0;
+        m_value.block.data = inner;
+        m_value.block.length = n;
+        m_type = VT_STRING;
+    } else if (length > 0 && (isDigit(text[0]) || text[0] == '-') && parseInt32(text, length, &number)) {
+        m_value.i = number;
+        m_type = VT_INT32;
+    } else if (hasPrefix(text, length, "hex:", 4)) {
+        m_value.block.data = text + 4;
+        m_value.block.length = parseHexList(text + 4, length - 4);
+        m_type = VT_BINARY;
+    } else if (hasPrefix(text, length, "real:", 5)) {
+        m_value.real = parseReal(text + 5);
+        m_type = VT_REAL;
+    } else if (hasPrefix(text, length, "qword:", 6) &&
+               ((m_value.i64 = parseInt64(text + 6)) != 0 || (length == 7 && text[6] == '0'))) {
+        m_type = VT_INT64;
+    } else {
+        m_value.block.data = text;
+        m_value.block.length = length;
+        m_type = VT_STRING;
+    }
+}
+
+bool tIniEntry::write(std::string& out) const
+{
+    if (m_name == nullptr) {
+        out += "\r\n";
+        out.append(m_value.block.data, m_value.block.length);
+        return true;
+    }
+    VORN_ASSERT_MSG(m_type != TYPE_UNSET, "tIniEntry::write: entry without a type");
+    if (m_type == TYPE_UNSET)
+        return false;
+    out += "\r\n";
+    appendName(out, m_name, false);
+    out += '=';
+    _writeValue(out);
+    return true;
+}
+
+void tIniEntry::_writeValue(std::string& out) const
+{
+    static const char hexDigits[] = "0123456789abcdef";
+    const char* data = m_value.block.data;
+    int length = m_value.block.length;
+    switch (m_type) {
+    case VT_STRING: {
+        out += '"';
+        bool plain = true;
+        for (int i = 0; i < length && plain; ++i)
+            plain = data[i] != '&' && data[i] != 0 && data[i] != '\r' && data[i] != '\n';
+        if (plain) {
+            out.append(data, length);
+        } else {
+            tstr encoded;
+            tstrHtmlEncode(encoded, data, "\r\n", length);
+            out.append(encoded.c_str(), encoded.length());
+        }
+        out += '"';
+        break;
+    }
+    case VT_BINARY:
+        out += "hex:";
+        for (int i = 0; i < length; ++i) {
+            if (i > 0)
+                out += ',';
+            unsigned char byte = (unsigned char)data[i];
+            out += hexDigits[byte >> 4];
+            out += hexDigits[byte & 15];
+        }
+        break;
+    case VT_INT32:
+        appendDecimal(out, m_value.i);
+        break;
+    case VT_INT64:
+        out += "qword:";
+        appendDecimal(out, m_value.i64);
+        break;
+    case VT_REAL: {
+        // "%g" writes an infinity as "inf", which reads back as no number;
+        // a literal beyond the range of a double reads back as the infinity.
+        char text[64];
+        double real = m_value.real;
+        if (real > DBL_MAX || real < -DBL_MAX)
+            tstrcpy(text, sizeof text, real > 0 ? "1e+309" : "-1e+309");
+        else
+            tsprintf(text, sizeof text, "%g", real);
+        out += "real:";
+        out += text;
+        break;
+    }
+    }
+}
+
+// ---------------------------------------------------------------- tIniKey
+
+tIniKey::tIniKey(tIniTree* tree, tIniKey* parent, const char* name, int length)
+    : m_parent(parent),
+      m_tree(tree),
+      m_entryCount(0),
+      m_holes(0),
+      m_cursorIndex(-1),
+      m_cursorSlot(0),
+      m_entriesIndexed(false),
+      m_subkeysIndexed(false)
+{
+    m_name = name ? copyText(name, length) : nullptr;
+}
+
+tIniKey::~tIniKey()
+{
+    clear();
+    delete[] m_name;
+}
+
+void tIniKey::_setDirty()
+{
+    if (m_tree)
+        m_tree->m_dirty = true;
+}
+
+tIniKey* tIniKey::subkey(int index) const
+{
+    if (index < 0 || index >= (int)m_subkeys.size())
+        return nullptr;
+    return m_subkeys[index];
+}
+
+const tIniEntry* tIniKey::line(int index) const
+{
+    if (index < 0 || index >= (int)m_lines.size())
+        return nullptr;
+    return m_lines[index];
+}
+
+tIniKey* tIniKey::findPath(const char* path, bool create)
+{
+    if (path == nullptr || *path == 0)
+        return this;
+    tIniKey* key = this;
+    bool creating = false;
+    for (const char* p = path;;) {
+        const char* separator = findSeparator(p);
+        int length = separator ? (int)(separator - p) : (int)strlen(p);
+        // Once a level was created, the levels below it cannot exist.
+        tIniKey* next = creating ? nullptr : key->_findSubkey(p, length);
+        if (next == nullptr) {
+            if (!create)
+                return nullptr;
+            next = key->_addSubkey(p, length);
+            creating = true;
+        }
+        key = next;
+        if (separator == nullptr)
+            return key;
+        p = separator + 1;
+    }
+}
+
+tIniKey* tIniKey::_findSubkey(const char* name, int length)
+{
+    if (!m_subkeysIndexed) {
+        m_subkeyIndex.clear();
+        for (tIniKey* key : m_subkeys) {
+            key->m_hash = nameHash(key->m_name, (int)strlen(key->m_name));
+            m_subkeyIndex.add(key);
+        }
+        m_subkeysIndexed = true;
+    }
+    return static_cast<tIniKey*>(m_subkeyIndex.find(name, length, nameHash(name, length)));
+}
+
+tIniKey* tIniKey::findSubkey(const char* name)
+{
+    VORN_ASSERT(name != nullptr);
+    return name ? _findSubkey(name, (int)strlen(name)) : nullptr;
+}
+
+tIniKey* tIniKey::_addSubkey(const char* name, int length)
+{
+    tIniKey* key = new tIniKey(m_tree, this, name, length);
+    m_subkeys.push_back(key);
+    if (m_subkeysIndexed) {
+        key->m_hash = nameHash(key->m_name, length);
+        m_subkeyIndex.add(key);
+    }
+    _setDirty();
+    return key;
+}
+
+tIniKey* tIniKey::addSubkey(const char* name)
+{
+    VORN_ASSERT(name != nullptr);
+    return _addSubkey(name ? name : "", name ? (int)strlen(name) : 0);
+}
+
+bool tIniKey::deleteSubkey(tIniKey* key)
+{
+    if (key == nullptr || key->m_parent != this)
+        return false;
+    for (size_t i = 0; i < m_subkeys.size(); ++i) {
+        if (m_subkeys[i] != key)
+            continue;
+        m_subkeys.erase(m_subkeys.begin() + i);
+        if (m_subkeysIndexed)
+            m_subkeyIndex.remove(key);
+        delete key;
+        _setDirty();
+        return true;
+    }
+    return false;
+}
+
+tIniEntry* tIniKey::_findEntry(const char* name, int length)
+{
+    if (!m_entriesIndexed) {
+        m_entryIndex.clear();
+        for (tIniEntry* entry : m_slots) {
+            if (entry == nullptr)
+                continue;
+            entry->m_hash = nameHash(entry->m_name, (int)strlen(entry->m_name));
+            m_entryIndex.add(entry);
+        }
+        m_entriesIndexed = true;
+    }
+    return static_cast<tIniEntry*>(m_entryIndex.find(name, length, nameHash(name, length)));
+}
+
+tIniEntry* tIniKey::findEntry(const char* name)
+{
+    VORN_ASSERT(name != nullptr);
+    return name ? _findEntry(name, (int)strlen(name)) : nullptr;
+}
+
+tIniEntry* tIniKey::_newEntry(char* name, bool ownName)
+{
+    tIniEntry* entry = new tIniEntry(this);
+    entry->m_name = name;
+    if (ownName)
+        entry->m_flags |= tIniEntry::EF_OWNS_NAME;
+    return entry;
+}
+
+void tIniKey::_appendEntry(tIniEntry* entry)
+{
+    entry->m_slot = (int)m_slots.size();
+    m_slots.push_back(entry);
+    ++m_entryCount;
+    if (m_entriesIndexed) {
+        entry->m_hash = nameHash(entry->m_name, (int)strlen(entry->m_name));
+        m_entryIndex.add(entry);
+    }
+}
+
+void tIniKey::_appendLine(tIniEntry* line)
+{
+    line->m_slot = (int)m_slots.size();
+    m_lines.push_back(line);
+}
+
+tIniEntry* tIniKey::getEntry(const char* name, bool create)
+{
+    VORN_ASSERT(name != nullptr);
+    if (name == nullptr)
+        return nullptr;
+    int length = (int)strlen(name);
+    tIniEntry* entry = _findEntry(name, length);
+    if (create) {
+        if (entry == nullptr) {
+            entry = _newEntry(copyText(name, length), true);
+            _appendEntry(entry);
+        }
+        _setDirty();
+    }
+    return entry;
+}
+
+bool tIniKey::deleteEntry(const char* name)
+{
+    tIniEntry* entry = findEntry(name);
+    if (entry == nullptr)
+        return false;
+    m_entryIndex.remove(entry);
+    int slot = entry->m_slot;
+    m_slots[slot] = nullptr;
+    ++m_holes;
+    --m_entryCount;
+    if (m_cursorIndex >= 0 && slot < m_cursorSlot)
+        --m_cursorIndex;
+    delete entry;
+    _setDirty();
+    // Compacting only once the holes outnumber the entries keeps deleting
+    // constant in the mean.
+    if (m_holes > m_entryCount && m_holes > 16)
+        _compact();
+    return true;
+}
+
+// Closes the holes left by deleted entries. A kept line written before slot
+// p is written afterwards before the entry that then takes p's place, which
+// keeps every line where it was relative to its neighbours.
+void tIniKey::_compact()
+{
+    int live = 0;
+    size_t line = 0;
+    for (int slot = 0; slot < (int)m_slots.size(); ++slot) {
+        while (line < m_lines.size() && m_lines[line]->m_slot <= slot)
+            m_lines[line++]->m_slot = live;
+        if (m_slots[slot] != nullptr) {
+            m_slots[slot]->m_slot = live;
+            m_slots[live++] = m_slots[slot];
+        }
+    }
+    while (line < m_lines.size())
+        m_lines[line++]->m_slot = live;
+    m_slots.resize(live);
+    m_holes = 0;
+    m_cursorIndex = -1;
+}
+
+tIniEntry* tIniKey::entry(int index)
+{
+    if (index < 0 || index >= m_entryCount)
+        return nullptr;
+    if (m_holes > 0 && m_cursorIndex >= 0 && (index == m_cursorIndex || index == m_cursorIndex + 1)) {
+        // Next to where the last call was: step over the holes from there.
+        int slot = m_cursorSlot;
+        while (m_slots[slot] == nullptr)
+            ++slot;
+        if (index == m_cursorIndex + 1)
+            for (++slot; m_slots[slot] == nullptr;)
+                ++slot;
+        m_cursorIndex = index;
+        m_cursorSlot = slot;
+        return m_slots[slot];
+    }
+    if (m_holes > 0)
+        _compact();
+    m_cursorIndex = index;
+    m_cursorSlot = index;
+    return m_slots[index];
+}
+
+void tIniKey::addLine(const char* text)
+{
+    VORN_ASSERT(text != nullptr);
+    tIniEntry* line = new tIniEntry(this);
+    int length = text ? (int)strlen(text) : 0;
+    line->m_value.block.data = copyText(text ? text : "", length);
+    line->m_value.block.length = length;
+    line->m_flags |= tIniEntry::EF_OWNS_DATA;
+    _appendLine(line);
+    _setDirty();
+}
+
+void tIniKey::clear()
+{
+    for (tIniEntry* entry : m_slots)
+        delete entry;
+    for (tIniEntry* line : m_lines)
+        delete line;
+    for (tIniKey* key : m_subkeys)
+        delete key;
+    m_slots.clear();
+    m_lines.clear();
+    m_subkeys.clear();
+    m_entryIndex.clear();
+    m_subkeyIndex.clear();
+    m_entryCount = m_holes = 0;
+    m_cursorIndex = -1;
+    _setDirty();
+}
+
+// ---- Typed reads and writes.
+
+bool tIniKey::getInt(const char* name, int* out, int defaultValue)
+{
+    tIniEntry* entry = findEntry(name);
+    bool found = entry && entry->m_type == VT_INT32;
+    *out = found ? entry->m_value.i : defaultValue;
+    return found;
+}
+
+bool tIniKey::getInt64(const char* name, long long* out, long long defaultValue)
+{
+    tIniEntry* entry = findEntry(name);
+    bool found = entry && entry->m_type == VT_INT64;
+    *out = found ? entry->m_value.i64 : defaultValue;
+    return found;
+}
+
+bool tIniKey::getReal(const char* name, double* out, double defaultValue)
+{
+    tIniEntry* entry = findEntry(name);
+    bool found = entry && entry->m_type == VT_REAL;
+    *out = found ? entry->m_value.real : defaultValue;
+    return found;
+}
+
+bool tIniKey::getString(const char* name, char* buffer, int size, const char* defaultText)
+{
+    VORN_ASSERT(buffer != nullptr && size > 0);
+    if (buffer == nullptr || size <= 0)
+        return false;
+    if (defaultText == nullptr)
+        defaultText = "";
+    VORN_ASSERT((int)strlen(defaultText) < size);
+    tIniEntry* entry = findEntry(name);
+    if (entry && entry->m_type == VT_STRING && entry->length() + 1 <= size) {
+        memcpy(buffer, entry->text(), entry->length() + 1);
+        return true;
+    }
+    tstrcpy(buffer, size, defaultText);
+    return false;
+}
+
+bool tIniKey::getString(const char* name, tstr& out, const char* defaultText, char separator)
+{
+    tIniEntry* entry = findEntry(name);
+    if (entry == nullptr || entry->m_type != VT_STRING) {
+        out.assign(defaultText ? defaultText : "");
+        return false;
+    }
+    int length = entry->length();
+    out.assign(entry->text(), length);
+    if (separator != '\t' && length > 0) {
+        char* text = out.buffer();
+        for (int i = 0; i < length; ++i)
+            if (text[i] == '\t')
+                text[i] = separator;
+    }
+    return true;
+}
+
+bool tIniKey::getBinary(const char* name, void* buffer, int size, int* lengthOut)
+{
+    tIniEntry* entry = findEntry(name);
+    if (lengthOut)
+        *lengthOut = 0;
+    if (entry == nullptr || entry->m_type != VT_BINARY)
+        return false;
+    int length = entry->length();
+    if (lengthOut) {
+        *lengthOut = length;
+        memcpy(buffer, entry->text(), length < size ? length : size);
+        return true;
+    }
+    if (length != size)
+        return false;
+    memcpy(buffer, entry->text(), length);
+    return true;
+}
+
+bool tIniKey::getBinary(const char* name, unsigned char** array, int* lengthOut)
+{
+    tIniEntry* entry = findEntry(name);
+    *array = nullptr;
+    if (lengthOut)
+        *lengthOut = 0;
+    if (entry == nullptr || entry->m_type != VT_BINARY)
+        return false;
+    int length = entry->length();
+    *array = new unsigned char[length > 0 ? length : 1];
+    memcpy(*array, entry->text(), length);
+    if (lengthOut)
+        *lengthOut = length;
+    return true;
+}
+
+bool tIniKey::setString(const char* name, const char* text)
+{
+    return setString(name, text, -1);
+}
+
+bool tIniKey::setString(const char* name, const char* text, int length)
+{
+    tIniEntry* entry = getEntry(name, true);
+    return entry && entry->setValue(VT_STRING, text, length, true);
+}
+
+bool tIniKey::setInt(const char* name, int value)
+{
+    tIniEntry* entry = getEntry(name, true);
+    return entry && entry->setValue(VT_INT32, &value, sizeof value, true);
+}
+
+bool tIniKey::setInt64(const char* name, long long value)
+{
+    tIniEntry* entry = getEntry(name, true);
+    return entry && entry->setValue(VT_INT64, &value, sizeof value, true);
+}
+
+bool tIniKey::setReal(const char* name, double value)
+{
+    tIniEntry* entry = getEntry(name, true);
+    return entry && entry->setValue(VT_REAL, &value, sizeof value, true);
+}
+
+bool tIniKey::setBinary(const char* name, const void* bytes, int length)
+{
+    VORN_ASSERT(length >= 0);
+    tIniEntry* entry = getEntry(name, true);
+    return entry && length >= 0 && entry->setValue(VT_BINARY, bytes, length, true);
+}
+
+bool tIniKey::compareEntry(tIniKey* a, tIniKey* b, const char* nameA, const char* nameB)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    tIniEntry* x = a->findEntry(nameA);
+    tIniEntry* y = b->findEntry(nameB ? nameB : nameA);
+    if (x == nullptr || y == nullptr)
+        return x == y;
+    if (x->m_type != y->m_type)
+        return false;
+    switch (x->m_type) {
+    case VT_STRING:
+    case VT_BINARY:
+        return x->length() == y->length() && memcmp(x->text(), y->text(), x->length()) == 0;
+    case VT_INT32:
+        return x->m_value.i == y->m_value.i;
+    case VT_INT64:
+        return x->m_value.i64 == y->m_value.i64;
+    case VT_REAL:
+        return !(x->m_value.real < y->m_value.real) && !(x->m_value.real > y->m_value.real);
+    }
+    return true;  // both without a type
+}
+
+bool tIniKey::copyEntry(tIniKey* destination, tIniKey* source, const char* name, const char* destinationName)
+{
+    if (destination == nullptr || source == nullptr)
+        return false;
+    tIniEntry* from = source->findEntry(name);
+    if (from == nullptr || from->m_type == tIniEntry::TYPE_UNSET)
+        return false;
+    tIniEntry* to = destination->getEntry(destinationName ? destinationName : name, true);
+    if (to == nullptr)
+        return false;
+    tValueType type = from->type();
+    if (type == VT_STRING || type == VT_BINARY)
+        return to->setValue(type, from->text(), from->length(), true);
+    return to->setValue(type, &from->m_value, 0, true);
+}
+
+// ---- Writing.
+
+void tIniKey::_write(std::string& out, std::string& header) const
+{
+    size_t mark = header.size();
+    if (m_name != nullptr) {
+        if (m_parent != nullptr && m_parent->m_parent != nullptr)
+            header += '\\';
+        appendName(header, m_name, true);
+        out += "\r\n\r\n[";
+        out += header;
+        out += ']';
+    }
+    // Kept lines go before the entry of their position, the rest at the end.
+    size_t line = 0;
+    for (int slot = 0; slot < (int)m_slots.size(); ++slot) {
+        while (line < m_lines.size() && m_lines[line]->m_slot <= slot)
+            m_lines[line++]->write(out);
+        if (m_slots[slot] != nullptr)
+            m_slots[slot]->write(out);
+    }
+    while (line < m_lines.size())
+        m_lines[line++]->write(out);
+    for (const tIniKey* key : m_subkeys)
+        key->_write(out, header);
+    header.resize(mark);
+}
+
+// ---------------------------------------------------------------- tIniTree
+
+tIniTree::tIniTree(const char* path)
+    : m_valid(false), m_dirty(false), m_unicode(false), m_root(nullptr), m_text(nullptr), m_path(tstrdup(path))
+{
+    m_root = new tIniKey(this, nullptr, nullptr, 0);
+    load(nullptr);
+}
+
+tIniTree::~tIniTree()
+{
+    flush();
+    delete m_root;
+    delete[] m_text;
+    tstrfree(m_path);
+}
+
+void tIniTree::_empty()
+{
+    m_root->clear();
+    delete[] m_text;
+    m_text = nullptr;
+}
+
+void tIniTree::load(const char* path)
+{
+    if (path != nullptr && path != m_path)
+        tstrset(m_path, path);
+    _empty();
+    m_unicode = false;
+    m_valid = m_path == nullptr || _readFile(m_path);
+    m_dirty = false;
+}
+
+// Reads and parses the file; false when it exists but cannot be read whole.
+bool tIniTree::_readFile(const char* path)
+{
+    HANDLE file;
+    bool unicode;
+    if (!tfileOpenRead(path, &file, &unicode)) {
+        DWORD attributes = GetFileAttributesA(path);
+        DWORD error = GetLastError();
+        if (attributes == INVALID_FILE_ATTRIBUTES && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+            return true;  // a new file, created when the tree is saved
+        tAssert::trace(TL_ERR, "tIniTree::load: cannot open \"%s\"; it will not be overwritten", path);
+        return false;
+    }
+    DWORD high = 0;
+    DWORD size = GetFileSize(file, &high);
+    bool readable = size != INVALID_FILE_SIZE && high == 0 && size < 0x7FFFFFF0u;
+    int count = 0;
+    char* text = nullptr;
+    if (readable) {
+        // Room for a terminator, and for the in-place UTF-16 conversion.
+        text = new char[size + 2];
+        readable = tfileRead(file, text, (int)size, &count);
+    }
+    CloseHandle(file);
+    if (!readable) {
+        delete[] text;
+        tAssert::trace(TL_ERR, "tIniTree::load: cannot read \"%s\"; it will not be overwritten", path);
+        return false;
+    }
+    bool whole = true;
+    const char* problem = nullptr;
+    // Zero bytes at the end are padding (a file extended but never written,
+    // after a crash): nothing is lost without them. Text after a zero byte
+    // cannot be kept, as the tree's texts end at zero bytes.
+    int length = count;
+    if (unicode) {
+        while (length >= 2 && text[length - 1] == 0 && text[length - 2] == 0)
+            length -= 2;
+        if (length % 2 != 0) {
+            problem = "an odd number of bytes in UTF-16";
+            --length;
+        }
+        for (int i = 0; i < length && problem == nullptr; i += 2)
+            if (text[i] == 0 && text[i + 1] == 0)
+                problem = "a zero character";
+        text[length] = text[length + 1] = 0;
+        length = twcstombsInPlace(text, length / 2);
+    } else {
+        while (length > 0 && text[length - 1] == 0)
+            --length;
+        text[length] = 0;
+        if ((int)strlen(text) != length) {
+            problem = "a zero byte";
+            length = (int)strlen(text);
+        }
+        if (count >= 2 && (unsigned char)text[0] == 0xFE && (unsigned char)text[1] == 0xFF)
+            problem = "big-endian UTF-16";
+    }
+    m_text = text;
+    m_unicode = unicode;
+    if (!parse(text, length))
+        problem = "sections nested too deep";
+    if (problem != nullptr) {
+        whole = false;
+        tAssert::trace(TL_ERR, "tIniTree::load: \"%s\" holds %s; it will not be overwritten", path, problem);
+    }
+    return whole;
+}
+
+bool tIniTree::parse(char* text, int length)
+{
+    // What the file holds is no change to it.
+    bool dirty = m_dirty;
+    bool whole = true;
+    tIniKey* key = m_root;
+    char* end = text + length;
+    for (char* p = text; p < end;) {
+        char* lineFeed = (char*)memchr(p, '\n', end - p);
+        char* lineEnd = lineFeed ? lineFeed : end;
+        char* next = lineFeed ? lineFeed + 1 : end;
+        char* e = lineEnd;
+        if (e > p && e[-1] == '\r')
+            --e;
+        while (p < e && isBlank(*p))
+            ++p;
+        while (e > p && isBlank(e[-1]))
+            --e;
+        int n = (int)(e - p);
+        if (n > 0) {
+            *e = 0;
+            char* equal;
+            if (p[0] == '[' && p[n - 1] == ']') {
+                p[n - 1] = 0;
+                key = _selectSection(p + 1, n - 2);
+                if (key == nullptr) {
+                    whole = false;
+                    key = m_root;
+                }
+            } else if (p[0] == ';' || (equal = (char*)memchr(p, '=', n)) == nullptr) {
+                tIniEntry* line = new tIniEntry(key);
+                line->m_value.block.data = p;
+                line->m_value.block.length = n;
+                key->_appendLine(line);
+            } else {
+                char* nameEnd = equal;
+                while (nameEnd > p && isBlank(nameEnd[-1]))
+                    --nameEnd;
+                char* value = equal + 1;
+                while (value < e && isBlank(*value))
+                    ++value;
+                int nameLength = decodeName(p, (int)(nameEnd - p));
+                p[nameLength] = 0;
+                tIniEntry* entry = key->_newEntry(p, false);
+                entry->parseValue(value, (int)(e - value));
+                key->_appendEntry(entry);
+            }
+        }
+        p = next;
+    }
+    m_dirty = dirty;
+    return whole;
+}
+
+// The key of a section header's path (without brackets, zero-terminated),
+// created as needed; null when it is nested deeper than a tree may be.
+tIniKey* tIniTree::_selectSection(char* path, int length)
+{
+    if (length == 0)
+        return m_root;
+    tIniKey* key = m_root;
+    bool creating = false;
+    int depth = 0;
+    for (char* p = path;;) {
+        char* separator = (char*)findSeparator(p);
+        if (++depth > MAX_SECTION_DEPTH)
+            return nullptr;
+        int n = decodeName(p, separator ? (int)(separator - p) : (int)strlen(p));
+        tIniKey* next = creating ? nullptr : key->_findSubkey(p, n);
+        if (next == nullptr) {
+            next = key->_addSubkey(p, n);
+            creating = true;
+        }
+        key = next;
+        if (separator == nullptr)
+            return key;
+        p = separator + 1;
+    }
+}
+
+void tIniTree::format(std::string& out) const
+{
+    std::string header;
+    m_root->_write(out, header);
+    out += "\r\n\r\n";
+}
+
+bool tIniTree::save(const char* path)
+{
+    const char* target = path ? path : m_path;
+    if (target == nullptr)
+        return false;
+    if (!m_valid && m_path != nullptr && TINI_sameName(target, m_path))
+        return false;  // never over a file that could not be read
+    std::string content;
+    format(content);
+    return _writeFile(target, content);
+}
+
+// Writes `content` beside `path` and moves it over `path` once it is
+// complete and flushed to the disk: a crash, a full disk or a failed write
+// leaves the old file as it was.
+bool tIniTree::_writeFile(const char* path, const std::string& content) const
+{
+    VORN_ASSERT(content.size() < 0x7FFFFFF0u);
+    tstrBuf<300> temporary;
+    temporary.format("%s.new", path);
+    HANDLE file;
+    if (!tfileCreate(temporary, &file, m_unicode))
+        return false;
+    bool written = tfileWriteText(file, m_unicode, content.data(), (int)content.size()) && FlushFileBuffers(file);
+    written = CloseHandle(file) && written;
+    if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (written && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {
+        // Windows 95, 98 and Me have no MoveFileEx. A crash between these two
+        // steps leaves the complete new file under the temporary name.
+        DeleteFileA(path);
+        if (MoveFileA(temporary, path))
+            return true;
+    }
+    DeleteFileA(temporary);
+    return false;
+}
+
+void tIniTree::flush()
+{
+    if (m_valid && m_dirty && save(nullptr))
+        m_dirty = false;
+}
+
+tIniEntry* tIniTree::getEntry(const char* section, const char* name, bool create)
+{
+    tIniKey* key = m_root->findPath(section, create);
+    return key ? key->getEntry(name, create) : nullptr;
+}

@@ -1,0 +1,183 @@
+// Benchmark of the ini tree at the size of a large snapshot: 100,000 entries
+// in 50 keys (the system folder alone holds thousands of files, each one
+// entry of one key). Builds the tree, saves it, loads it, looks up every
+// entry, deletes half of them and saves again, and prints each phase beside
+// the floor: reading the same file and splitting it into lines.
+//
+//     bench_ini [entries] [keys]
+#include "t_ini.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+double now()
+{
+    static LARGE_INTEGER frequency = {};
+    if (frequency.QuadPart == 0)
+        QueryPerformanceFrequency(&frequency);
+    LARGE_INTEGER counter;
+    QueryPerformanceCounter(&counter);
+    return (double)counter.QuadPart * 1000.0 / (double)frequency.QuadPart;
+}
+
+// The floor: the file read in one piece and cut into lines, nothing more.
+double readAndSplit(const char* path, int* lines)
+{
+    double start = now();
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD size = GetFileSize(file, nullptr);
+    std::vector<char> text(size + 1);
+    DWORD read = 0;
+    ReadFile(file, text.data(), size, &read, nullptr);
+    CloseHandle(file);
+    std::vector<char*> starts;
+    for (char* p = text.data(); p < text.data() + read;) {
+        char* end = (char*)memchr(p, '\n', text.data() + read - p);
+        if (end == nullptr)
+            end = text.data() + read;
+        *end = 0;
+        starts.push_back(p);
+        p = end + 1;
+    }
+    *lines = (int)starts.size();
+    return now() - start;
+}
+
+std::string keyName(int k)
+{
+    char name[64];
+    snprintf(name, sizeof name, "files\\C:/WINDOWS/system32/folder%02d", k);
+    return name;
+}
+
+std::string entryName(int i)
+{
+    char name[32];
+    snprintf(name, sizeof name, "File%06d.dll", i);
+    return name;
+}
+
+void print(const char* phase, double ms, double floor)
+{
+    printf("  %-28s %8.1f ms   (%5.1f x floor)\n", phase, ms, floor > 0 ? ms / floor : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int entries = argc > 1 ? atoi(argv[1]) : 100000;
+    int keys = argc > 2 ? atoi(argv[2]) : 50;
+    if (entries <= 0 || keys <= 0 || entries < keys) {
+        fprintf(stderr, "usage: bench_ini [entries] [keys]\n");
+        return 2;
+    }
+    int perKey = entries / keys;
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + "orvane_bench_ini.ini";
+    DeleteFileA(path.c_str());
+
+    std::vector<std::string> keyNames, names;
+    for (int k = 0; k < keys; ++k)
+        keyNames.push_back(keyName(k));
+    for (int i = 0; i < perKey; ++i)
+        names.push_back(entryName(i));
+    // A file record as the file scanner keeps it: a text of about 80 characters.
+    const char* record = "1,0x20,1048576,2003/04/05 06:07:08,2003/04/05 06:07:08,3f2a9c1d,9b1e22c4a0f3d5e6b7c8";
+
+    double start = now();
+    tIniTree* tree = new tIniTree(path.c_str());
+    for (int k = 0; k < keys; ++k) {
+        tIniKey* key = tree->root()->findPath(keyNames[k].c_str(), true);
+        key->setInt64("snapshotDate", 1234567890123LL);
+        for (int i = 0; i < perKey; ++i)
+            key->setString(names[i].c_str(), record);
+    }
+    double build = now() - start;
+
+    start = now();
+    bool saved = tree->save();
+    double save = now() - start;
+    delete tree;  // already saved: writes nothing
+
+    int lines = 0;
+    double floor = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        double ms = readAndSplit(path.c_str(), &lines);
+        floor = ms < floor ? ms : floor;
+    }
+
+    double load = 1e30;
+    tree = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        delete tree;
+        start = now();
+        tree = new tIniTree(path.c_str());
+        double ms = now() - start;
+        load = ms < load ? ms : load;
+    }
+
+    start = now();
+    int found = 0;
+    for (int k = 0; k < keys; ++k) {
+        tIniKey* key = tree->root()->findPath(keyNames[k].c_str(), false);
+        for (int i = 0; i < perKey; ++i)
+            found += key && key->findEntry(names[i].c_str()) ? 1 : 0;
+    }
+    double lookup = now() - start;
+
+    start = now();
+    int deleted = 0;
+    for (int k = 0; k < keys; ++k) {
+        tIniKey* key = tree->root()->findPath(keyNames[k].c_str(), false);
+        for (int i = 0; i < perKey; i += 2)
+            deleted += key && key->deleteEntry(names[i].c_str()) ? 1 : 0;
+    }
+    double remove = now() - start;
+
+    start = now();
+    int walked = 0;
+    for (int k = 0; k < keys; ++k) {
+        tIniKey* key = tree->root()->findPath(keyNames[k].c_str(), false);
+        for (int i = 0; key && key->entry(i); ++i)
+            ++walked;
+    }
+    double walk = now() - start;
+
+    start = now();
+    bool savedAgain = tree->save();
+    double saveHalf = now() - start;
+    delete tree;
+
+    DWORD size = 0;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    size = GetFileSize(file, nullptr);
+    CloseHandle(file);
+    DeleteFileA(path.c_str());
+
+    printf("bench_ini: %d entries in %d keys, a file of %d lines; %lu bytes after deleting half\n",
+           perKey * keys, keys, lines, (unsigned long)size);
+    printf("  %-28s %8.1f ms\n", "floor: read and split lines", floor);
+    print("build in memory", build, floor);
+    print("save", save, floor);
+    print("load", load, floor);
+    print("look up every entry", lookup, floor);
+    print("delete half", remove, floor);
+    print("walk the rest by index", walk, floor);
+    print("save the rest", saveHalf, floor);
+    if (!saved || !savedAgain || found != perKey * keys || deleted != (perKey + 1) / 2 * keys ||
+        walked != perKey * keys + keys - deleted) {
+        printf("bench_ini: FAILED (saved %d/%d, found %d, deleted %d, walked %d)\n", saved, savedAgain, found,
+               deleted, walked);
+        return 1;
+    }
+    return 0;
+}
