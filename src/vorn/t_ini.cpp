@@ -1,17 +1,19 @@
 // The ini format: parser, writer and the tree between them.
 //
 // The parser works in place on the file text: it cuts lines with zero bytes,
-// decodes quoted texts, byte lists and escaped names where they stand, and
-// the entries point into that text. The writer builds the whole file in
-// memory and hands it to the file layer in one piece; saving goes through a
-// file beside the target that replaces it only when it is complete.
+// decodes quoted texts, byte lists and quoted names where they stand, and
+// the entries point into that text. The writer hands the text to the file
+// layer in pieces of whole lines; saving goes through a file beside the
+// target that replaces it only when it is complete.
 //
 // Names that the plain format cannot carry (an entry name holding "=", CR or
-// LF, beginning with ";" or with a blank, ending with a blank; a key name
-// holding "\", CR or LF) are written with character references: "&amp;" for
-// "&" and "&#N;" (N from 1 to 255) for the byte N. Names are decoded only
-// where such a reference stands, and a name that holds none of the above is
-// written as it is, so files written without escapes read as before.
+// LF, beginning with ";" or with a blank, or ending with a blank; a key name
+// holding "\", CR or LF; a name in double quotes) are written in double quotes
+// and read like a quoted text value, with "&" and the bytes that would break
+// the line as character references. Every other name is written and read as
+// it stands, so files written before names were quoted read as they did;
+// names that only look escaped, such as the file scanner's "a&amp;b.txt",
+// stay as they are.
 #include "t_ini.h"
 
 #include "t_assert.h"
@@ -21,6 +23,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
+
+#include <new>
 
 namespace {
 
@@ -117,94 +121,62 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-// ---- Escaped names.
+// ---- Quoted names.
 
-// Length of the reference at `p` ("&amp;" or "&#N;" with N from 1 to 255)
-// within `left` bytes, and the byte it stands for; 0 when there is none.
-int nameReference(const char* p, int left, char* byte)
+// A name read from a file, in place: a name in double quotes is read like a
+// quoted text value (quotes removed, character references decoded); any
+// other name is taken as it stands. Returns the new length.
+int readName(char* name, int length)
 {
-    if (left >= 5 && memcmp(p, "&amp;", 5) == 0) {
-        *byte = '&';
-        return 5;
-    }
-    if (left < 4 || p[1] != '#')
-        return 0;
-    int value = 0, i = 2;
-    while (i < left && i < 5 && isDigit(p[i]))
-        value = value * 10 + (p[i++] - '0');
-    if (i == 2 || i >= left || p[i] != ';' || value < 1 || value > 255)
-        return 0;
-    *byte = (char)value;
-    return i + 1;
-}
-
-// Decodes the references of a name in place; returns the new length.
-int decodeName(char* name, int length)
-{
-    if (memchr(name, '&', length) == nullptr)
+    if (length < 2 || name[0] != '"' || name[length - 1] != '"')
         return length;
-    int out = 0;
-    for (int i = 0; i < length;) {
-        char byte;
-        int n = name[i] == '&' ? nameReference(name + i, length - i, &byte) : 0;
-        if (n > 0) {
-            name[out++] = byte;
-            i += n;
-        } else {
-            name[out++] = name[i++];
-        }
-    }
-    return out;
+    int n = length - 2;
+    memmove(name, name + 1, n);
+    if (memchr(name, '&', n) != nullptr)
+        n = tstrHtmlDecode(name, n + 1, name, n);
+    // A hand-written reference to a zero byte ends the name there.
+    const char* zero = (const char*)memchr(name, 0, n);
+    if (zero != nullptr)
+        n = (int)(zero - name);
+    name[n] = 0;
+    return n;
 }
 
-// Which bytes of a name the plain format cannot carry.
-bool mustEscape(const char* name, int length, int i, bool isKey)
+// True when a name would not read back the same as it stands: an entry name
+// holding "=", CR or LF, beginning with ";" or with a blank, or ending with a
+// blank; a key name holding "\", CR or LF; any name in double quotes.
+bool needsQuotes(const char* name, int length, bool isKey)
 {
-    char c = name[i];
-    if (c == '\r' || c == '\n')
+    if (length >= 2 && name[0] == '"' && name[length - 1] == '"')
         return true;
-    if (c == '&') {
-        char byte;
-        return nameReference(name + i, length - i, &byte) > 0;
+    if (!isKey && length > 0 && (name[0] == ';' || isBlank(name[0]) || isBlank(name[length - 1])))
+        return true;
+    const tFoldTable& table = foldTable();
+    for (int i = 0; i < length; ++i) {
+        char c = name[i];
+        if (table.lead[(unsigned char)c] && i + 1 < length)
+            ++i;
+        else if (c == '\r' || c == '\n' || (isKey ? c == '\\' : c == '='))
+            return true;
     }
-    if (isKey)
-        return c == '\\';
-    return c == '=' || (i == 0 && c == ';') || ((i == 0 || i == length - 1) && isBlank(c));
+    return false;
 }
 
-// Appends a key or entry name as the format needs it: unchanged when it
-// holds nothing to escape, else with every "&" and every byte that must be
-// escaped written as a reference.
-void appendName(std::string& out, const char* name, bool isKey)
+// Appends a key or entry name as the format needs it: as it stands when it
+// reads back the same, else in double quotes with "&" and the bytes that
+// would break the line written as character references.
+void appendName(std::string& out, const char* name, bool isKey, bool quoteEmpty = false)
 {
-    const tFoldTable& table = foldTable();
     int length = (int)strlen(name);
-    bool escape = false;
-    for (int i = 0; i < length && !escape; ++i) {
-        if (table.lead[(unsigned char)name[i]] && i + 1 < length)
-            ++i;
-        else
-            escape = mustEscape(name, length, i, isKey);
-    }
-    if (!escape) {
+    if (!(length == 0 && quoteEmpty) && !needsQuotes(name, length, isKey)) {
         out.append(name, length);
         return;
     }
-    for (int i = 0; i < length; ++i) {
-        char c = name[i];
-        if (table.lead[(unsigned char)c] && i + 1 < length) {
-            out += c;
-            out += name[++i];
-        } else if (c == '&') {
-            out += "&amp;";
-        } else if (mustEscape(name, length, i, isKey)) {
-            char reference[8];
-            tsprintf(reference, sizeof reference, "&#%d;", (unsigned char)c);
-            out += reference;
-        } else {
-            out += c;
-        }
-    }
+    tstr encoded;
+    tstrHtmlEncode(encoded, name, isKey ? "\\\r\n" : "=\r\n", length);
+    out += '"';
+    out.append(encoded.c_str(), encoded.length());
+    out += '"';
 }
 
 // ---- Numbers.
@@ -353,6 +325,29 @@ char g_emptyText[2] = {0, 0};
 
 }  // namespace
 
+// Where the writer puts the text. When it writes to a file, the buffer goes
+// to the file whenever it holds enough whole lines, so that saving a large
+// tree touches little memory; whole lines, so that no double-byte character
+// is cut between two pieces converted to UTF-16.
+struct tIniOutput {
+    std::string text;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool unicode = false;
+    bool failed = false;
+
+    void endLine()
+    {
+        if (file != INVALID_HANDLE_VALUE && text.size() >= 65536)
+            flush();
+    }
+    void flush()
+    {
+        if (!failed && !text.empty() && !tfileWriteText(file, unicode, text.data(), (int)text.size()))
+            failed = true;
+        text.clear();
+    }
+};
+
 bool TINI_sameName(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)
@@ -465,10 +460,9 @@ void tIniNameIndex::remove(tIniNamed* item)
 
 // ---------------------------------------------------------------- tIniEntry
 
-tIniEntry::tIniEntry(tIniKey* owner) : m_flags(0), m_type(TYPE_UNSET), m_owner(owner), m_slot(-1)
+tIniEntry::tIniEntry(tIniKey* owner) : m_length(0), m_owner(owner), m_slot(-1), m_flags(0), m_type(TYPE_UNSET)
 {
-    m_value.block.data = nullptr;
-    m_value.block.length = 0;
+    m_value.data = nullptr;
 }
 
 tIniEntry::~tIniEntry()
@@ -481,10 +475,10 @@ tIniEntry::~tIniEntry()
 void tIniEntry::_freeData()
 {
     if (m_flags & EF_OWNS_DATA)
-        delete[] m_value.block.data;
+        delete[] m_value.data;
     m_flags &= ~EF_OWNS_DATA;
-    m_value.block.data = nullptr;
-    m_value.block.length = 0;
+    m_value.data = nullptr;
+    m_length = 0;
 }
 
 bool tIniEntry::setValue(tValueType type, const void* data, int length, bool copy)
@@ -509,8 +503,8 @@ bool tIniEntry::setValue(tValueType type, const void* data, int length, bool cop
             block = data ? (char*)data : g_emptyText;
         }
         _freeData();
-        m_value.block.data = block;
-        m_value.block.length = length;
+        m_value.data = block;
+        m_length = length;
         if (copy)
             m_flags |= EF_OWNS_DATA;
     } else {
@@ -538,15 +532,15 @@ void tIniEntry::parseValue(char* text, int length)
         if (memchr(inner, '&', n) != nullptr)
             n = tstrHtmlDecode(inner, n + 1, inner, n);
         inner[n] = 0;
-        m_value.block.data = inner;
-        m_value.block.length = n;
+        m_value.data = inner;
+        m_length = n;
         m_type = VT_STRING;
     } else if (length > 0 && (isDigit(text[0]) || text[0] == '-') && parseInt32(text, length, &number)) {
         m_value.i = number;
         m_type = VT_INT32;
     } else if (hasPrefix(text, length, "hex:", 4)) {
-        m_value.block.data = text + 4;
-        m_value.block.length = parseHexList(text + 4, length - 4);
+        m_value.data = text + 4;
+        m_length = parseHexList(text + 4, length - 4);
         m_type = VT_BINARY;
     } else if (hasPrefix(text, length, "real:", 5)) {
         m_value.real = parseReal(text + 5);
@@ -555,8 +549,8 @@ void tIniEntry::parseValue(char* text, int length)
                ((m_value.i64 = parseInt64(text + 6)) != 0 || (length == 7 && text[6] == '0'))) {
         m_type = VT_INT64;
     } else {
-        m_value.block.data = text;
-        m_value.block.length = length;
+        m_value.data = text;
+        m_length = length;
         m_type = VT_STRING;
     }
 }
@@ -565,7 +559,7 @@ bool tIniEntry::write(std::string& out) const
 {
     if (m_name == nullptr) {
         out += "\r\n";
-        out.append(m_value.block.data, m_value.block.length);
+        out.append(m_value.data, m_length);
         return true;
     }
     VORN_ASSERT_MSG(m_type != TYPE_UNSET, "tIniEntry::write: entry without a type");
@@ -581,8 +575,8 @@ bool tIniEntry::write(std::string& out) const
 void tIniEntry::_writeValue(std::string& out) const
 {
     static const char hexDigits[] = "0123456789abcdef";
-    const char* data = m_value.block.data;
-    int length = m_value.block.length;
+    const char* data = m_value.data;
+    int length = m_length;
     switch (m_type) {
     case VT_STRING: {
         out += '"';
@@ -774,11 +768,28 @@ tIniEntry* tIniKey::findEntry(const char* name)
 
 tIniEntry* tIniKey::_newEntry(char* name, bool ownName)
 {
-    tIniEntry* entry = new tIniEntry(this);
+    tIniEntry* entry = new (m_tree->_allocEntry()) tIniEntry(this);
     entry->m_name = name;
     if (ownName)
         entry->m_flags |= tIniEntry::EF_OWNS_NAME;
     return entry;
+}
+
+tIniEntry* tIniKey::_newLine(char* text, int length, bool ownText)
+{
+    tIniEntry* line = _newEntry(nullptr, false);
+    line->m_value.data = text;
+    line->m_length = length;
+    if (ownText)
+        line->m_flags |= tIniEntry::EF_OWNS_DATA;
+    _appendLine(line);
+    return line;
+}
+
+void tIniKey::_destroyEntry(tIniEntry* entry)
+{
+    entry->~tIniEntry();
+    m_tree->_freeEntry(entry);
 }
 
 void tIniKey::_appendEntry(tIniEntry* entry)
@@ -827,7 +838,7 @@ bool tIniKey::deleteEntry(const char* name)
     --m_entryCount;
     if (m_cursorIndex >= 0 && slot < m_cursorSlot)
         --m_cursorIndex;
-    delete entry;
+    _destroyEntry(entry);
     _setDirty();
     // Compacting only once the holes outnumber the entries keeps deleting
     // constant in the mean.
@@ -884,21 +895,18 @@ tIniEntry* tIniKey::entry(int index)
 void tIniKey::addLine(const char* text)
 {
     VORN_ASSERT(text != nullptr);
-    tIniEntry* line = new tIniEntry(this);
     int length = text ? (int)strlen(text) : 0;
-    line->m_value.block.data = copyText(text ? text : "", length);
-    line->m_value.block.length = length;
-    line->m_flags |= tIniEntry::EF_OWNS_DATA;
-    _appendLine(line);
+    _newLine(copyText(text ? text : "", length), length, true);
     _setDirty();
 }
 
 void tIniKey::clear()
 {
     for (tIniEntry* entry : m_slots)
-        delete entry;
+        if (entry != nullptr)
+            _destroyEntry(entry);
     for (tIniEntry* line : m_lines)
-        delete line;
+        _destroyEntry(line);
     for (tIniKey* key : m_subkeys)
         delete key;
     m_slots.clear();
@@ -1085,36 +1093,53 @@ bool tIniKey::copyEntry(tIniKey* destination, tIniKey* source, const char* name,
 
 // ---- Writing.
 
-void tIniKey::_write(std::string& out, std::string& header) const
+void tIniKey::_write(tIniOutput& out, std::string& header) const
 {
     size_t mark = header.size();
     if (m_name != nullptr) {
-        if (m_parent != nullptr && m_parent->m_parent != nullptr)
+        // A top-level key without a name is quoted: "[]" is the root.
+        bool topLevel = m_parent->m_parent == nullptr;
+        if (!topLevel)
             header += '\\';
-        appendName(header, m_name, true);
-        out += "\r\n\r\n[";
-        out += header;
-        out += ']';
+        appendName(header, m_name, true, topLevel);
+        out.text += "\r\n\r\n[";
+        out.text += header;
+        out.text += ']';
+        out.endLine();
     }
     // Kept lines go before the entry of their position, the rest at the end.
     size_t line = 0;
     for (int slot = 0; slot < (int)m_slots.size(); ++slot) {
-        while (line < m_lines.size() && m_lines[line]->m_slot <= slot)
-            m_lines[line++]->write(out);
-        if (m_slots[slot] != nullptr)
-            m_slots[slot]->write(out);
+        for (; line < m_lines.size() && m_lines[line]->m_slot <= slot; ++line) {
+            m_lines[line]->write(out.text);
+            out.endLine();
+        }
+        if (m_slots[slot] != nullptr) {
+            m_slots[slot]->write(out.text);
+            out.endLine();
+        }
     }
-    while (line < m_lines.size())
-        m_lines[line++]->write(out);
-    for (const tIniKey* key : m_subkeys)
-        key->_write(out, header);
+    for (; line < m_lines.size(); ++line) {
+        m_lines[line]->write(out.text);
+        out.endLine();
+    }
+    for (size_t i = 0; i < m_subkeys.size() && !out.failed; ++i)
+        m_subkeys[i]->_write(out, header);
     header.resize(mark);
 }
 
 // ---------------------------------------------------------------- tIniTree
 
 tIniTree::tIniTree(const char* path)
-    : m_valid(false), m_dirty(false), m_unicode(false), m_root(nullptr), m_text(nullptr), m_path(tstrdup(path))
+    : m_valid(false),
+      m_dirty(false),
+      m_unicode(false),
+      m_root(nullptr),
+      m_text(nullptr),
+      m_path(tstrdup(path)),
+      m_blockNext(nullptr),
+      m_blockEnd(nullptr),
+      m_freeEntries(nullptr)
 {
     m_root = new tIniKey(this, nullptr, nullptr, 0);
     load(nullptr);
@@ -1126,6 +1151,34 @@ tIniTree::~tIniTree()
     delete m_root;
     delete[] m_text;
     tstrfree(m_path);
+    for (char* block : m_blocks)
+        delete[] block;
+}
+
+void* tIniTree::_allocEntry()
+{
+    if (m_freeEntries != nullptr) {
+        void* entry = m_freeEntries;
+        m_freeEntries = *(void**)entry;
+        return entry;
+    }
+    if (m_blockNext == m_blockEnd) {
+        const size_t count = 512;
+        char* block = new char[count * sizeof(tIniEntry)];
+        m_blocks.push_back(block);
+        m_blockNext = block;
+        m_blockEnd = block + count * sizeof(tIniEntry);
+    }
+    void* entry = m_blockNext;
+    m_blockNext += sizeof(tIniEntry);
+    return entry;
+}
+
+// A freed entry keeps the next free one in its first bytes.
+void tIniTree::_freeEntry(void* entry)
+{
+    *(void**)entry = m_freeEntries;
+    m_freeEntries = entry;
 }
 
 void tIniTree::_empty()
@@ -1166,7 +1219,10 @@ bool tIniTree::_readFile(const char* path)
     if (readable) {
         // Room for a terminator, and for the in-place UTF-16 conversion.
         text = new char[size + 2];
-        readable = tfileRead(file, text, (int)size, &count);
+        int read = 0;
+        while (readable && count < (int)size && (readable = tfileRead(file, text + count, (int)size - count, &read)) &&
+               read > 0)
+            count += read;
     }
     CloseHandle(file);
     if (!readable) {
@@ -1244,10 +1300,7 @@ bool tIniTree::parse(char* text, int length)
                     key = m_root;
                 }
             } else if (p[0] == ';' || (equal = (char*)memchr(p, '=', n)) == nullptr) {
-                tIniEntry* line = new tIniEntry(key);
-                line->m_value.block.data = p;
-                line->m_value.block.length = n;
-                key->_appendLine(line);
+                key->_newLine(p, n, false);
             } else {
                 char* nameEnd = equal;
                 while (nameEnd > p && isBlank(nameEnd[-1]))
@@ -1255,7 +1308,7 @@ bool tIniTree::parse(char* text, int length)
                 char* value = equal + 1;
                 while (value < e && isBlank(*value))
                     ++value;
-                int nameLength = decodeName(p, (int)(nameEnd - p));
+                int nameLength = readName(p, (int)(nameEnd - p));
                 p[nameLength] = 0;
                 tIniEntry* entry = key->_newEntry(p, false);
                 entry->parseValue(value, (int)(e - value));
@@ -1281,7 +1334,7 @@ tIniKey* tIniTree::_selectSection(char* path, int length)
         char* separator = (char*)findSeparator(p);
         if (++depth > MAX_SECTION_DEPTH)
             return nullptr;
-        int n = decodeName(p, separator ? (int)(separator - p) : (int)strlen(p));
+        int n = readName(p, separator ? (int)(separator - p) : (int)strlen(p));
         tIniKey* next = creating ? nullptr : key->_findSubkey(p, n);
         if (next == nullptr) {
             next = key->_addSubkey(p, n);
@@ -1296,8 +1349,10 @@ tIniKey* tIniTree::_selectSection(char* path, int length)
 
 void tIniTree::format(std::string& out) const
 {
+    tIniOutput output;
     std::string header;
-    m_root->_write(out, header);
+    m_root->_write(output, header);
+    out += output.text;
     out += "\r\n\r\n";
 }
 
@@ -1308,24 +1363,27 @@ bool tIniTree::save(const char* path)
         return false;
     if (!m_valid && m_path != nullptr && TINI_sameName(target, m_path))
         return false;  // never over a file that could not be read
-    std::string content;
-    format(content);
-    return _writeFile(target, content);
+    return _writeFile(target);
 }
 
-// Writes `content` beside `path` and moves it over `path` once it is
-// complete and flushed to the disk: a crash, a full disk or a failed write
-// leaves the old file as it was.
-bool tIniTree::_writeFile(const char* path, const std::string& content) const
+// Writes the tree beside `path` and moves it over `path` once it is complete
+// and flushed to the disk: a crash, a full disk or a failed write leaves the
+// old file as it was.
+bool tIniTree::_writeFile(const char* path) const
 {
-    VORN_ASSERT(content.size() < 0x7FFFFFF0u);
     tstrBuf<300> temporary;
     temporary.format("%s.new", path);
-    HANDLE file;
-    if (!tfileCreate(temporary, &file, m_unicode))
+    tIniOutput output;
+    if (!tfileCreate(temporary, &output.file, m_unicode))
         return false;
-    bool written = tfileWriteText(file, m_unicode, content.data(), (int)content.size()) && FlushFileBuffers(file);
-    written = CloseHandle(file) && written;
+    output.unicode = m_unicode;
+    output.text.reserve(65536 + 4096);
+    std::string header;
+    m_root->_write(output, header);
+    output.text += "\r\n\r\n";
+    output.flush();
+    bool written = !output.failed && FlushFileBuffers(output.file);
+    written = CloseHandle(output.file) && written;
     if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
     if (written && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {

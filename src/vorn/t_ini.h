@@ -6,6 +6,9 @@
 // entry or kept line. Trees are normally had from tIniCache (t_inicache.h),
 // which also decides when a changed tree is written back.
 //
+// Names that the plain format cannot carry are written in double quotes, with
+// character references inside (see t_ini.cpp); other names as they stand.
+//
 // Values read from a file are not copied: names, texts and byte arrays point
 // into the file text that the tree holds, decoded in place. Values set by the
 // program are owned copies.
@@ -36,6 +39,7 @@ enum tValueType {
 
 class tIniKey;
 class tIniTree;
+struct tIniOutput;
 
 // True when two names are the same without regard to case.
 bool TINI_sameName(const char* a, const char* b);
@@ -44,8 +48,8 @@ bool TINI_sameName(const char* a, const char* b);
 // case-folded hash and the next item of the same name in list order.
 struct tIniNamed {
     char* m_name = nullptr;
-    unsigned m_hash = 0;
     tIniNamed* m_nextSame = nullptr;
+    unsigned m_hash = 0;
 };
 
 // Open-addressing table from a name to the first item of that name, with the
@@ -84,9 +88,9 @@ public:
     tIniKey* owner() const { return m_owner; }
 
     // VT_STRING (and a kept line's text): the characters; VT_BINARY: the bytes.
-    const char* text() const { return m_value.block.data; }
-    const unsigned char* bytes() const { return (const unsigned char*)m_value.block.data; }
-    int length() const { return m_value.block.length; }
+    const char* text() const { return m_value.data; }
+    const unsigned char* bytes() const { return (const unsigned char*)m_value.data; }
+    int length() const { return m_length; }
     int intValue() const { return m_value.i; }
     long long int64Value() const { return m_value.i64; }
     double realValue() const { return m_value.real; }
@@ -117,13 +121,11 @@ private:
     void _freeData();
     void _writeValue(std::string& out) const;
 
-    unsigned char m_flags;
-    unsigned char m_type;
+    // Laid out so that a large snapshot touches little memory: the length
+    // fills the padding after the name fields.
+    int m_length;  // of the text or byte array
     union Value {
-        struct {
-            char* data;
-            int length;
-        } block;
+        char* data;  // text or byte array (a zero byte follows it)
         int i;
         long long i64;
         double real;
@@ -132,6 +134,8 @@ private:
     // Named entry: its place in the key's slots. Kept line: its position, the
     // number of slots that stood before it (it is written before that slot).
     int m_slot;
+    unsigned char m_flags;
+    unsigned char m_type;
 };
 
 // One section level: named entries and kept lines merged by position, and
@@ -234,7 +238,9 @@ private:
     void _appendEntry(tIniEntry* entry);
     void _appendLine(tIniEntry* line);
     void _compact();
-    void _write(std::string& out, std::string& header) const;
+    tIniEntry* _newLine(char* text, int length, bool ownText);
+    void _destroyEntry(tIniEntry* entry);
+    void _write(tIniOutput& out, std::string& header) const;
 
     tIniKey* m_parent;
     tIniTree* m_tree;
@@ -307,8 +313,10 @@ private:
 
     void _empty();
     bool _readFile(const char* path);
+    void* _allocEntry();
+    void _freeEntry(void* entry);
     tIniKey* _selectSection(char* path, int length);
-    bool _writeFile(const char* path, const std::string& content) const;
+    bool _writeFile(const char* path) const;
 
     bool m_valid;
     bool m_dirty;
@@ -316,4 +324,10 @@ private:
     tIniKey* m_root;
     char* m_text;  // the file text, owned; entries read from it point into it
     char* m_path;
+    // Entries come from blocks of the tree: a large file costs one
+    // allocation per few hundred entries rather than one per line.
+    std::vector<char*> m_blocks;
+    char* m_blockNext;
+    char* m_blockEnd;
+    void* m_freeEntries;
 };

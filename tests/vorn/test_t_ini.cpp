@@ -286,19 +286,26 @@ const ParseRow PARSE_TABLE[] = {
     {"a=qword:-9223372036854775808", "a=Q:-9223372036854775808\n"},
     {"a=qword:18446744073709551617", "a=Q:1\n"},
     // escaped names
-    {"x&#61;y=1", "x=y=I:1\n"},
-    {"&#59;c=1", ";c=I:1\n"},
-    {"&#32;a&#32;=1", " a =I:1\n"},
-    {"a&amp;b=1", "a&b=I:1\n"},
+    // quoted names; references outside quotes are part of the name
+    {"\"x&#61;y\"=1", "x=y=I:1\n"},
+    {"\";c\"=1", ";c=I:1\n"},
+    {"\" a \" = 1", " a =I:1\n"},
+    {"\"a&amp;b&#13;&#10;&lt;\"=1", "a&b\\x0d\\x0a<=I:1\n"},
+    {"\"\"=1", "=I:1\n"},
+    {"\"\"\"\"=1", "\"\"=I:1\n"},
+    {"\"=1", "\"=I:1\n"},
+    {"\"a=1", "\"a=I:1\n"},
+    {"\"a&#0;b\"=1", "a=I:1\n"},
+    {"x&#61;y=1", "x&#61;y=I:1\n"},
+    {"&#59;c=1", "&#59;c=I:1\n"},
+    {"a&amp;b=1", "a&amp;b=I:1\n"},
     {"a&b=1", "a&b=I:1\n"},
-    {"a&#0;b=1", "a&#0;b=I:1\n"},
-    {"a&#256;=1", "a&#256;=I:1\n"},
-    {"a&#0061;=1", "a&#0061;=I:1\n"},
-    {"a&#61=1", "a&#61=I:1\n"},
-    {"a&#13;&#10;b=1", "a\\x0d\\x0ab=I:1\n"},
-    {"[a&#92;b]", "[a\\x5cb]\n"},
-    {"[a&#92;b\\c]", "[a\\x5cb]\n[a\\x5cb\\c]\n"},
-    {"[x&amp;y]", "[x&y]\n"},
+    {"[\"a&#92;b\"]", "[a\\x5cb]\n"},
+    {"[\"a&#92;b\"\\c]", "[a\\x5cb]\n[a\\x5cb\\c]\n"},
+    {"[x\\\"&#10;\"]", "[x]\n[x\\\\x0a]\n"},
+    {"[\"\"]\nx=1", "[]\nx=I:1\n"},
+    {"[a&#92;b]", "[a&#92;b]\n"},
+    {"[x&amp;y]", "[x&amp;y]\n"},
 };
 
 TEST(IniFormat, ParseTable)
@@ -369,9 +376,12 @@ const WriteRow WRITE_TABLE[] = {
     {"a=1\n\n\n;c\n\n[s]\n\n;d", "\r\na=1\r\n;c\r\n\r\n[s]\r\n;d\r\n\r\n"},
     {"abc\r\r\n", "\r\nabc\r\r\n\r\n"},
     {"[s]\n;only", "\r\n\r\n[s]\r\n;only\r\n\r\n"},
-    {"a\r=1", "\r\na&#13;=1\r\n\r\n"},
+    {"a\r=1", "\r\n\"a&#13;\"=1\r\n\r\n"},
     {"[a&#92;b]\nx=1", "\r\n\r\n[a&#92;b]\r\nx=1\r\n\r\n"},
-    {"a&amp;b=1", "\r\na&b=1\r\n\r\n"},
+    {"a&amp;b=1", "\r\na&amp;b=1\r\n\r\n"},
+    {"\"a&amp;b\"=1", "\r\na&b=1\r\n\r\n"},
+    {"[\"\"]\nx=1", "\r\n\r\n[\"\"]\r\nx=1\r\n\r\n"},
+    {"[\"\"\\y]\nx=1", "\r\n\r\n[\"\"]\r\n\r\n[\"\"\\y]\r\nx=1\r\n\r\n"},
 };
 
 TEST(IniFormat, WriteTable)
@@ -429,47 +439,52 @@ struct NameRow {
 const NameRow ENTRY_NAME_TABLE[] = {
     {"plain", "plain=1"},
     {"", "=1"},
-    {"a=b", "a&#61;b=1"},
-    {"=", "&#61;=1"},
-    {";c", "&#59;c=1"},
-    {";", "&#59;=1"},
+    {"a=b", "\"a&#61;b\"=1"},
+    {"=", "\"&#61;\"=1"},
+    {";c", "\";c\"=1"},
+    {";", "\";\"=1"},
     {"a;c", "a;c=1"},
     {"[x]", "[x]=1"},
     {"[x", "[x=1"},
     {"]", "]=1"},
-    {" a", "&#32;a=1"},
-    {"a ", "a&#32;=1"},
-    {"  a  ", "&#32; a &#32;=1"},
-    {" ", "&#32;=1"},
-    {"\ta\t", "&#9;a&#9;=1"},
-    {"a\r\nb", "a&#13;&#10;b=1"},
-    {"\r", "&#13;=1"},
+    {" a", "\" a\"=1"},
+    {"a ", "\"a \"=1"},
+    {"  a  ", "\"  a  \"=1"},
+    {" ", "\" \"=1"},
+    {"\ta\t", "\"\ta\t\"=1"},
+    {"a\r\nb", "\"a&#13;&#10;b\"=1"},
+    {"\r", "\"&#13;\"=1"},
     {"a b", "a b=1"},
     {"a&b", "a&b=1"},
     {"&", "&=1"},
-    {"a&amp;b", "a&amp;amp;b=1"},
-    {"a&#61;b", "a&amp;#61;b=1"},
-    {"a=&", "a&#61;&amp;=1"},
-    {"a&#0;", "a&#0;=1"},
-    {"a&#256;", "a&#256;=1"},
-    {"\"q\"", "\"q\"=1"},
+    {"a&amp;b", "a&amp;b=1"},
+    {"a&#61;b", "a&#61;b=1"},
+    {"a=&amp;", "\"a&#61;&amp;amp;\"=1"},
+    {"\"q\"", "\"\"q\"\"=1"},
+    {"\"\"", "\"\"\"\"=1"},
+    {"\"", "\"=1"},
+    {"\"a", "\"a=1"},
+    {"a\"", "a\"=1"},
     {"a\\b", "a\\b=1"},
     {"hex:00", "hex:00=1"},
+    {"<&lt;>", "<&lt;>=1"},
+    {" <&lt;>", "\" <&amp;lt;>\"=1"},
     {"\xe9t\xe9", "\xe9t\xe9=1"},
 };
 
 const NameRow KEY_NAME_TABLE[] = {
     {"plain", "[plain]"},
-    {"a\\b", "[a&#92;b]"},
-    {"\\", "[&#92;]"},
+    {"a\\b", "[\"a&#92;b\"]"},
+    {"\\", "[\"&#92;\"]"},
     {"a]b", "[a]b]"},
     {"b]", "[b]]"},
     {"[a", "[[a]"},
     {" a ", "[ a ]"},
-    {"a\nb", "[a&#10;b]"},
-    {"a\r", "[a&#13;]"},
-    {"x&amp;", "[x&amp;amp;]"},
-    {"x&y", "[x&y]"},
+    {"a\nb", "[\"a&#10;b\"]"},
+    {"a\r", "[\"a&#13;\"]"},
+    {"x&amp;", "[x&amp;]"},
+    {"x&#92;", "[x&#92;]"},
+    {"\"k\"", "[\"\"k\"\"]"},
     {"a=b", "[a=b]"},
     {";a", "[;a]"},
     {"a/b", "[a/b]"},
@@ -1215,8 +1230,11 @@ TEST(IniFile, Fixture)
     tstr text;
     EXPECT_TRUE(startup->getString("Updater", text, nullptr));
     EXPECT_STREQ("\"C:\\Program Files\\Updater\\upd.exe\" /silent", text);
-    EXPECT_TRUE(startup->getString("a=b", text, nullptr));
+    // A name escaped by its owner before it reached the tree reads as it stands.
+    EXPECT_TRUE(startup->getString("a&#61;b", text, nullptr));
     EXPECT_STREQ("escaped name", text);
+    EXPECT_TRUE(startup->getString("a=b", text, nullptr));
+    EXPECT_STREQ("quoted name", text);
     int version = 0;
     EXPECT_TRUE(tree.root()->getInt("TotalNbEntries", &version, 0));
     EXPECT_EQ(3, version);
@@ -1269,14 +1287,6 @@ std::string randomInput(std::mt19937& random)
     return out;
 }
 
-bool hasEmptyTopKey(const tIniTree& tree)
-{
-    for (int i = 0; i < tree.root()->subkeyCount(); ++i)
-        if (tree.root()->subkey(i)->name()[0] == 0)
-            return true;
-    return false;
-}
-
 TEST(IniBadInput, RandomTextsInMemory)
 {
     std::mt19937 random(7);
@@ -1292,7 +1302,7 @@ TEST(IniBadInput, RandomTextsInMemory)
         // Whatever was read is written so that it reads back the same.
         std::string out;
         tree.format(out);
-        if (whole && !hasEmptyTopKey(tree)) {
+        if (whole) {
             Parsed again(out);
             ASSERT_EQ(first, dump(*again.tree)) << visible(input.c_str());
             ++checked;
@@ -1369,9 +1379,7 @@ TEST(IniBadInput, RandomFilesOnDisk)
         ++rewritten;
         tIniTree again(path.c_str());
         EXPECT_TRUE(again.isValid());
-        if (!hasEmptyTopKey(again)) {
-            EXPECT_EQ(before, dump(again)) << round;
-        }
+        EXPECT_EQ(before, dump(again)) << round;
     }
     EXPECT_GT(invalid, 50);
     EXPECT_GT(rewritten, 50);
