@@ -252,7 +252,9 @@ bool tTable::close()
 }
 
 // Writes every row (also those outside the window) followed by CR LF. The
-// whole text is put together first and written in one piece.
+// text goes to a file beside the table's and replaces it only once it is
+// complete and flushed: a full disk or a failed write leaves the old file as
+// it was.
 bool tTable::_writeBack()
 {
     size_t total = 0;
@@ -273,16 +275,33 @@ bool tTable::_writeBack()
     *p = 0;
 
     _closeHandle();
+    tstrBuf<300> temporary;
+    temporary.format("%s.new", m_path);
     HANDLE handle;
-    bool ok = tfileCreate(m_path, &handle, m_unicode);
-    VORN_ASSERT_MSG(ok, "tTable::close: the file could not be created");
+    bool ok = tfileCreate(temporary, &handle, m_unicode);
     if (ok) {
-        ok = tfileWriteText(handle, m_unicode, text, (int)total);
-        VORN_ASSERT_MSG(ok, "tTable::close: the file could not be written");
-        CloseHandle(handle);
+        ok = tfileWriteText(handle, m_unicode, text, (int)total) && FlushFileBuffers(handle);
+        ok = CloseHandle(handle) && ok;
+        ok = ok && _replaceFile(temporary, m_path);
+        if (!ok)
+            DeleteFileA(temporary);
     }
     tstrfree(text);
+    VORN_ASSERT_MSG(ok, "tTable::close: the table could not be written back; the file is unchanged");
     return ok;
+}
+
+// Moves `source` over `target`.
+bool tTable::_replaceFile(const char* source, const char* target)
+{
+    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
+        return false;
+    // Windows 95, 98 and Me have no MoveFileEx. A crash between these two
+    // steps leaves the complete new file under the temporary name.
+    DeleteFileA(target);
+    return MoveFileA(source, target) != 0;
 }
 
 void tTable::_closeHandle()

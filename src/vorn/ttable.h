@@ -3,7 +3,8 @@
 // zero bytes written as character references, so that any text fits in a
 // cell. The file is read into memory whole, changed there, and written back
 // whole (every row followed by CR LF, in the encoding it was read with) when
-// a table that was made writable is closed.
+// a table that was made writable is closed: first beside it as "<path>.new",
+// which then replaces the file.
 //
 // A window restricts the visible rows to a stretch of the file: row index i
 // of every operation is then the list row windowStart + i.
@@ -103,6 +104,7 @@ private:
     void _clearRows();
     void _closeHandle();
     bool _writeBack();
+    static bool _replaceFile(const char* source, const char* target);
     int _start() const;
     int _end() const;
     // The list index of a visible row, or -1.

@@ -313,6 +313,30 @@ TEST(TableModes, OpenOnAnOpenTableIsAnAssertion)
     EXPECT_EQ(cell(table, 0, 0), "kept");  // written back before reopening
 }
 
+TEST(TableModes, FailedWriteBackLeavesTheFile)
+{
+    TempFolder temp;
+    std::string path = copyFixture(temp, "lf.txt");
+    {
+        tTable table(path.c_str(), TM_UPDATE);
+        EXPECT_TRUE(table.close());
+    }
+    EXPECT_EQ(readBytes(path + ".new"), "<missing>");
+    // A folder in the way of the new file makes the write-back fail.
+    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));
+    std::string before = readBytes(path);
+    {
+        tTable table(path.c_str(), TM_UPDATE);
+        table.setCell(0, 0, "lost");
+        AssertCapture capture;
+        EXPECT_FALSE(table.close());
+        EXPECT_EQ(capture.count(), 1);
+        EXPECT_EQ(table.state(), tTable::TS_CLOSED);
+    }
+    RemoveDirectoryA((path + ".new").c_str());
+    EXPECT_EQ(readBytes(path), before);
+}
+
 // ---- Cells
 
 TEST(TableCells, TabInACellKeepsTheColumns)
