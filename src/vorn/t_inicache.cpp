@@ -1,0 +1,205 @@
+// The ini tree cache: a list of trees with their reference counts.
+#include "t_inicache.h"
+
+#include "t_assert.h"
+#include "t_file.h"
+#include "t_ini.h"
+
+#include <string.h>
+#include <vector>
+#include <windows.h>
+
+namespace {
+
+struct tCachedTree {
+    tIniTree* tree;
+    int references;
+};
+
+// The one cache of the process.
+struct tCacheState {
+    std::vector<tCachedTree> trees;  // in the order they were loaded
+    char* defaultPath = nullptr;
+    tIniTree* defaultTree = nullptr;
+    bool initialised = false;
+};
+
+tCacheState g_cache;
+
+int findTree(const char* path)
+{
+    for (size_t i = 0; i < g_cache.trees.size(); ++i)
+        if (TINI_sameName(g_cache.trees[i].tree->path(), path))
+            return (int)i;
+    return -1;
+}
+
+int findTree(const tIniTree* tree)
+{
+    for (size_t i = 0; i < g_cache.trees.size(); ++i)
+        if (g_cache.trees[i].tree == tree)
+            return (int)i;
+    return -1;
+}
+
+bool fileExists(const char* path)
+{
+    return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+tIniTree* tIniCache::getTree(const char* path, bool create)
+{
+    if (path == nullptr)
+        path = g_cache.defaultPath;
+    tAssert::trace(TL_INICACHE, "+tIniCache::getTree(%s,%d)", path ? path : "(null)", (int)create);
+    if (!g_cache.initialised || path == nullptr)
+        return nullptr;
+    int index = findTree(path);
+    if (index >= 0) {
+        ++g_cache.trees[index].references;
+        tAssert::trace(TL_INICACHE, "-tIniCache::getTree: from cache: %p", (void*)g_cache.trees[index].tree);
+        return g_cache.trees[index].tree;
+    }
+    if (!create && !fileExists(path)) {
+        tAssert::trace(TL_INICACHE, "-tIniCache::getTree: failed");
+        return nullptr;
+    }
+    tIniTree* tree = new tIniTree(path);
+    g_cache.trees.push_back(tCachedTree{tree, 1});
+    tAssert::trace(TL_INICACHE, "-tIniCache::getTree: new tree: %p", (void*)tree);
+    return tree;
+}
+
+void tIniCache::releaseTree(tIniTree* tree)
+{
+    if (tree == nullptr)
+        return;
+    VORN_ASSERT_MSG(g_cache.initialised, "tIniCache::releaseTree: the cache is not started");
+    // Looked up before anything is read from it: a tree released once too
+    // often is already destroyed.
+    int index = findTree(tree);
+    const char* path = index >= 0 && tree->path() ? tree->path() : "";
+    tAssert::trace(TL_INICACHE, "+tIniCache::releaseTree(%p) \"%s\"", (void*)tree, path);
+    VORN_ASSERT_MSG(index >= 0, "tIniCache::releaseTree: the cache does not hold this tree");
+    if (index < 0)
+        return;
+    int left = --g_cache.trees[index].references;
+    if (left > 0) {
+        tAssert::trace(TL_INICACHE, "-tIniCache::releaseTree(%p): tree still has %d reference(s)", (void*)tree, left);
+        return;
+    }
+    g_cache.trees.erase(g_cache.trees.begin() + index);
+    tAssert::trace(TL_INICACHE, "-tIniCache::releaseTree(%p): tree destroyed", (void*)tree);
+    delete tree;  // writes it back when valid and changed
+}
+
+int tIniCache::references(const tIniTree* tree)
+{
+    int index = findTree(tree);
+    return index >= 0 ? g_cache.trees[index].references : 0;
+}
+
+void tIniCache::start(int stage)
+{
+    switch (stage) {
+    case 1: {
+        VORN_ASSERT_MSG(!g_cache.initialised, "tIniCache::start: the cache is already started");
+        if (g_cache.initialised)
+            return;
+        tstrBuf<300> path;
+        path.format("%s%c%s", tdataFolder(1), '\\', "vorn.ini");
+        tstrset(g_cache.defaultPath, path);
+        g_cache.initialised = true;
+        g_cache.defaultTree = getTree(nullptr, true);
+        break;
+    }
+    case 2:
+        releaseTree(g_cache.defaultTree);
+        g_cache.defaultTree = nullptr;
+        break;
+    case 3:
+        VORN_ASSERT(g_cache.defaultTree == nullptr);
+        if (g_cache.defaultTree == nullptr)
+            g_cache.defaultTree = getTree(nullptr, true);
+        break;
+    default:
+        VORN_ASSERT_MSG(false, "tIniCache::start: no such stage");
+        break;
+    }
+}
+
+void tIniCache::end()
+{
+    VORN_ASSERT_MSG(g_cache.initialised, "tIniCache::end: the cache is not started");
+    releaseTree(g_cache.defaultTree);
+    g_cache.defaultTree = nullptr;
+    g_cache.initialised = false;
+    VORN_ASSERT_MSG(g_cache.trees.empty(), "tIniCache::end: a tree was not released");
+    // Whatever was not released is still written back.
+    std::vector<tCachedTree> trees;
+    trees.swap(g_cache.trees);
+    for (const tCachedTree& cached : trees)
+        delete cached.tree;
+    tstrfree(g_cache.defaultPath);
+    g_cache.defaultPath = nullptr;
+}
+
+bool tIniCache::isStarted()
+{
+    return g_cache.initialised;
+}
+
+const char* tIniCache::defaultPath()
+{
+    return g_cache.defaultPath;
+}
+
+bool tIniCache::getString(const char* path, const char* section, const char* name, char* buffer, int size,
+                          const char* defaultText)
+{
+    VORN_ASSERT(name != nullptr);
+    VORN_ASSERT(buffer != nullptr && size > 0);
+    VORN_ASSERT(defaultText == nullptr || (int)strlen(defaultText) < size);
+    if (name == nullptr || buffer == nullptr || size <= 0)
+        return false;
+    tIniTree* tree = getTree(path, false);
+    tIniEntry* entry = tree ? tree->getEntry(section, name, false) : nullptr;
+    bool found = entry && entry->type() == VT_STRING && entry->length() + 1 <= size;
+    if (found)
+        memcpy(buffer, entry->text(), entry->length() + 1);
+    else if (defaultText != nullptr)
+        tstrcpy(buffer, size, defaultText);
+    releaseTree(tree);
+    return found;
+}
+
+bool tIniCache::getInt(const char* path, const char* section, const char* name, int* out, int defaultValue)
+{
+    VORN_ASSERT(name != nullptr);
+    *out = defaultValue;
+    if (name == nullptr)
+        return false;
+    tIniTree* tree = getTree(path, false);
+    tIniEntry* entry = tree ? tree->getEntry(section, name, false) : nullptr;
+    bool found = entry && entry->type() == VT_INT32;
+    if (found)
+        *out = entry->intValue();
+    releaseTree(tree);
+    return found;
+}
+
+bool tIniCache::setInt(const char* path, const char* section, const char* name, int value)
+{
+    VORN_ASSERT(name != nullptr);
+    if (name == nullptr)
+        return false;
+    tIniTree* tree = getTree(path, true);
+    if (tree == nullptr)
+        return false;
+    tIniEntry* entry = tree->getEntry(section, name, true);
+    bool stored = entry && entry->setValue(VT_INT32, &value, sizeof value, true);
+    releaseTree(tree);
+    return stored;
+}
