@@ -51,6 +51,12 @@ DialogAnswerer::DialogAnswerer(std::vector<Step> steps, int timeoutMs)
     m_thread = std::thread([this] { _run(); });
 }
 
+DialogAnswerer::DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs)
+    : m_steps(buttons.begin(), buttons.end()), m_timeoutMs(timeoutMs), m_stop(false), m_answered(0)
+{
+    m_thread = std::thread([this] { _run(); });
+}
+
 DialogAnswerer::~DialogAnswerer()
 {
     m_stop = true;

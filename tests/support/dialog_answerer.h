@@ -2,7 +2,7 @@
 // that this process shows, from a helper thread, so that no test waits on a
 // window nobody answers.
 //
-//     DialogAnswerer answerer({{IDIGNORE}});   // press Ignore on the next box
+//     DialogAnswerer answerer({IDIGNORE});   // press Ignore on the next box
 //     ... code that shows a message box ...
 //     answerer.finish();
 //     EXPECT_EQ(answerer.answered(), 1);
@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 class DialogAnswerer {
 public:
     struct Step {
+        Step(int button, std::function<void(HWND)> look = nullptr) : button(button), look(look) {}
         int button;                       // the command id posted to the dialog
         std::function<void(HWND)> look;   // optional, runs before the button is pressed
     };
@@ -28,6 +30,8 @@ public:
     // Each step waits for a new visible dialog of this process, at most
     // `timeoutMs`, records its caption and text, then presses its button.
     explicit DialogAnswerer(std::vector<Step> steps, int timeoutMs = 10000);
+    // One step for each button, without looking.
+    DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs = 10000);
     ~DialogAnswerer();
 
     // Waits for the thread to end (every step done, or time-out).
