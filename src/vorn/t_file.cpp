@@ -246,12 +246,15 @@ void tjoinPath(const char* folder, const char* name, tstr& out)
         name = "";
     bool folderEnds = _endsWithSeparator(folder);
     bool nameStarts = _isSeparator(name[0]);
+    // Joined apart from `out`, which may hold the folder itself.
+    tstrBuf<MAX_PATH> joined;
     if (folderEnds && nameStarts)
-        out.format("%s%s", folder, name + 1);
+        joined.format("%s%s", folder, name + 1);
     else if (folderEnds || nameStarts || folder[0] == 0)
-        out.format("%s%s", folder, name);
+        joined.format("%s%s", folder, name);
     else
-        out.format("%s%c%s", folder, '\\', name);
+        joined.format("%s%c%s", folder, '\\', name);
+    out.assign(joined);
 }
 
 bool tmakeDirs(const char* path, bool endsInFileName)

@@ -145,6 +145,13 @@ TEST(JoinPath, OneSeparatorBetween)
     }
 }
 
+TEST(JoinPath, IntoItsOwnFolder)
+{
+    tstrBuf<MAX_PATH> path("C:\\a");
+    tjoinPath(path, "b", path);
+    EXPECT_STREQ(path, "C:\\a\\b");
+}
+
 TEST(JoinPath, LongerThanAPath)
 {
     std::string name(400, 'n');
