@@ -2,6 +2,7 @@
 #include "t_file.h"
 
 #include "assert_capture.h"
+#include "temp_folder.h"
 #include "t_string.h"
 
 #include <gtest/gtest.h>
@@ -13,80 +14,15 @@
 
 namespace {
 
-// A fresh folder under the temporary folder, removed with its content at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        static int counter = 0;
-        m_path = std::string(base) + "orvane_t_file_" + std::to_string(GetCurrentProcessId()) + "_"
-                 + std::to_string(++counter);
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~TempFolder() { _remove(m_path); }
-
-    std::string path(const char* name) const { return m_path + "\\" + name; }
-    const char* c_str() const { return m_path.c_str(); }
-
-private:
-    static void _remove(const std::string& folder)
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string name = data.cFileName;
-                if (name == "." || name == "..")
-                    continue;
-                std::string full = folder + "\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    _remove(full);
-                else
-                    DeleteFileA(full.c_str());
-            } while (FindNextFileA(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-
-    std::string m_path;
-};
-
 void writeBytes(const std::string& path, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    DWORD written = 0;
-    WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(h);
-}
-
-std::string readBytes(const std::string& path)
-{
-    std::string bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return bytes;
-    char buffer[4096];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    CloseHandle(h);
-    return bytes;
+    ASSERT_TRUE(writeFile(path, bytes)) << path;
 }
 
 bool isFolder(const std::string& path)
 {
     DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool exists(const std::string& path)
-{
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 const std::string UTF16_AB("\xFF\xFE" "a\0b\0", 6);
@@ -162,44 +98,44 @@ TEST(JoinPath, LongerThanAPath)
 
 TEST(MakeDirs, StopsBeforeTheFileName)
 {
-    TempFolder temp;
-    std::string file = temp.path("x\\y\\z.ini");
+    TempFolder temp("orvane_t_file");
+    std::string file = temp.file("x\\y\\z.ini");
     EXPECT_TRUE(tmakeDirs(file.c_str(), true));
-    EXPECT_TRUE(isFolder(temp.path("x")));
-    EXPECT_TRUE(isFolder(temp.path("x\\y")));
-    EXPECT_FALSE(exists(file));
+    EXPECT_TRUE(isFolder(temp.file("x")));
+    EXPECT_TRUE(isFolder(temp.file("x\\y")));
+    EXPECT_FALSE(fileExists(file));
 }
 
 TEST(MakeDirs, WholePathWithoutFileName)
 {
-    TempFolder temp;
-    EXPECT_TRUE(tmakeDirs(temp.path("p/q\\r").c_str(), false));
-    EXPECT_TRUE(isFolder(temp.path("p\\q\\r")));
-    EXPECT_TRUE(tmakeDirs(temp.path("s\\t\\").c_str(), false));
-    EXPECT_TRUE(isFolder(temp.path("s\\t")));
+    TempFolder temp("orvane_t_file");
+    EXPECT_TRUE(tmakeDirs(temp.file("p/q\\r").c_str(), false));
+    EXPECT_TRUE(isFolder(temp.file("p\\q\\r")));
+    EXPECT_TRUE(tmakeDirs(temp.file("s\\t\\").c_str(), false));
+    EXPECT_TRUE(isFolder(temp.file("s\\t")));
 }
 
 TEST(MakeDirs, ExistingPathAndBareName)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     EXPECT_TRUE(tmakeDirs(temp.c_str(), false));
     EXPECT_TRUE(tmakeDirs("no_separator_here.ini", true));
-    EXPECT_FALSE(exists("no_separator_here.ini"));
+    EXPECT_FALSE(fileExists("no_separator_here.ini"));
 }
 
 TEST(MakeDirs, FailsWhereAFileIsInTheWay)
 {
-    TempFolder temp;
-    writeBytes(temp.path("file"), "x");
-    EXPECT_FALSE(tmakeDirs(temp.path("file\\sub\\z.ini").c_str(), true));
+    TempFolder temp("orvane_t_file");
+    writeBytes(temp.file("file"), "x");
+    EXPECT_FALSE(tmakeDirs(temp.file("file\\sub\\z.ini").c_str(), true));
 }
 
 // ---- Files
 
 TEST(FileOpenRead, Utf16MarkIsSkipped)
 {
-    TempFolder temp;
-    std::string path = temp.path("u.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("u.txt");
     writeBytes(path, UTF16_AB);
     HANDLE h;
     bool unicode = false;
@@ -215,10 +151,10 @@ TEST(FileOpenRead, Utf16MarkIsSkipped)
 
 TEST(FileOpenRead, AnsiStartsAtZero)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     const char* contents[] = {"", "a", "ab", "\xFF" "a", "hello"};
     for (const char* content : contents) {
-        std::string path = temp.path("a.txt");
+        std::string path = temp.file("a.txt");
         writeBytes(path, content);
         HANDLE h;
         bool unicode = true;
@@ -235,8 +171,8 @@ TEST(FileOpenRead, AnsiStartsAtZero)
 
 TEST(FileOpenRead, BigEndianIsAnAssertionAndReadsAsAnsi)
 {
-    TempFolder temp;
-    std::string path = temp.path("be.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("be.txt");
     writeBytes(path, std::string("\xFE\xFF\0a", 4));
     AssertCapture capture;
     HANDLE h;
@@ -254,50 +190,50 @@ TEST(FileOpenRead, BigEndianIsAnAssertionAndReadsAsAnsi)
 
 TEST(FileOpenRead, MissingFile)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     HANDLE h = nullptr;
     bool unicode = true;
-    EXPECT_FALSE(tfileOpenRead(temp.path("missing.txt").c_str(), &h, &unicode));
+    EXPECT_FALSE(tfileOpenRead(temp.file("missing.txt").c_str(), &h, &unicode));
     EXPECT_EQ(h, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(unicode);
 }
 
 TEST(FileCreate, UnicodeTextGetsMarkAndUnits)
 {
-    TempFolder temp;
-    std::string path = temp.path("w.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("w.txt");
     HANDLE h;
     ASSERT_TRUE(tfileCreate(path.c_str(), &h, true));
     EXPECT_TRUE(tfileWriteText(h, true, "ab"));
     CloseHandle(h);
-    EXPECT_EQ(readBytes(path), UTF16_AB);
+    EXPECT_EQ(readFile(path), UTF16_AB);
 }
 
 TEST(FileCreate, AnsiTextAndTruncation)
 {
-    TempFolder temp;
-    std::string path = temp.path("w.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("w.txt");
     writeBytes(path, "a much longer old content");
     HANDLE h;
     ASSERT_TRUE(tfileCreate(path.c_str(), &h, false));
     EXPECT_TRUE(tfileWriteText(h, false, "abcdef", 3));
     EXPECT_TRUE(tfileWriteText(h, false, ""));
     CloseHandle(h);
-    EXPECT_EQ(readBytes(path), "abc");
+    EXPECT_EQ(readFile(path), "abc");
 }
 
 TEST(FileCreate, FailsInAMissingFolder)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     HANDLE h = nullptr;
-    EXPECT_FALSE(tfileCreate(temp.path("no\\such\\w.txt").c_str(), &h, true));
+    EXPECT_FALSE(tfileCreate(temp.file("no\\such\\w.txt").c_str(), &h, true));
     EXPECT_EQ(h, INVALID_HANDLE_VALUE);
 }
 
 TEST(FileRead, ExactSizeWithoutCount)
 {
-    TempFolder temp;
-    std::string path = temp.path("r.bin");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("r.bin");
     writeBytes(path, "12345");
     HANDLE h;
     bool unicode;
@@ -313,8 +249,8 @@ TEST(FileRead, ExactSizeWithoutCount)
 
 TEST(FileReadText, KeepsRoomForTheTerminator)
 {
-    TempFolder temp;
-    std::string path = temp.path("t.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("t.txt");
     writeBytes(path, "abcdefgh");
     HANDLE h;
     bool unicode;
@@ -331,8 +267,8 @@ TEST(FileReadText, KeepsRoomForTheTerminator)
 
 TEST(FileReadText, Utf16KeepsWholeUnitsAndTerminator)
 {
-    TempFolder temp;
-    std::string path = temp.path("t.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("t.txt");
     writeBytes(path, std::string("\xFF\xFE" "a\0b\0c\0d\0", 10));
     HANDLE h;
     bool unicode;
@@ -350,8 +286,8 @@ TEST(FileReadText, Utf16KeepsWholeUnitsAndTerminator)
 
 TEST(FileReadText, FailedReadGivesEmptyText)
 {
-    TempFolder temp;
-    std::string path = temp.path("t.txt");
+    TempFolder temp("orvane_t_file");
+    std::string path = temp.file("t.txt");
     writeBytes(path, "abc");
     // A handle opened for writing only cannot be read.
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -366,37 +302,37 @@ TEST(FileReadText, FailedReadGivesEmptyText)
 
 TEST(ReadTextFile, AnsiUnicodeAndMissing)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     tstr text;
-    writeBytes(temp.path("a.txt"), "line 1\r\nline 2\n");
-    EXPECT_TRUE(treadTextFile(temp.path("a.txt").c_str(), text));
+    writeBytes(temp.file("a.txt"), "line 1\r\nline 2\n");
+    EXPECT_TRUE(treadTextFile(temp.file("a.txt").c_str(), text));
     EXPECT_STREQ(text, "line 1\r\nline 2\n");
 
-    writeBytes(temp.path("u.txt"), UTF16_AB);
-    EXPECT_TRUE(treadTextFile(temp.path("u.txt").c_str(), text));
+    writeBytes(temp.file("u.txt"), UTF16_AB);
+    EXPECT_TRUE(treadTextFile(temp.file("u.txt").c_str(), text));
     EXPECT_STREQ(text, "ab");
 
-    writeBytes(temp.path("e.txt"), "");
-    EXPECT_TRUE(treadTextFile(temp.path("e.txt").c_str(), text));
+    writeBytes(temp.file("e.txt"), "");
+    EXPECT_TRUE(treadTextFile(temp.file("e.txt").c_str(), text));
     EXPECT_STREQ(text, "");
 
     text = "old";
-    EXPECT_FALSE(treadTextFile(temp.path("missing.txt").c_str(), text));
+    EXPECT_FALSE(treadTextFile(temp.file("missing.txt").c_str(), text));
     EXPECT_STREQ(text, "");
 }
 
 TEST(ReadTextFile, LargeFileRoundTrip)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     std::string content;
     for (int i = 0; i < 20000; ++i)
         content += "row " + std::to_string(i) + "\tcell\r\n";
-    std::string path = temp.path("big.txt");
+    std::string path = temp.file("big.txt");
     HANDLE h;
     ASSERT_TRUE(tfileCreate(path.c_str(), &h, true));
     EXPECT_TRUE(tfileWriteText(h, true, content.c_str()));
     CloseHandle(h);
-    EXPECT_EQ(readBytes(path).size(), 2 + 2 * content.size());
+    EXPECT_EQ(readFile(path).size(), 2 + 2 * content.size());
     tstr text;
     EXPECT_TRUE(treadTextFile(path.c_str(), text));
     EXPECT_EQ(std::string(text.c_str()), content);
@@ -404,28 +340,28 @@ TEST(ReadTextFile, LargeFileRoundTrip)
 
 TEST(DeleteFiles, OnlyMatchingFiles)
 {
-    TempFolder temp;
-    writeBytes(temp.path("a.txt"), "a");
-    writeBytes(temp.path("b.txt"), "b");
-    writeBytes(temp.path("c.log"), "c");
-    CreateDirectoryA(temp.path("d.txt").c_str(), nullptr);
+    TempFolder temp("orvane_t_file");
+    writeBytes(temp.file("a.txt"), "a");
+    writeBytes(temp.file("b.txt"), "b");
+    writeBytes(temp.file("c.log"), "c");
+    CreateDirectoryA(temp.file("d.txt").c_str(), nullptr);
     EXPECT_TRUE(tdeleteFiles(temp.c_str(), "*.txt"));
-    EXPECT_FALSE(exists(temp.path("a.txt")));
-    EXPECT_FALSE(exists(temp.path("b.txt")));
-    EXPECT_TRUE(exists(temp.path("c.log")));
-    EXPECT_TRUE(isFolder(temp.path("d.txt")));
+    EXPECT_FALSE(fileExists(temp.file("a.txt")));
+    EXPECT_FALSE(fileExists(temp.file("b.txt")));
+    EXPECT_TRUE(fileExists(temp.file("c.log")));
+    EXPECT_TRUE(isFolder(temp.file("d.txt")));
     EXPECT_TRUE(tdeleteFiles(temp.c_str(), "*.none"));
 }
 
 TEST(DeleteFiles, ReportsAFileThatStays)
 {
-    TempFolder temp;
-    writeBytes(temp.path("a.txt"), "a");
-    writeBytes(temp.path("b.txt"), "b");
-    HANDLE held = CreateFileA(temp.path("b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    TempFolder temp("orvane_t_file");
+    writeBytes(temp.file("a.txt"), "a");
+    writeBytes(temp.file("b.txt"), "b");
+    HANDLE held = CreateFileA(temp.file("b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(tdeleteFiles(temp.c_str(), "*.txt"));
-    EXPECT_FALSE(exists(temp.path("a.txt")));
+    EXPECT_FALSE(fileExists(temp.file("a.txt")));
     CloseHandle(held);
 }
 
@@ -433,10 +369,10 @@ TEST(DeleteFiles, ReportsAFileThatStays)
 
 TEST(FileFinder, ListsFilesFoldersAndDots)
 {
-    TempFolder temp;
-    writeBytes(temp.path("one.ini"), "1");
-    writeBytes(temp.path("two.txt"), "2");
-    CreateDirectoryA(temp.path("sub").c_str(), nullptr);
+    TempFolder temp("orvane_t_file");
+    writeBytes(temp.file("one.ini"), "1");
+    writeBytes(temp.file("two.txt"), "2");
+    CreateDirectoryA(temp.file("sub").c_str(), nullptr);
     tFileFinder finder;
     ASSERT_TRUE(finder.start(temp.c_str(), "*"));
     std::set<std::string> names;
@@ -454,9 +390,9 @@ TEST(FileFinder, ListsFilesFoldersAndDots)
 
 TEST(FileFinder, PatternAndFolderAlone)
 {
-    TempFolder temp;
-    writeBytes(temp.path("one.ini"), "1");
-    writeBytes(temp.path("two.txt"), "2");
+    TempFolder temp("orvane_t_file");
+    writeBytes(temp.file("one.ini"), "1");
+    writeBytes(temp.file("two.txt"), "2");
     tFileFinder finder;
     ASSERT_TRUE(finder.start(temp.c_str(), "*.ini"));
     ASSERT_TRUE(finder.next());
@@ -464,7 +400,7 @@ TEST(FileFinder, PatternAndFolderAlone)
     EXPECT_FALSE(finder.next());
     finder.end();
 
-    ASSERT_TRUE(finder.start(temp.path("two.txt").c_str(), nullptr));
+    ASSERT_TRUE(finder.start(temp.file("two.txt").c_str(), nullptr));
     ASSERT_TRUE(finder.next());
     EXPECT_STREQ(finder.name(), "two.txt");
     finder.end();
@@ -476,7 +412,7 @@ TEST(FileFinder, PatternAndFolderAlone)
 
 TEST(FileFinder, StartWhileRunningIsAnAssertion)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_t_file");
     tFileFinder finder;
     ASSERT_TRUE(finder.start(temp.c_str(), "*"));
     AssertCapture capture;
@@ -537,7 +473,7 @@ const int CHILD_PASSED = 42;
 
 // Runs the disabled test FolderChild.DISABLED_<name> in a child process and
 // returns its exit code (-1 when it could not start or did not end in time).
-int runChild(const char* name)
+int runFolderChild(const char* name)
 {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
@@ -646,22 +582,22 @@ TEST(FolderChild, DISABLED_WrongWhich)
 
 TEST(Folders, DataAndMakerFromAppData)
 {
-    EXPECT_EQ(runChild("FromEnvironment"), CHILD_PASSED);
+    EXPECT_EQ(runFolderChild("FromEnvironment"), CHILD_PASSED);
 }
 
 TEST(Folders, AppDataFromShellFolders)
 {
-    EXPECT_EQ(runChild("FromShellFolders"), CHILD_PASSED);
+    EXPECT_EQ(runFolderChild("FromShellFolders"), CHILD_PASSED);
 }
 
 TEST(Folders, WindowsFolderWithoutEnvironmentOrRegistry)
 {
-    EXPECT_EQ(runChild("FromWindowsFolder"), CHILD_PASSED);
+    EXPECT_EQ(runFolderChild("FromWindowsFolder"), CHILD_PASSED);
 }
 
 TEST(Folders, WhichOtherThanZeroOrOneIsAnAssertion)
 {
-    EXPECT_EQ(runChild("WrongWhich"), CHILD_PASSED);
+    EXPECT_EQ(runFolderChild("WrongWhich"), CHILD_PASSED);
 }
 
 TEST(Folders, ExeFolderHoldsThisProgram)

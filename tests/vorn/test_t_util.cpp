@@ -2,18 +2,16 @@
 #include "t_util.h"
 
 #include "assert_capture.h"
+#include "dialog_answerer.h"
+#include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <string.h>
 
 #include <atomic>
-#include <functional>
-#include <mutex>
-#include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -23,82 +21,6 @@ std::string windowText(HWND window)
     GetWindowTextA(window, text, sizeof text);
     return text;
 }
-
-// Answers the modal dialogs (message boxes, file dialogs) that this process
-// shows, one step for each dialog, from a helper thread: a step may look at
-// the dialog, then presses a button by posting WM_COMMAND with its id. Each
-// step gives up after the time-out.
-class DialogAnswerer {
-public:
-    struct Step {
-        int button;
-        std::function<void(HWND)> look;  // optional, runs before the button is pressed
-    };
-
-    explicit DialogAnswerer(std::vector<Step> steps) : m_steps(std::move(steps)), m_stop(false), m_answered(0)
-    {
-        m_thread = std::thread([this] { _run(); });
-    }
-    ~DialogAnswerer() { finish(); }
-
-    void finish()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    int answered() const { return m_answered; }
-
-private:
-    struct Search {
-        DWORD process;
-        const std::set<HWND>* done;
-        HWND found;
-    };
-
-    static BOOL CALLBACK _match(HWND window, LPARAM param)
-    {
-        Search* search = (Search*)param;
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        char name[32] = "";
-        GetClassNameA(window, name, sizeof name);
-        if (process == search->process && strcmp(name, "#32770") == 0 && IsWindowVisible(window)
-            && search->done->count(window) == 0) {
-            search->found = window;
-            return FALSE;
-        }
-        return TRUE;
-    }
-
-    void _run()
-    {
-        std::set<HWND> done;
-        for (const Step& step : m_steps) {
-            HWND dialog = nullptr;
-            for (int waited = 0; dialog == nullptr && waited < 10000 && !m_stop; waited += 50) {
-                Search search = {GetCurrentProcessId(), &done, nullptr};
-                EnumWindows(&DialogAnswerer::_match, (LPARAM)&search);
-                dialog = search.found;
-                if (dialog == nullptr)
-                    Sleep(50);
-            }
-            if (dialog == nullptr)
-                return;
-            Sleep(100);  // let the dialog finish its initialisation
-            if (step.look)
-                step.look(dialog);
-            done.insert(dialog);
-            PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(step.button, BN_CLICKED), 0);
-            ++m_answered;
-        }
-    }
-
-    std::vector<Step> m_steps;
-    std::atomic<bool> m_stop;
-    std::atomic<int> m_answered;
-    std::thread m_thread;
-};
 
 // A plain top-level window for the tests that need an owner.
 HWND createWindow(const char* title)
@@ -122,38 +44,6 @@ std::string clipboardText()
     CloseClipboard();
     return text;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        m_path = std::string(base) + "orvane_t_util_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        for (const std::string& file : m_files)
-            DeleteFileA(file.c_str());
-        RemoveDirectoryA(m_path.c_str());
-    }
-    std::string file(const char* name, bool create)
-    {
-        std::string path = m_path + "\\" + name;
-        m_files.push_back(path);
-        if (create) {
-            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-            CloseHandle(h);
-        }
-        return path;
-    }
-    const char* c_str() const { return m_path.c_str(); }
-
-private:
-    std::string m_path;
-    std::vector<std::string> m_files;
-};
 
 }  // namespace
 
@@ -265,8 +155,9 @@ TEST(SelectFile, CancelLeavesTheBuffer)
 
 TEST(SelectFile, SaveOffersTheBufferAndAsksBeforeReplacing)
 {
-    TempFolder temp;
-    std::string existing = temp.file("existing.txt", true);
+    TempFolder temp("orvane_t_util");
+    std::string existing = temp.file("existing.txt");
+    ASSERT_TRUE(writeFile(existing, ""));
     char buffer[MAX_PATH];
     strcpy(buffer, existing.c_str());
     std::string title;
@@ -283,11 +174,11 @@ TEST(SelectFile, SaveOffersTheBufferAndAsksBeforeReplacing)
 
 TEST(SelectFile, SaveToANewFile)
 {
-    TempFolder temp;
-    std::string path = temp.file("new.txt", false);
+    TempFolder temp("orvane_t_util");
+    std::string path = temp.file("new.txt");
     char buffer[MAX_PATH];
     strcpy(buffer, path.c_str());
-    DialogAnswerer answerer({{IDOK, nullptr}});
+    DialogAnswerer answerer({IDOK});
     EXPECT_TRUE(tselectFile(buffer, sizeof buffer, true, nullptr, "Text files (*.txt)", "My title"));
     answerer.finish();
     EXPECT_STRCASEEQ(buffer, path.c_str());

@@ -2,6 +2,7 @@
 #include "ttable.h"
 
 #include "assert_capture.h"
+#include "temp_folder.h"
 #include "t_assert.h"
 #include "t_string.h"
 
@@ -15,60 +16,15 @@
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        static int counter = 0;
-        m_path = std::string(base) + "orvane_ttable_" + std::to_string(GetCurrentProcessId()) + "_"
-                 + std::to_string(++counter);
-        CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~TempFolder()
-    {
-        WIN32_FIND_DATAA data;
-        HANDLE h = FindFirstFileA((m_path + "\\*").c_str(), &data);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                std::string file = m_path + "\\" + data.cFileName;
-                SetFileAttributesA(file.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(file.c_str());
-            } while (FindNextFileA(h, &data));
-            FindClose(h);
-        }
-        RemoveDirectoryA(m_path.c_str());
-    }
-    std::string path(const char* name) const { return m_path + "\\" + name; }
-
-private:
-    std::string m_path;
-};
-
 void writeBytes(const std::string& path, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
-    DWORD written = 0;
-    if (!bytes.empty())
-        WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(h);
+    ASSERT_TRUE(writeFile(path, bytes)) << path;
 }
 
+// The file's bytes, or "<missing>".
 std::string readBytes(const std::string& path)
 {
-    std::string bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buffer[65536];
-    DWORD n = 0;
-    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0)
-        bytes.append(buffer, n);
-    CloseHandle(h);
-    return bytes;
+    return fileExists(path) ? readFile(path) : "<missing>";
 }
 
 std::string fixture(const char* name)
@@ -79,7 +35,7 @@ std::string fixture(const char* name)
 // A fixture copied into the temporary folder, so that tests may change it.
 std::string copyFixture(const TempFolder& temp, const char* name)
 {
-    std::string copy = temp.path(name);
+    std::string copy = temp.file(name);
     writeBytes(copy, readBytes(fixture(name)));
     return copy;
 }
@@ -106,7 +62,7 @@ std::string numberedTable(const TempFolder& temp, int count)
     std::string content;
     for (int i = 0; i < count; ++i)
         content += "row" + std::to_string(i) + "\r\n";
-    std::string path = temp.path("numbered.txt");
+    std::string path = temp.file("numbered.txt");
     writeBytes(path, content);
     return path;
 }
@@ -138,7 +94,7 @@ TEST(TableRead, CrLfAndLfGiveTheSameRows)
 
 TEST(TableRead, AfterWritingBothEndInCrLf)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string crlf = copyFixture(temp, "crlf.txt");
     std::string lf = copyFixture(temp, "lf.txt");
     for (const std::string& path : {crlf, lf}) {
@@ -152,7 +108,7 @@ TEST(TableRead, AfterWritingBothEndInCrLf)
 
 TEST(TableRead, RowRules)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     struct Case {
         std::string bytes;
         std::vector<std::string> rows;
@@ -167,15 +123,15 @@ TEST(TableRead, RowRules)
         {"\r\n", {""}},
     };
     for (const Case& c : cases) {
-        writeBytes(temp.path("rows.txt"), c.bytes);
-        tTable table(temp.path("rows.txt").c_str(), TM_READ);
+        writeBytes(temp.file("rows.txt"), c.bytes);
+        tTable table(temp.file("rows.txt").c_str(), TM_READ);
         EXPECT_EQ(rowsOf(table), c.rows) << c.bytes;
     }
 }
 
 TEST(TableRead, Utf16FileIsConvertedAndKeepsItsEncoding)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "utf16.txt");
     tTable table(path.c_str(), TM_UPDATE);
     ASSERT_EQ(table.state(), tTable::TS_WRITE);
@@ -192,13 +148,13 @@ TEST(TableRead, Utf16FileIsConvertedAndKeepsItsEncoding)
 
 TEST(TableRead, MissingFile)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     tTable table;
-    EXPECT_FALSE(table.open(temp.path("missing.txt").c_str(), TM_READ));
+    EXPECT_FALSE(table.open(temp.file("missing.txt").c_str(), TM_READ));
     EXPECT_EQ(table.state(), tTable::TS_CLOSED);
-    EXPECT_FALSE(table.open(temp.path("missing.txt").c_str(), TM_UPDATE));
+    EXPECT_FALSE(table.open(temp.file("missing.txt").c_str(), TM_UPDATE));
     EXPECT_EQ(table.state(), tTable::TS_CLOSED);
-    EXPECT_EQ(readBytes(temp.path("missing.txt")), "<missing>");
+    EXPECT_EQ(readBytes(temp.file("missing.txt")), "<missing>");
 }
 
 TEST(TableRead, TraceNamesTheFile)
@@ -217,7 +173,7 @@ TEST(TableRead, TraceNamesTheFile)
 
 TEST(TableModes, ReadOnlyChangesStayInMemory)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "lf.txt");
     {
         tTable table(path.c_str(), TM_READ);
@@ -230,8 +186,8 @@ TEST(TableModes, ReadOnlyChangesStayInMemory)
 
 TEST(TableModes, CreateUnicodeAndAnsi)
 {
-    TempFolder temp;
-    std::string path = temp.path("new.txt");
+    TempFolder temp("orvane_ttable");
+    std::string path = temp.file("new.txt");
     writeBytes(path, "old content\n");
     {
         tTable table(path.c_str(), TM_CREATE, true);
@@ -253,7 +209,7 @@ TEST(TableModes, CreateUnicodeAndAnsi)
 
 TEST(TableModes, ReadOnlyFileCannotBeWritten)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "lf.txt");
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
     {
@@ -273,7 +229,7 @@ TEST(TableModes, ReadOnlyFileCannotBeWritten)
 
 TEST(TableModes, WritableTableLetsOthersOnlyRead)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "lf.txt");
     tTable table(path.c_str(), TM_UPDATE);
     ASSERT_EQ(table.state(), tTable::TS_WRITE);
@@ -303,7 +259,7 @@ TEST(TableModes, InvalidModeAndClosedTable)
 
 TEST(TableModes, OpenOnAnOpenTableIsAnAssertion)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "lf.txt");
     tTable table(path.c_str(), TM_UPDATE);
     table.setCell(0, 0, "kept");
@@ -315,7 +271,7 @@ TEST(TableModes, OpenOnAnOpenTableIsAnAssertion)
 
 TEST(TableModes, FailedWriteBackLeavesTheFile)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "lf.txt");
     {
         tTable table(path.c_str(), TM_UPDATE);
@@ -341,7 +297,7 @@ TEST(TableModes, FailedWriteBackLeavesTheFile)
 
 TEST(TableCells, TabInACellKeepsTheColumns)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = copyFixture(temp, "lf.txt");
     {
         tTable table(path.c_str(), TM_UPDATE);
@@ -357,9 +313,9 @@ TEST(TableCells, TabInACellKeepsTheColumns)
 
 TEST(TableCells, SetBeyondTheLastColumn)
 {
-    TempFolder temp;
-    writeBytes(temp.path("t.txt"), "a\nb\tc\n\n");
-    tTable table(temp.path("t.txt").c_str(), TM_READ);
+    TempFolder temp("orvane_ttable");
+    writeBytes(temp.file("t.txt"), "a\nb\tc\n\n");
+    tTable table(temp.file("t.txt").c_str(), TM_READ);
     EXPECT_TRUE(table.setCell(3, 0, "text"));
     EXPECT_STREQ(table.getRow(0), "a\t\t\ttext");
     EXPECT_TRUE(table.setCell(-1, 1, "d"));
@@ -372,9 +328,9 @@ TEST(TableCells, SetBeyondTheLastColumn)
 
 TEST(TableCells, ReplaceInPlaceLongerAndInsert)
 {
-    TempFolder temp;
-    writeBytes(temp.path("t.txt"), "one\ttwo\tthree\n");
-    tTable table(temp.path("t.txt").c_str(), TM_READ);
+    TempFolder temp("orvane_ttable");
+    writeBytes(temp.file("t.txt"), "one\ttwo\tthree\n");
+    tTable table(temp.file("t.txt").c_str(), TM_READ);
     EXPECT_TRUE(table.setCell(1, 0, "2"));
     EXPECT_STREQ(table.getRow(0), "one\t2\tthree");
     EXPECT_TRUE(table.setCell(1, 0, "a much longer cell"));
@@ -406,7 +362,7 @@ TEST(TableCells, BufferFormCutsAndEmpties)
 
 TEST(TableWindow, AppendInsertsAtTheWindowEnd)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = numberedTable(temp, 12);
     tTable table(path.c_str(), TM_READ);
     table.setWindow(5, 9);
@@ -426,7 +382,7 @@ TEST(TableWindow, AppendInsertsAtTheWindowEnd)
 
 TEST(TableWindow, RelativeClampedAndAtTheEnd)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = numberedTable(temp, 10);
     tTable table(path.c_str(), TM_READ);
     table.setWindow(2, -1);
@@ -450,7 +406,7 @@ TEST(TableWindow, RelativeClampedAndAtTheEnd)
 
 TEST(TableWindow, DeleteRowMovesTheEnd)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::string path = numberedTable(temp, 10);
     {
         tTable table(path.c_str(), TM_READ);
@@ -523,7 +479,7 @@ TEST(TableFind, BadStartIsAnAssertion)
 
 TEST(TableFind, InsideAWindow)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     tTable table(numberedTable(temp, 10).c_str(), TM_READ);
     table.setWindow(4, 8);
     int row = 0;
@@ -541,7 +497,7 @@ namespace {
 // when the table refused to write it.
 void expectUntouched(const TempFolder& temp, const std::string& bytes, const char* why)
 {
-    std::string path = temp.path("bad.txt");
+    std::string path = temp.file("bad.txt");
     writeBytes(path, bytes);
     {
         tTable table;
@@ -558,7 +514,7 @@ void expectUntouched(const TempFolder& temp, const std::string& bytes, const cha
 
 TEST(TableBadFiles, KeptReadOnly)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     AssertCapture capture;
     expectUntouched(temp, std::string("\xFE\xFF\0a\0\n", 6), "big-endian mark");
     EXPECT_EQ(capture.texts().front(), "big endian Unicode not handled");
@@ -664,9 +620,9 @@ void walk(const tTable& table, std::mt19937& random)
 
 TEST(TableBadFiles, ThousandsOfRandomAndTruncatedFiles)
 {
-    TempFolder temp;
+    TempFolder temp("orvane_ttable");
     std::mt19937 random(20240611);
-    std::string path = temp.path("fuzz.txt");
+    std::string path = temp.file("fuzz.txt");
     for (int i = 0; i < 2500 && !HasFailure(); ++i) {
         int kind = i % 250 == 0 ? 2 : (int)(random() % 6 == 2 ? 5 : random() % 6);
         std::string bytes = randomBytes(random, kind);
