@@ -1,0 +1,336 @@
+#!/usr/bin/env python3
+"""Writes loc/Orvane_fr.loc, Orvane's French localization file.
+
+The French texts live here as plain text; the English reference texts are read
+from the default table in src/messages.cpp, so the file always matches the
+program's own texts. Edit a translation below, run this script, commit both.
+
+    python3 tools/make_loc_fr.py            # writes loc/Orvane_fr.loc
+    python3 tools/make_loc_fr.py --check    # fails when the file is not up to date
+
+The file is UTF-16 little-endian with a byte-order mark (the accented letters
+then survive whatever ANSI code page the user has), one row per line ending
+with CR LF, cells separated by TAB. In a cell "&" is written "&amp;" and TAB,
+CR, LF and NUL as "&#9;", "&#13;", "&#10;" and "&#0;". A message row holds the
+message number, the French text and the English reference text.
+
+Texts are written as in C: "\\r\\n" and "\\n" are line breaks, to be kept where
+the English text has them; placeholders (%s, %d, %x) keep their order.
+"""
+
+import os
+import re
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+SOURCE = os.path.join(ROOT, "src", "messages.cpp")
+TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
+COUNT = 152
+
+# Messages that are not translated: the name suffixes stored in users' files
+# and registry (64, 69, 114), the default lists of patterns, extensions,
+# keywords and value names (95 to 99), and the default commands and addresses
+# (67, 109, 116). Their rows copy the English text.
+KEEP = {64, 67, 69, 95, 96, 97, 98, 99, 109, 114, 116}
+
+# Keyboard accelerators ("&" + letter) of the review dialog's buttons are all
+# different: &Réactiver/&Désactiver (one button), Recherche &Web, &Aide,
+# E&xplorateur, R&egistre, &Services, &Tout sélectionner, &Confirmer,
+# Su&pprimer, &Volatil.
+FRENCH = {
+    1: "Afficher cette fenêtre au démarrage",
+    2: "Paramètre(s) de ligne de commande incorrect(s) : \"%s\"",
+    3: "Problème système",
+    4: "Une autre instance d'Orvane est déjà en cours d'exécution. Attendez qu'elle soit terminée "
+       "avant de relancer Orvane.",
+    5: "Impossible d'accéder au fichier exécutable",
+    6: "Processus %s",
+    7: "Processus %s <%s>",
+    8: "Le chemin a été modifié : <%s>",
+    9: "Le fichier a été modifié",
+    10: "Un autre processus porte le même nom mais utilise un fichier exécutable différent : <%s>",
+    11: "ouverture de session",
+    12: "Clés personnalisées du registre",
+    13: "Commande 'reset' : confirmez-vous la réinitialisation de l'instantané existant ?\n"
+        "(choisissez 'Non' en cas de doute)",
+    14: "*** avertissement : %s : %s",
+    15: "Toutes les vérifications ont été effectuées. État=%x.",
+    16: "Problème système (code %d)",
+    17: "Les paramètres ont été modifiés en dehors d'Orvane. C'est très suspect. "
+        "Veuillez consulter la documentation.",
+    18: "Impossible d'obtenir le chemin du fichier exécutable",
+    19: "Refusé par l'utilisateur",
+    20: "Paramètre de configuration non valide",
+    21: "Entrée du registre",
+    22: "Nouvelle entrée : <%s>",
+    23: "L'entrée a été modifiée : <%s>",
+    24: "'%s' : confirmez-vous cette action ?\n(éléments sélectionnés : %d)",
+    25: "Création de l'instantané",
+    26: "Le fichier a été créé",
+    27: "Le fichier a été modifié",
+    28: "Le fichier ne peut pas être lu",
+    29: "Le dossier a été créé",
+    30: "Processus détecté pour la première fois",
+    31: "Analyse rapide des fichiers",
+    32: "Analyse approfondie des fichiers",
+    33: "Processus en cours d'exécution",
+    34: "Clés de démarrage du registre",
+    35: "Clés des services du registre",
+    36: "Autres clés du registre",
+    37: "\"%s\" a été désactivé.",
+    38: "\"%s\" a été supprimé.",
+    39: "%d éléments sélectionnés.\r\n",
+    40: "Aucun élément sélectionné.\r\n",
+    41: "Application/éditeur",
+    42: "Élément",
+    43: "Description",
+    44: "Zone",
+    45: "Action de l'utilisateur : \"%s\" %s",
+    46: "État",
+    47: "-- Création de l'instantané de la zone : \"%s\"",
+    48: "Entrées des fichiers .ini",
+    49: "Dossiers de démarrage du menu Démarrer",
+    50: "Autres fichiers",
+    51: "Entrée de fichier ini %s-[%s]-%s",
+    52: "Placez la souris sur un bouton pour en voir la description. "
+        "Consultez le menu Aide (F1) pour plus de détails.",
+    53: "Les vérifications précédentes n'ont jamais été terminées",
+    54: "Vérification de \"%s\"",
+    # Said of a registry entry, an ini entry or a scheduled task: feminine.
+    55: "créée",
+    56: "L'utilisateur a quitté en fermant la fenêtre d'avertissement",
+    57: "caché",
+    58: "système",
+    59: "désactivé",
+    60: "Orvane - Examen du démarrage",
+    61: "Avertissement d'Orvane",
+    62: "Impossible de renommer %s",
+    63: "Impossible de supprimer %s",
+    65: "\"%s\" a été réactivé.",
+    66: "&Réactiver",
+    68: "Veuillez entrer une valeur comprise entre %d et %d",
+    70: "\r\nCet élément a été désactivé précédemment (et sans doute réactivé par ce même programme).\r\n"
+        "Si vous choisissez 'Désactiver' maintenant, il sera désactivé automatiquement à l'avenir.",
+    71: "vérification...",
+    72: "Processus en cours d'exécution à l'ouverture de session",
+    73: "\"Cet élément est normal. Ne plus me le signaler, sauf s'il change\" (ajout à l'instantané)",
+    74: "Lire les conseils propres à un élément",
+    75: "Sélectionner tous les éléments de la liste (une action peut porter sur plusieurs éléments)",
+    76: "&Désactiver",
+    77: "Ouvrir l'Explorateur",
+    78: "Désactiver les éléments sélectionnés (réversible)",
+    79: "Supprimer les éléments sélectionnés (irréversible)",
+    80: "Pour remettre à zéro les compteurs d'instances de processus avant les prochaines "
+        "vérifications à l'ouverture de session",
+    81: "Rechercher le texte sélectionné sur Google",
+    82: "Le contenu de ces fichiers change souvent, et c'est normal. Orvane signalera seulement leur création",
+    83: "Le nombre d'instances en cours d'exécution à l'ouverture de session a changé : %d au lieu de %d",
+    84: "Instances en cours d'exécution à l'ouverture de session : %d",
+    85: "Début des vérifications d'ouverture de session dans %ds...",
+    86: "Adresse transmise à votre navigateur pour l'action 'Recherche Web'. "
+        "%s sera remplacé par le texte recherché",
+    87: "Utile pour attendre que tous les processus de démarrage soient lancés "
+        "ou que les processus temporaires soient terminés",
+    88: "Cochez cette case pour afficher la jauge de progression pendant les vérifications "
+        "à l'ouverture de session",
+    89: "100=le plus rapide ; 1=le plus lent. Une vitesse plus lente permet à Orvane d'utiliser moins "
+        "de ressources (processeur/disque dur) pendant qu'il travaille en arrière-plan",
+    90: "\r\nActions disponibles pour cet élément : ",
+    91: "\"Cet élément est volatil. Ne plus me le signaler, même s'il change\"",
+    92: "\r\n** L'action 'Confirmer' n'est pas disponible car cet élément n'est jamais normal **",
+    93: "Tâches planifiées",
+    94: "Ces fichiers seront entièrement ignorés par Orvane",
+    100: "Clés de registre personnalisées",
+    101: "Dossiers et fichiers",
+    102: "Tâche planifiée \"%s\"",
+    103: "Nouvelle tâche planifiée : <%s>",
+    104: "La tâche planifiée a été modifiée : <%s>",
+    105: "; dossier de travail=%s",
+    106: "Les paramètres de la tâche planifiée ont été modifiés : <%s>",
+    107: "À propos de %s",
+    108: "Gardez votre Windows propre",
+    110: "%s - Options régionales",
+    111: "Sélectionnez le fichier de langue",
+    112: "Avertissement général",
+    113: "Avertissements généraux",
+    115: "Afficher le contenu",
+    117: "Commande utilisée pour 'Afficher le contenu'. %s sera remplacé par le chemin du fichier",
+    118: "L'utilisateur a interrompu les vérifications",
+    119: "Réactiver les éléments sélectionnés",
+    120: "Ouvrir l'Éditeur du Registre (regedit)",
+    121: "Ouvrir le composant logiciel enfichable Services (services.msc)",
+    # Followed by the shortcut's new target: keep the final blank.
+    122: "Le raccourci lance maintenant ",
+    123: "Dossier %s",
+    124: "Fichier %s",
+    125: "Raccourci %s (%s)",
+    126: "\"%s\" a été désactivé (renommé).",
+    127: "\"%s\" a été supprimé (envoyé à la Corbeille).",
+    128: "\"%s\" a été réactivé (son nom initial a été rétabli).",
+    129: "Orvane a détecté des éléments suspects. Cliquez sur l'icône de la zone de notification "
+         "pour voir tous les détails.",
+    130: "chemin impossible à obtenir",
+    131: "ATTENTION : le processus va être arrêté brutalement. Ne faites cela que si vous soupçonnez "
+         "fortement ce processus d'être un logiciel malveillant. N'oubliez pas que, dans ce cas, "
+         "d'autres actions de nettoyage seront aussi nécessaires pour vous en débarrasser "
+         "définitivement. Consultez l'aide pour plus de détails.\n\n"
+         "Choisissez \"Oui\" pour arrêter le processus.",
+    132: "Recherche &Web",
+    133: "&Aide",
+    134: "E&xplorateur",
+    135: "R&egistre",
+    136: "&Services",
+    137: "&Tout sélectionner",
+    138: "&Confirmer",
+    139: "Su&pprimer",
+    140: "&Volatil",
+    141: "Échec de la commande :\n%s",
+    142: "Impossible d'accéder à \"%s\". Des droits d'administrateur sont peut-être nécessaires.",
+    143: "Le fichier a été supprimé",
+    144: "Erreur de syntaxe dans \"%s\"\r\nVeuillez consulter l'aide pour plus de détails.",
+    145: "Le dossier a été supprimé",
+    146: "%d instance(s)",
+    147: " (%d instances)",
+    148: "&Annuler",
+    149: "&OK",
+    150: "Orvane version %s est exécuté pour la première fois. Un instantané de votre système va "
+         "maintenant être créé. Cela peut prendre quelques minutes.",
+    151: "Orvane a été mis à jour de la version %s vers la version %s. Votre instantané va maintenant "
+         "être migré. Cela peut prendre quelques minutes.",
+    152: "Mise à jour d'Orvane - %s : %s",
+}
+
+HEADER_ROWS = [
+    "Orvane - French / français. Place this file beside orvane.exe.",
+    "Written by tools/make_loc_fr.py: change the texts there, not here.",
+]
+
+C_ESCAPES = {"n": "\n", "r": "\r", "t": "\t", '"': '"', "'": "'", "\\": "\\", "0": "\0"}
+PLACEHOLDER = re.compile(r"%[-+ #0]*[0-9]*(?:\.[0-9]+)?[a-zA-Z%]")
+
+
+def unescape_c(literal, where):
+    out = []
+    i = 0
+    while i < len(literal):
+        c = literal[i]
+        if c == "\\":
+            e = literal[i + 1]
+            if e not in C_ESCAPES:
+                sys.exit("%s: unexpected escape \\%s" % (where, e))
+            out.append(C_ESCAPES[e])
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def read_defaults():
+    """The default texts of src/messages.cpp, by message number."""
+    with open(SOURCE, encoding="ascii") as f:
+        text = f.read()
+    start = re.search(r"DEFAULT_MESSAGES\s*\[[^\]]*\]\s*=\s*\{", text)
+    if not start:
+        sys.exit("%s: the DEFAULT_MESSAGES table was not found" % SOURCE)
+    end = text.index("\n};", start.end())
+    body = text[start.end():end]
+    token = re.compile(r'/\*\s*(\d+)\s*\*/|"((?:[^"\\\n]|\\.)*)"|(nullptr)|(,)|(\S)')
+    texts = {}
+    current = None
+    for m in token.finditer(body):
+        number, literal, null, comma, other = m.groups()
+        if number is not None:
+            current = int(number)
+            if current in texts:
+                sys.exit("%s: message %d appears twice" % (SOURCE, current))
+        elif literal is not None:
+            if current is None:
+                sys.exit("%s: a text without its number" % SOURCE)
+            where = "%s: message %d" % (SOURCE, current)
+            texts[current] = texts.get(current, "") + unescape_c(literal, where)
+        elif null is not None or comma is not None:
+            pass
+        else:
+            sys.exit("%s: unexpected %r in the table" % (SOURCE, other))
+    texts.pop(0, None)
+    if sorted(texts) != list(range(1, COUNT + 1)):
+        sys.exit("%s: expected the messages 1 to %d" % (SOURCE, COUNT))
+    return texts
+
+
+def translations(defaults):
+    """The French text of every message, checked against the default."""
+    missing = [n for n in range(1, COUNT + 1) if n not in FRENCH and n not in KEEP]
+    extra = [n for n in FRENCH if n in KEEP or not 1 <= n <= COUNT]
+    if missing or extra:
+        sys.exit("translations missing for %s, unexpected for %s" % (missing, extra))
+    result = {}
+    for n in range(1, COUNT + 1):
+        english = defaults[n]
+        french = english if n in KEEP else FRENCH[n]
+        problems = []
+        if not french:
+            problems.append("empty")
+        if PLACEHOLDER.findall(french) != PLACEHOLDER.findall(english):
+            problems.append("placeholders differ")
+        for brk in ("\r", "\n"):
+            if french.count(brk) != english.count(brk):
+                problems.append("line breaks differ")
+        if french.startswith("\r\n") != english.startswith("\r\n"):
+            problems.append("leading line break differs")
+        if french.endswith(" ") != english.endswith(" "):
+            problems.append("final blank differs")
+        # Latin-1 letters (the accented letters of French among them) convert
+        # alike in the Western European ANSI code page and in the C run
+        # time's default locale (in which the tests read this file).
+        try:
+            french.encode("latin-1")
+        except UnicodeEncodeError:
+            problems.append("characters outside Latin-1")
+        if problems:
+            sys.exit("message %d: %s" % (n, ", ".join(problems)))
+        result[n] = french
+    return result
+
+
+def cell(text):
+    text = text.replace("&", "&amp;")
+    for ch, code in (("\t", 9), ("\r", 13), ("\n", 10), ("\0", 0)):
+        text = text.replace(ch, "&#%d;" % code)
+    return text
+
+
+def build():
+    defaults = read_defaults()
+    french = translations(defaults)
+    rows = list(HEADER_ROWS)
+    rows.append("#messages")
+    for n in range(1, COUNT + 1):
+        rows.append("\t".join((str(n), cell(french[n]), cell(defaults[n]))))
+    rows.append("#end")
+    return b"\xff\xfe" + "".join(row + "\r\n" for row in rows).encode("utf-16-le")
+
+
+def main():
+    data = build()
+    if sys.argv[1:] == ["--check"]:
+        try:
+            with open(TARGET, "rb") as f:
+                current = f.read()
+        except OSError:
+            current = None
+        if current != data:
+            sys.exit("%s is not up to date: run tools/make_loc_fr.py" % TARGET)
+        print("%s is up to date" % TARGET)
+        return
+    if sys.argv[1:]:
+        sys.exit("usage: make_loc_fr.py [--check]")
+    os.makedirs(os.path.dirname(TARGET), exist_ok=True)
+    with open(TARGET, "wb") as f:
+        f.write(data)
+    print("wrote %s (%d messages)" % (TARGET, COUNT))
+
+
+if __name__ == "__main__":
+    main()
