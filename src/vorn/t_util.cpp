@@ -1,7 +1,9 @@
-// Desktop helpers: clipboard, main window, message boxes, file dialog, popup menus.
+// Desktop helpers: clipboard, main window, message boxes, file dialog, popup
+// menus, interface font.
 #include "t_util.h"
 
 #include "t_assert.h"
+#include "tprofile.h"
 
 #include <commdlg.h>
 #include <string.h>
@@ -12,6 +14,13 @@ const char DEFAULT_CAPTION[] = "Orvane";
 const char DEFAULT_FILTER[] = "All files (*)";
 
 HWND g_mainWindow = nullptr;
+
+// The interface font and its two flags.
+const char FONT_VALUE[] = "font";
+const char DEFAULT_FONT_FACE[] = "Lucida Sans Unicode";
+LOGFONTA g_font;
+bool g_fontRead = false;
+bool g_fontChosen = false;
 
 // Another program may hold the clipboard for a moment: try for about a second.
 bool _openClipboard(HWND owner)
@@ -223,4 +232,97 @@ bool tPopupMenu::track(HWND window, int x, int y)
     // may not close when the user clicks elsewhere.
     PostMessageA(window, WM_NULL, 0, 0);
     return shown != 0;
+}
+
+// ---- Interface font
+
+void tloadFontSettings()
+{
+    if (g_fontRead)
+        return;
+    g_fontRead = true;
+    memset(&g_font, 0, sizeof g_font);
+    g_font.lfHeight = -13;
+    g_font.lfCharSet = DEFAULT_CHARSET;
+    tstrcpy(g_font.lfFaceName, sizeof g_font.lfFaceName, DEFAULT_FONT_FACE);
+    // Read-only: reading the font creates no key.
+    tProfile profile(PF_READONLY);
+    LOGFONTA stored;
+    if (profile.getBinary(FONT_VALUE, &stored, (int)sizeof stored, nullptr)) {
+        stored.lfFaceName[LF_FACESIZE - 1] = 0;  // the value may lack the terminator
+        g_font = stored;
+        g_fontChosen = true;
+    }
+}
+
+const LOGFONTA& tinterfaceFont()
+{
+    tloadFontSettings();
+    return g_font;
+}
+
+bool tisFontChosen()
+{
+    tloadFontSettings();
+    return g_fontChosen;
+}
+
+bool tchooseFont()
+{
+    tloadFontSettings();
+    LOGFONTA font = g_font;
+    CHOOSEFONTA choice;
+    memset(&choice, 0, sizeof choice);
+    choice.lStructSize = sizeof choice;
+    choice.hwndOwner = tmainWindow();
+    choice.lpLogFont = &font;
+    choice.Flags = CF_SCREENFONTS | CF_NOVERTFONTS | CF_INITTOLOGFONTSTRUCT;
+    if (!ChooseFontA(&choice)) {
+        DWORD error = CommDlgExtendedError();
+        VORN_ASSERT_MSG(error == 0, "tchooseFont: the font dialog failed");
+        return false;
+    }
+    g_font = font;
+    g_fontChosen = true;
+    tProfile profile(0);
+    bool stored = profile.setBinary(FONT_VALUE, &g_font, (int)sizeof g_font);
+    if (!stored)
+        tAssert::trace(TL_ERR, "tchooseFont: the font could not be stored");
+    return true;
+}
+
+tFont::tFont() : m_height(0), m_charSet(-1), m_underline(false), m_font(nullptr)
+{
+}
+
+tFont::~tFont()
+{
+    if (m_font)
+        DeleteObject(m_font);
+}
+
+HFONT tFont::create(const char* face, int height, int charSet, int underline)
+{
+    if (face) {
+        int length = (int)strlen(face);
+        m_face.assign(face, length < LF_FACESIZE - 1 ? length : LF_FACESIZE - 1);
+    }
+    if (height != 0)
+        m_height = height;
+    if (charSet != -1)
+        m_charSet = charSet;
+    if (underline != -1)
+        m_underline = underline != 0;
+    if (m_font)
+        DeleteObject(m_font);
+    LOGFONTA font = tinterfaceFont();
+    if (!m_face.isEmpty())
+        tstrcpy(font.lfFaceName, sizeof font.lfFaceName, m_face);
+    if (m_height != 0)
+        font.lfHeight = m_height;
+    if (m_charSet != -1)
+        font.lfCharSet = (BYTE)m_charSet;
+    font.lfUnderline = m_underline ? TRUE : FALSE;
+    m_font = CreateFontIndirectA(&font);
+    return m_font;
 }

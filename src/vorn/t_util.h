@@ -1,5 +1,5 @@
 // Desktop helpers: the clipboard, the application's main window, message
-// boxes, the open-file dialog and popup menus.
+// boxes, the open-file dialog, popup menus and the interface font.
 #pragma once
 
 #include "t_string.h"
@@ -68,4 +68,46 @@ private:
 
     HMENU m_menu;
     bool m_owned;
+};
+
+// ---- The interface font: one per process, kept as the 60-byte LOGFONT in the
+// binary value "font" of the program's registry key. Without a value of
+// exactly that size it is "Lucida Sans Unicode", height -13, DEFAULT_CHARSET,
+// every other field 0. Read on the main thread at start-up; no lock.
+
+// Reads the stored font; only the first call does something.
+void tloadFontSettings();
+// The interface font (read on first use).
+const LOGFONTA& tinterfaceFont();
+// True when the font came from the registry or the user chose one.
+bool tisFontChosen();
+// The font dialog (screen fonts, no vertical fonts) owned by tmainWindow(),
+// starting from the interface font. On OK the choice becomes the interface
+// font and is stored; true. False on cancel (or when the dialog failed, an assertion).
+bool tchooseFont();
+
+// A font made from the interface font with overrides of its own. The font
+// handle belongs to the object: it is deleted by the next create() and by
+// the destructor.
+class tFont {
+public:
+    tFont();
+    ~tFont();
+
+    // Updates the overrides: face when not null (empty: the interface font's
+    // face; at most 31 characters are kept), height when not 0, character set
+    // when not -1, underline (0 or 1) when not -1. Then deletes the previous
+    // font and makes the new one. Returns it, null on failure.
+    HFONT create(const char* face = nullptr, int height = 0, int charSet = -1, int underline = -1);
+    HFONT handle() const { return m_font; }
+
+private:
+    tFont(const tFont&);
+    tFont& operator=(const tFont&);
+
+    tstrBuf<LF_FACESIZE> m_face;  // empty: the interface font's face
+    int m_height;                 // 0: the interface font's height
+    int m_charSet;                // -1: the interface font's character set
+    bool m_underline;
+    HFONT m_font;
 };

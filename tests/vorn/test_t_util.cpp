@@ -314,3 +314,203 @@ TEST(PopupMenu, TrackAtTheMousePosition)
     EXPECT_EQ(g_menuRect.top, mouse.y);
     DestroyWindow(owner);
 }
+
+// ---- Interface font. It is read once per process, so the cases that depend
+// on the registry run in a child process each: this test program started
+// again on one disabled test, which ends the process with CHILD_PASSED when
+// its checks held. The child points HKEY_CURRENT_USER at a volatile key of
+// its own, so that no real setting is read or changed.
+
+namespace {
+
+const int CHILD_PASSED = 42;
+
+// Runs FontChild.DISABLED_<name> in a child process and returns its exit
+// code (-1 when it could not start or did not end in time).
+int runFontChild(const char* name)
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string command = std::string("\"") + exe
+                          + "\" --gtest_also_run_disabled_tests --gtest_filter=FontChild.DISABLED_" + name;
+    STARTUPINFOA startup;
+    memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    DWORD code = (DWORD)-1;
+    if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return (int)code;
+}
+
+void endChild()
+{
+    fflush(stdout);
+    ExitProcess(::testing::Test::HasFailure() ? 1 : CHILD_PASSED);
+}
+
+// Points this process's HKEY_CURRENT_USER at the volatile key
+// software\OrvaneTest_<name>, which holds software\Pellmark\Orvane without a
+// "font" value, and returns that program key (null on failure).
+HKEY redirectCurrentUser(const char* name)
+{
+    HKEY root = nullptr;
+    HKEY program = nullptr;
+    std::string path = std::string("software\\OrvaneTest_") + name;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &root, nullptr) != ERROR_SUCCESS)
+        return nullptr;
+    // Volatile too: a volatile key cannot have lasting subkeys.
+    if (RegCreateKeyExA(root, "software\\Pellmark\\Orvane", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                        &program, nullptr) == ERROR_SUCCESS)
+        RegDeleteValueA(program, "font");
+    if (RegOverridePredefKey(HKEY_CURRENT_USER, root) != ERROR_SUCCESS && program) {
+        RegCloseKey(program);
+        program = nullptr;
+    }
+    RegCloseKey(root);
+    return program;
+}
+
+void expectDefaultFont()
+{
+    LOGFONTA expected;
+    memset(&expected, 0, sizeof expected);
+    expected.lfHeight = -13;
+    expected.lfCharSet = DEFAULT_CHARSET;
+    strcpy(expected.lfFaceName, "Lucida Sans Unicode");
+    EXPECT_EQ(memcmp(&tinterfaceFont(), &expected, sizeof expected), 0);
+    EXPECT_STREQ(tinterfaceFont().lfFaceName, "Lucida Sans Unicode");
+    EXPECT_EQ(tinterfaceFont().lfHeight, -13);
+    EXPECT_FALSE(tisFontChosen());
+}
+
+}  // namespace
+
+TEST(FontChild, DISABLED_Default)
+{
+    HKEY program = redirectCurrentUser("FontDefault");
+    ASSERT_NE(program, nullptr);
+    expectDefaultFont();
+    RegCloseKey(program);
+    endChild();
+}
+
+TEST(FontChild, DISABLED_WrongSize)
+{
+    HKEY program = redirectCurrentUser("FontWrongSize");
+    ASSERT_NE(program, nullptr);
+    BYTE bytes[59] = {1, 2, 3};
+    ASSERT_EQ(RegSetValueExA(program, "font", 0, REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
+    expectDefaultFont();
+    RegCloseKey(program);
+    endChild();
+}
+
+TEST(FontChild, DISABLED_Stored)
+{
+    HKEY program = redirectCurrentUser("FontStored");
+    ASSERT_NE(program, nullptr);
+    LOGFONTA stored;
+    memset(&stored, 0, sizeof stored);
+    stored.lfHeight = -11;
+    stored.lfWeight = FW_BOLD;
+    strcpy(stored.lfFaceName, "Tahoma");
+    ASSERT_EQ(sizeof stored, 60u);
+    ASSERT_EQ(RegSetValueExA(program, "font", 0, REG_BINARY, (const BYTE*)&stored, sizeof stored), ERROR_SUCCESS);
+    tloadFontSettings();
+    EXPECT_TRUE(tisFontChosen());
+    EXPECT_EQ(memcmp(&tinterfaceFont(), &stored, sizeof stored), 0);
+    RegCloseKey(program);
+    endChild();
+}
+
+TEST(FontChild, DISABLED_Chosen)
+{
+    HKEY program = redirectCurrentUser("FontChosen");
+    ASSERT_NE(program, nullptr);
+    {
+        DialogAnswerer answerer({IDCANCEL});
+        EXPECT_FALSE(tchooseFont());
+        answerer.finish();
+        EXPECT_EQ(answerer.answered(), 1);
+    }
+    EXPECT_FALSE(tisFontChosen());
+    EXPECT_EQ(RegQueryValueExA(program, "font", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+    {
+        DialogAnswerer answerer({IDOK});
+        EXPECT_TRUE(tchooseFont());
+        answerer.finish();
+        EXPECT_EQ(answerer.answered(), 1);
+    }
+    EXPECT_TRUE(tisFontChosen());
+    LOGFONTA stored;
+    DWORD type = 0, size = sizeof stored;
+    EXPECT_EQ(RegQueryValueExA(program, "font", nullptr, &type, (BYTE*)&stored, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, (DWORD)REG_BINARY);
+    EXPECT_EQ(size, 60u);
+    EXPECT_EQ(memcmp(&stored, &tinterfaceFont(), sizeof stored), 0);
+    RegCloseKey(program);
+    endChild();
+}
+
+TEST(InterfaceFont, DefaultWithoutAValue)
+{
+    EXPECT_EQ(runFontChild("Default"), CHILD_PASSED);
+}
+
+TEST(InterfaceFont, ValueOfAnotherSizeIsIgnored)
+{
+    EXPECT_EQ(runFontChild("WrongSize"), CHILD_PASSED);
+}
+
+TEST(InterfaceFont, StoredValueIsRead)
+{
+    EXPECT_EQ(runFontChild("Stored"), CHILD_PASSED);
+}
+
+TEST(InterfaceFont, ChosenFontIsStored)
+{
+    EXPECT_EQ(runFontChild("Chosen"), CHILD_PASSED);
+}
+
+TEST(Font, OverridesAreKeptAcrossCreates)
+{
+    const LOGFONTA& base = tinterfaceFont();
+    tFont font;
+    EXPECT_EQ(font.handle(), nullptr);
+    HFONT first = font.create();
+    ASSERT_NE(first, nullptr);
+    LOGFONTA made;
+    ASSERT_EQ(GetObjectA(first, sizeof made, &made), (int)sizeof made);
+    EXPECT_STREQ(made.lfFaceName, base.lfFaceName);
+    EXPECT_EQ(made.lfHeight, base.lfHeight);
+
+    HFONT second = font.create(nullptr, -12);
+    EXPECT_EQ(GetObjectType(first), 0u);  // the previous font is deleted
+    ASSERT_EQ(GetObjectA(second, sizeof made, &made), (int)sizeof made);
+    EXPECT_EQ(made.lfHeight, -12);
+
+    HFONT third = font.create("Arial", 0, ANSI_CHARSET, 1);
+    ASSERT_EQ(GetObjectA(third, sizeof made, &made), (int)sizeof made);
+    EXPECT_STREQ(made.lfFaceName, "Arial");
+    EXPECT_EQ(made.lfHeight, -12);
+    EXPECT_EQ(made.lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(made.lfUnderline, TRUE);
+
+    HFONT fourth = font.create(std::string(40, 'F').c_str(), 0, -1, 0);
+    ASSERT_EQ(GetObjectA(fourth, sizeof made, &made), (int)sizeof made);
+    EXPECT_EQ(strlen(made.lfFaceName), 31u);
+    EXPECT_EQ(made.lfCharSet, ANSI_CHARSET);
+    EXPECT_EQ(made.lfUnderline, FALSE);
+
+    font.create("", 0);  // back to the interface font's face
+    ASSERT_EQ(GetObjectA(font.handle(), sizeof made, &made), (int)sizeof made);
+    EXPECT_STREQ(made.lfFaceName, base.lfFaceName);
+}
