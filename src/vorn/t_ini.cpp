@@ -323,7 +323,7 @@ char* copyText(const char* text, int length)
 
 char g_emptyText[2] = {0, 0};
 
-}  // namespace
+} // namespace
 
 // Where the writer puts the text. When it writes to a file, the buffer goes
 // to the file whenever it holds enough whole lines, so that saving a large
@@ -629,14 +629,8 @@ void tIniEntry::_writeValue(std::string& out) const
 // ---------------------------------------------------------------- tIniKey
 
 tIniKey::tIniKey(tIniTree* tree, tIniKey* parent, const char* name, int length)
-    : m_parent(parent),
-      m_tree(tree),
-      m_entryCount(0),
-      m_holes(0),
-      m_cursorIndex(-1),
-      m_cursorSlot(0),
-      m_entriesIndexed(false),
-      m_subkeysIndexed(false)
+    : m_parent(parent), m_tree(tree), m_entryCount(0), m_holes(0), m_cursorIndex(-1), m_cursorSlot(0),
+      m_entriesIndexed(false), m_subkeysIndexed(false)
 {
     m_name = name ? copyText(name, length) : nullptr;
 }
@@ -1072,7 +1066,7 @@ bool tIniKey::compareEntry(tIniKey* a, tIniKey* b, const char* nameA, const char
     case VT_REAL:
         return !(x->m_value.real < y->m_value.real) && !(x->m_value.real > y->m_value.real);
     }
-    return true;  // both without a type
+    return true; // both without a type
 }
 
 bool tIniKey::copyEntry(tIniKey* destination, tIniKey* source, const char* name, const char* destinationName)
@@ -1131,15 +1125,8 @@ void tIniKey::_write(tIniOutput& out, std::string& header) const
 // ---------------------------------------------------------------- tIniTree
 
 tIniTree::tIniTree(const char* path)
-    : m_valid(false),
-      m_dirty(false),
-      m_unicode(false),
-      m_root(nullptr),
-      m_text(nullptr),
-      m_path(tstrdup(path)),
-      m_blockNext(nullptr),
-      m_blockEnd(nullptr),
-      m_freeEntries(nullptr)
+    : m_valid(false), m_dirty(false), m_unicode(false), m_root(nullptr), m_text(nullptr),
+      m_path(tstrdup(path)), m_blockNext(nullptr), m_blockEnd(nullptr), m_freeEntries(nullptr)
 {
     m_root = new tIniKey(this, nullptr, nullptr, 0);
     load(nullptr);
@@ -1206,8 +1193,9 @@ bool tIniTree::_readFile(const char* path)
     if (!tfileOpenRead(path, &file, &unicode)) {
         DWORD attributes = GetFileAttributesA(path);
         DWORD error = GetLastError();
-        if (attributes == INVALID_FILE_ATTRIBUTES && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
-            return true;  // a new file, created when the tree is saved
+        if (attributes == INVALID_FILE_ATTRIBUTES &&
+            (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+            return true; // a new file, created when the tree is saved
         tAssert::trace(TL_ERR, "tIniTree::load: cannot open \"%s\"; it will not be overwritten", path);
         return false;
     }
@@ -1220,8 +1208,8 @@ bool tIniTree::_readFile(const char* path)
         // Room for a terminator, and for the in-place UTF-16 conversion.
         text = new char[size + 2];
         int read = 0;
-        while (readable && count < (int)size && (readable = tfileRead(file, text + count, (int)size - count, &read)) &&
-               read > 0)
+        while (readable && count < (int)size &&
+               (readable = tfileRead(file, text + count, (int)size - count, &read)) && read > 0)
             count += read;
     }
     CloseHandle(file);
@@ -1362,7 +1350,7 @@ bool tIniTree::save(const char* path)
     if (target == nullptr)
         return false;
     if (!m_valid && m_path != nullptr && TINI_sameName(target, m_path))
-        return false;  // never over a file that could not be read
+        return false; // never over a file that could not be read
     return _writeFile(target);
 }
 

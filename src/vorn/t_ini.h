@@ -29,12 +29,12 @@
 
 // Value types shared with the profile store (tprofile.h).
 enum tValueType {
-    VT_NONE = -1,   // no such value, or an entry whose type is not set yet
-    VT_STRING = 0,  // multibyte text (may hold zero bytes; a zero byte follows it)
-    VT_BINARY = 1,  // byte array
-    VT_INT32 = 2,   // signed 32-bit integer (not VT_INT, which <windows.h> defines for variants)
-    VT_INT64 = 3,   // signed 64-bit integer
-    VT_REAL = 4     // double; written with "%g", so six significant digits survive a save
+    VT_NONE = -1,  // no such value, or an entry whose type is not set yet
+    VT_STRING = 0, // multibyte text (may hold zero bytes; a zero byte follows it)
+    VT_BINARY = 1, // byte array
+    VT_INT32 = 2,  // signed 32-bit integer (not VT_INT, which <windows.h> defines for variants)
+    VT_INT64 = 3,  // signed 64-bit integer
+    VT_REAL = 4    // double; written with "%g", so six significant digits survive a save
 };
 
 class tIniKey;
@@ -123,9 +123,9 @@ private:
 
     // Laid out so that a large snapshot touches little memory: the length
     // fills the padding after the name fields.
-    int m_length;  // of the text or byte array
+    int m_length; // of the text or byte array
     union Value {
-        char* data;  // text or byte array (a zero byte follows it)
+        char* data; // text or byte array (a zero byte follows it)
         int i;
         long long i64;
         double real;
@@ -322,7 +322,7 @@ private:
     bool m_dirty;
     bool m_unicode;
     tIniKey* m_root;
-    char* m_text;  // the file text, owned; entries read from it point into it
+    char* m_text; // the file text, owned; entries read from it point into it
     char* m_path;
     // Entries come from blocks of the tree: a large file costs one
     // allocation per few hundred entries rather than one per line.

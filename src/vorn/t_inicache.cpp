@@ -18,7 +18,7 @@ struct tCachedTree {
 
 // The one cache of the process.
 struct tCacheState {
-    std::vector<tCachedTree> trees;  // in the order they were loaded
+    std::vector<tCachedTree> trees; // in the order they were loaded
     char* defaultPath = nullptr;
     tIniTree* defaultTree = nullptr;
     bool initialised = false;
@@ -47,7 +47,7 @@ bool fileExists(const char* path)
     return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES;
 }
 
-}  // namespace
+} // namespace
 
 tIniTree* tIniCache::getTree(const char* path, bool create)
 {
@@ -87,12 +87,13 @@ void tIniCache::releaseTree(tIniTree* tree)
         return;
     int left = --g_cache.trees[index].references;
     if (left > 0) {
-        tAssert::trace(TL_INICACHE, "-tIniCache::releaseTree(%p): tree still has %d reference(s)", (void*)tree, left);
+        tAssert::trace(TL_INICACHE, "-tIniCache::releaseTree(%p): tree still has %d reference(s)",
+                       (void*)tree, left);
         return;
     }
     g_cache.trees.erase(g_cache.trees.begin() + index);
     tAssert::trace(TL_INICACHE, "-tIniCache::releaseTree(%p): tree destroyed", (void*)tree);
-    delete tree;  // writes it back when valid and changed
+    delete tree; // writes it back when valid and changed
 }
 
 int tIniCache::references(const tIniTree* tree)

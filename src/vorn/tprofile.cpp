@@ -110,7 +110,7 @@ const char* orNull(const char* text)
     return text ? text : "(null)";
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------- registry wrappers
 
@@ -146,7 +146,7 @@ const tRootName ROOT_NAMES[] = {
     {HKEY_USERS, "HKEY_USERS"},
 };
 
-}  // namespace
+} // namespace
 
 HKEY TREG_rootFromName(const char* name)
 {
@@ -178,8 +178,10 @@ void tProfile::_init(int flags)
 tProfile::tProfile(int flags, const char* keyPath, const char* filePath)
 {
     _init(flags);
-    tAssert::trace(0, "tProfile::tProfile: flags=%x, key=%s, filePath=%s", flags, orNull(keyPath), orNull(filePath));
-    VORN_ASSERT_MSG(!((flags & PF_COMMON) && (flags & PF_REGROOT)), "tProfile: PF_COMMON and PF_REGROOT together");
+    tAssert::trace(0, "tProfile::tProfile: flags=%x, key=%s, filePath=%s", flags, orNull(keyPath),
+                   orNull(filePath));
+    VORN_ASSERT_MSG(!((flags & PF_COMMON) && (flags & PF_REGROOT)),
+                    "tProfile: PF_COMMON and PF_REGROOT together");
     VORN_ASSERT_MSG(!((flags & PF_INI) && (flags & PF_REGROOT)), "tProfile: PF_INI and PF_REGROOT together");
     if (flags & PF_INI) {
         m_flags &= ~PF_REGROOT;
@@ -197,7 +199,8 @@ tProfile::tProfile(int flags, const char* keyPath, const char* filePath)
 tProfile::tProfile(HKEY root, const char* keyPath, int flags)
 {
     _init((flags & ~PF_COMMON & ~PF_INI) | PF_REGROOT);
-    tAssert::trace(0, "tProfile::tProfile: flags=%x, regRoot=%p, key=%s", flags, (void*)root, orNull(keyPath));
+    tAssert::trace(0, "tProfile::tProfile: flags=%x, regRoot=%p, key=%s", flags, (void*)root,
+                   orNull(keyPath));
     VORN_ASSERT_MSG(!(flags & PF_INI), "tProfile: PF_INI with a registry root");
     VORN_ASSERT_MSG(!(flags & PF_COMMON), "tProfile: PF_COMMON and PF_REGROOT together");
     VORN_ASSERT_MSG(root != nullptr, "tProfile: no registry root");
@@ -283,8 +286,8 @@ bool tProfile::_openRegistryKey(HKEY parent, const char* path, HKEY* key) const
     if (isReadOnly())
         result = RegOpenKeyExA(parent, path, 0, KEY_READ, key);
     else
-        result = RegCreateKeyExA(parent, path, 0, (char*)"", REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE, nullptr,
-                                 key, nullptr);
+        result = RegCreateKeyExA(parent, path, 0, (char*)"", REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                                 nullptr, key, nullptr);
     if (result != ERROR_SUCCESS)
         *key = nullptr;
     return *key != nullptr;
@@ -427,7 +430,8 @@ bool tProfile::getString(const char* name, char* buffer, int size, const char* d
         return false;
     }
     DWORD length = (DWORD)size;
-    LONG result = m_hkey ? RegQueryValueExA(m_hkey, name, nullptr, nullptr, (BYTE*)buffer, &length) : ERROR_FILE_NOT_FOUND;
+    LONG result = m_hkey ? RegQueryValueExA(m_hkey, name, nullptr, nullptr, (BYTE*)buffer, &length)
+                         : ERROR_FILE_NOT_FOUND;
     // The data need not end with a zero byte: one must fit after it.
     if (result == ERROR_SUCCESS && (length == 0 || buffer[length - 1] == 0 || (int)length < size)) {
         buffer[length < (DWORD)size ? length : (DWORD)size - 1] = 0;
@@ -513,7 +517,8 @@ int tProfile::getRegType(const char* name)
 {
     VORN_ASSERT_MSG(!isIni(), "tProfile::getRegType: not a registry profile");
     DWORD type;
-    if (isIni() || m_hkey == nullptr || RegQueryValueExA(m_hkey, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    if (isIni() || m_hkey == nullptr ||
+        RegQueryValueExA(m_hkey, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
         return -1;
     return (int)type;
 }
@@ -553,7 +558,8 @@ bool tProfile::enumSubkey(int index, tstr& name)
         name.reserve(32, 0);
     while (m_hkey != nullptr) {
         DWORD size = (DWORD)name.capacity() + 1;
-        LONG result = RegEnumKeyExA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, nullptr, nullptr, nullptr);
+        LONG result =
+            RegEnumKeyExA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_SUCCESS)
             return true;
         DWORD longest = 0;
@@ -579,7 +585,8 @@ bool tProfile::enumValue(int index, tstr& name)
         name.reserve(32, 0);
     while (m_hkey != nullptr) {
         DWORD size = (DWORD)name.capacity() + 1;
-        LONG result = RegEnumValueA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, nullptr, nullptr, nullptr);
+        LONG result =
+            RegEnumValueA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, nullptr, nullptr, nullptr);
         if (result == ERROR_SUCCESS)
             return true;
         DWORD longest = 0;
@@ -635,8 +642,8 @@ bool tProfile::setString(const char* name, const char* text)
         return false;
     if (isIni())
         return _writable() && m_key->setString(name, text);
-    return m_hkey &&
-           RegSetValueExA(m_hkey, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1) == ERROR_SUCCESS;
+    return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1) ==
+                         ERROR_SUCCESS;
 }
 
 bool tProfile::setBinary(const char* name, const void* bytes, int length)
@@ -646,7 +653,8 @@ bool tProfile::setBinary(const char* name, const void* bytes, int length)
         return false;
     if (isIni())
         return _writable() && m_key->setBinary(name, bytes, length);
-    return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_BINARY, (const BYTE*)bytes, (DWORD)length) == ERROR_SUCCESS;
+    return m_hkey &&
+           RegSetValueExA(m_hkey, name, 0, REG_BINARY, (const BYTE*)bytes, (DWORD)length) == ERROR_SUCCESS;
 }
 
 bool tProfile::deleteValue(const char* name)
@@ -718,7 +726,8 @@ bool tProfile::copyValue(tProfile& source, const char* name, const char* destina
         tValueData value;
         if (m_hkey == nullptr || !value.read(source.m_hkey, name))
             return false;
-        return RegSetValueExA(m_hkey, destinationName, 0, value.type(), value.data(), value.size()) == ERROR_SUCCESS;
+        return RegSetValueExA(m_hkey, destinationName, 0, value.type(), value.data(), value.size()) ==
+               ERROR_SUCCESS;
     }
     if (isIni() && source.isIni())
         return !isReadOnly() && tIniKey::copyEntry(m_key, source.m_key, name, destinationName);

@@ -27,10 +27,10 @@
 #include <windows.h>
 
 enum {
-    PF_COMMON = 2,     // machine-wide: HKEY_LOCAL_MACHINE, or the all-users data folder
-    PF_INI = 4,        // an ini file instead of the registry
-    PF_READONLY = 16,  // existing keys only: never create, never write
-    PF_REGROOT = 32    // a registry root given by the caller; the key path is used unchanged
+    PF_COMMON = 2,    // machine-wide: HKEY_LOCAL_MACHINE, or the all-users data folder
+    PF_INI = 4,       // an ini file instead of the registry
+    PF_READONLY = 16, // existing keys only: never create, never write
+    PF_REGROOT = 32   // a registry root given by the caller; the key path is used unchanged
 };
 
 class tProfile {
@@ -140,10 +140,10 @@ private:
     bool _writable() const;
 
     unsigned char m_flags;
-    HKEY m_hkey;     // registry: the current key, null when none
-    HKEY m_root;     // registry: the root
-    tIniTree* m_tree;  // ini: the reference held on the cache's tree, null when none
-    tIniKey* m_key;    // ini: the current key of the tree, null when none
+    HKEY m_hkey;      // registry: the current key, null when none
+    HKEY m_root;      // registry: the root
+    tIniTree* m_tree; // ini: the reference held on the cache's tree, null when none
+    tIniKey* m_key;   // ini: the current key of the tree, null when none
     tstrBuf<260> m_keyPath;
 };
 

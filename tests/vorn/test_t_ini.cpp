@@ -64,7 +64,8 @@ private:
 
 void writeBytes(const std::string& path, const std::string& bytes)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
     DWORD written = 0;
     WriteFile(h, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
@@ -74,8 +75,8 @@ void writeBytes(const std::string& path, const std::string& bytes)
 std::string readBytes(const std::string& path)
 {
     std::string bytes;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return bytes;
     char buffer[65536];
@@ -388,7 +389,8 @@ TEST(IniFormat, WriteTable)
 {
     AssertCapture capture;
     for (const WriteRow& row : WRITE_TABLE)
-        EXPECT_EQ(visible(row.written), visible(Parsed(row.input).written())) << "input: " << visible(row.input);
+        EXPECT_EQ(visible(row.written), visible(Parsed(row.input).written()))
+            << "input: " << visible(row.input);
     EXPECT_EQ(0, capture.count());
 }
 
@@ -433,7 +435,7 @@ TEST(IniFormat, EntryWithoutTypeIsNotWritten)
 
 struct NameRow {
     const char* name;
-    const char* line;  // as written, with the value 1
+    const char* line; // as written, with the value 1
 };
 
 const NameRow ENTRY_NAME_TABLE[] = {
@@ -473,20 +475,13 @@ const NameRow ENTRY_NAME_TABLE[] = {
 };
 
 const NameRow KEY_NAME_TABLE[] = {
-    {"plain", "[plain]"},
-    {"a\\b", "[\"a&#92;b\"]"},
-    {"\\", "[\"&#92;\"]"},
-    {"a]b", "[a]b]"},
-    {"b]", "[b]]"},
-    {"[a", "[[a]"},
-    {" a ", "[ a ]"},
-    {"a\nb", "[\"a&#10;b\"]"},
-    {"a\r", "[\"a&#13;\"]"},
-    {"x&amp;", "[x&amp;]"},
-    {"x&#92;", "[x&#92;]"},
-    {"\"k\"", "[\"\"k\"\"]"},
-    {"a=b", "[a=b]"},
-    {";a", "[;a]"},
+    {"plain", "[plain]"},    {"a\\b", "[\"a&#92;b\"]"},
+    {"\\", "[\"&#92;\"]"},   {"a]b", "[a]b]"},
+    {"b]", "[b]]"},          {"[a", "[[a]"},
+    {" a ", "[ a ]"},        {"a\nb", "[\"a&#10;b\"]"},
+    {"a\r", "[\"a&#13;\"]"}, {"x&amp;", "[x&amp;]"},
+    {"x&#92;", "[x&#92;]"},  {"\"k\"", "[\"\"k\"\"]"},
+    {"a=b", "[a=b]"},        {";a", "[;a]"},
     {"a/b", "[a/b]"},
 };
 
@@ -509,7 +504,6 @@ TEST(IniFormat, EntryNamesRoundTrip)
     EXPECT_EQ(0, capture.count());
 }
 
-
 TEST(IniFormat, KeyNamesRoundTrip)
 {
     AssertCapture capture;
@@ -524,8 +518,10 @@ TEST(IniFormat, KeyNamesRoundTrip)
         tree.format(out);
         std::string header = row.line;
         std::string nested = "[" + header.substr(1, header.size() - 2) + "\\" + header.substr(1);
-        EXPECT_EQ(visible(("\r\n\r\n[top]\r\nz=3\r\n\r\n" + header + "\r\nx=1\r\n\r\n" + nested + "\r\ny=2\r\n\r\n").c_str()),
-                  visible(out.c_str()))
+        EXPECT_EQ(
+            visible(("\r\n\r\n[top]\r\nz=3\r\n\r\n" + header + "\r\nx=1\r\n\r\n" + nested + "\r\ny=2\r\n\r\n")
+                        .c_str()),
+            visible(out.c_str()))
             << visible(row.name);
         Parsed again(out);
         tIniKey* root = again.tree->root();
@@ -543,8 +539,9 @@ TEST(IniFormat, KeyNamesRoundTrip)
 // but "\" in key names, up to 16383 and 255 characters.
 TEST(IniFormat, RandomNastyNamesRoundTrip)
 {
-    const std::string pieces[] = {"=", ";", "[", "]", "\\", "\r", "\n", "\t", " ", "&", "&amp;", "&#61;",
-                                  "&#", "#", "\"", "a", "B", "0", "\xe9", "\xff", "\x01", "hex:", "="};
+    const std::string pieces[] = {"=", ";", "[",     "]",     "\\",   "\r",   "\n", "\t",
+                                  " ", "&", "&amp;", "&#61;", "&#",   "#",    "\"", "a",
+                                  "B", "0", "\xe9",  "\xff",  "\x01", "hex:", "="};
     std::mt19937 random(1234);
     AssertCapture capture;
     for (int round = 0; round < 300; ++round) {
@@ -663,13 +660,13 @@ TEST(IniTree, GetStringIntoBuffers)
     char buffer[5];
     EXPECT_TRUE(root->getString("s", buffer, 5, "d"));
     EXPECT_STREQ("abcd", buffer);
-    EXPECT_FALSE(root->getString("s", buffer, 4, "dft"));  // no truncated text
+    EXPECT_FALSE(root->getString("s", buffer, 4, "dft")); // no truncated text
     EXPECT_STREQ("dft", buffer);
     EXPECT_FALSE(root->getString("i", buffer, 5, nullptr));
     EXPECT_STREQ("", buffer);
     {
         AssertCapture capture;
-        root->getString("missing", buffer, 3, "long");  // default not shorter than the buffer
+        root->getString("missing", buffer, 3, "long"); // default not shorter than the buffer
         EXPECT_GE(capture.count(), 1);
     }
     tstr text;
@@ -732,7 +729,7 @@ TEST(IniTree, CompareAndCopyEntries)
     EXPECT_TRUE(tIniKey::compareEntry(ka, kb, "b"));
     EXPECT_TRUE(tIniKey::copyEntry(kb, ka, "i", "copied"));
     EXPECT_TRUE(tIniKey::compareEntry(ka, kb, "i", "copied"));
-    EXPECT_FALSE(tIniKey::copyEntry(kb, ka, "q"));  // the destination holds a text
+    EXPECT_FALSE(tIniKey::copyEntry(kb, ka, "q")); // the destination holds a text
     EXPECT_FALSE(tIniKey::copyEntry(kb, ka, "missing"));
     EXPECT_FALSE(tIniKey::copyEntry(nullptr, ka, "i"));
     // Copying an entry onto itself keeps its value.
@@ -759,10 +756,10 @@ TEST(IniTree, KeysAndPaths)
     EXPECT_EQ(&tree, b->tree());
     EXPECT_EQ(b, root->findPath("A\\B", false));
     EXPECT_EQ(b, root->findSubkey("a")->findSubkey("B"));
-    tIniKey* second = root->addSubkey("A");  // a second key of that name
+    tIniKey* second = root->addSubkey("A"); // a second key of that name
     EXPECT_EQ(2, root->subkeyCount());
     EXPECT_EQ(root->subkey(0), root->findSubkey("a"));
-    EXPECT_FALSE(root->deleteSubkey(b));  // not a direct child
+    EXPECT_FALSE(root->deleteSubkey(b)); // not a direct child
     EXPECT_TRUE(root->deleteSubkey(root->subkey(0)));
     EXPECT_EQ(second, root->findSubkey("a"));
     EXPECT_EQ(nullptr, root->findPath("a\\b", false));
@@ -782,7 +779,7 @@ TEST(IniTree, DirtyTracking)
     int value;
     root->getInt("a", &value, 0);
     EXPECT_FALSE(tree.isDirty());
-    root->getEntry("a", true);  // the caller is about to change it
+    root->getEntry("a", true); // the caller is about to change it
     EXPECT_TRUE(tree.isDirty());
 
     Parsed other("a=1\n[s]");
@@ -958,7 +955,7 @@ TEST(IniTree, MatchesAPlainModel)
 
 TEST(IniTree, CaseFoldingOfTheCodePage)
 {
-    Parsed parsed("\xc9T\xc9=1");  // upper-case E acute in code page 1252
+    Parsed parsed("\xc9T\xc9=1"); // upper-case E acute in code page 1252
     int value = 0;
     if (GetACP() == 1252) {
         EXPECT_TRUE(parsed.tree->root()->getInt("\xe9t\xe9", &value, 0));
@@ -983,7 +980,7 @@ TEST(IniFile, MissingFileIsAnEmptyValidTree)
         EXPECT_FALSE(tree.isDirty());
         EXPECT_EQ(0, tree.root()->entryCount());
     }
-    EXPECT_FALSE(exists(path));  // nothing changed, nothing written
+    EXPECT_FALSE(exists(path)); // nothing changed, nothing written
     {
         tIniTree tree(path.c_str());
         tree.getEntry("s", "v", true)->setValue(VT_INT32, "\x07\0\0\0", 4, true);
@@ -1042,7 +1039,7 @@ TEST(IniFile, RoundTripOfEveryType)
     EXPECT_EQ(0, length);
     double r = 0;
     EXPECT_TRUE(key->getReal("real", &r, 0));
-    EXPECT_EQ(0.123457, r);  // six significant digits
+    EXPECT_EQ(0.123457, r); // six significant digits
     EXPECT_TRUE(key->getReal("exact", &r, 0));
     EXPECT_EQ(-1.5e-7, r);
     tstr empty("x");
@@ -1087,8 +1084,13 @@ TEST(IniFile, UnreadableFilesAreNeverOverwritten)
     const Case cases[] = {
         {"zero-inside.ini", std::string("a=1\n\0b=2\n", 9)},
         {"big-endian.ini", std::string("\xfe\xff\0a\0=\0001", 8)},
-        {"odd-utf16.ini", std::string("\xff\xfe" "a\0=\0" "1", 7)},
-        {"zero-utf16.ini", std::string("\xff\xfe" "a\0\0\0b\0", 8)},
+        {"odd-utf16.ini", std::string("\xff\xfe"
+                                      "a\0=\0"
+                                      "1",
+                                      7)},
+        {"zero-utf16.ini", std::string("\xff\xfe"
+                                       "a\0\0\0b\0",
+                                       8)},
         {"deep.ini", "a=1\n[" + std::string(2000, '\\') + "]\nb=2\n"},
     };
     for (const Case& c : cases) {
@@ -1120,7 +1122,8 @@ TEST(IniFile, LockedFileOrFolderIsNotOverwritten)
     TempFolder folder;
     std::string path = folder.path("locked.ini");
     writeBytes(path, "a=1\r\n");
-    HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE lock =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, lock);
     {
         AssertCapture capture;
@@ -1273,9 +1276,10 @@ private:
 
 std::string randomInput(std::mt19937& random)
 {
-    static const char* tokens[] = {"[", "]", "\\", "=", ";", "\"", "hex:", "real:", "qword:", "0", "7", "-",
-                                   ",", "ff", "&", "&#", "&amp;", "&#61;", "#", ";", "\r", "\n", "\r\n", " ",
-                                   "\t", "a", "Z", "e", ".", "+", "\xfe\xff", "\xff\xfe", "&#x", "&#300;"};
+    static const char* tokens[] = {
+        "[",  "]",  "\\", "=",  ";",     "\"",    "hex:",     "real:",    "qword:", "0",     "7",    "-",
+        ",",  "ff", "&",  "&#", "&amp;", "&#61;", "#",        ";",        "\r",     "\n",    "\r\n", " ",
+        "\t", "a",  "Z",  "e",  ".",     "+",     "\xfe\xff", "\xff\xfe", "&#x",    "&#300;"};
     std::string out;
     int length = random() % 400;
     for (int i = 0; i < length; ++i) {
@@ -1294,7 +1298,7 @@ TEST(IniBadInput, RandomTextsInMemory)
     int checked = 0;
     for (int round = 0; round < 4000; ++round) {
         std::string input = randomInput(random);
-        input = input.substr(0, strlen(input.c_str()));  // a file's text ends at a zero byte
+        input = input.substr(0, strlen(input.c_str())); // a file's text ends at a zero byte
         GuardedText guarded(input);
         tIniTree tree(nullptr);
         bool whole = tree.parse(guarded.text(), guarded.length());
@@ -1385,4 +1389,4 @@ TEST(IniBadInput, RandomFilesOnDisk)
     EXPECT_GT(rewritten, 50);
 }
 
-}  // namespace
+} // namespace

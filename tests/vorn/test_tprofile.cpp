@@ -70,9 +70,9 @@ public:
     {
         tIniCache::end();
         removeTree(g_appData);
-        deleteRegistryTree(HKEY_CURRENT_USER, std::string(TEST_ROOT) + "\\tprofile_" +
-                                                  std::to_string(GetCurrentProcessId()));
-        RegDeleteKeyA(HKEY_CURRENT_USER, TEST_ROOT);  // only when nothing else is in it
+        deleteRegistryTree(HKEY_CURRENT_USER,
+                           std::string(TEST_ROOT) + "\\tprofile_" + std::to_string(GetCurrentProcessId()));
+        RegDeleteKeyA(HKEY_CURRENT_USER, TEST_ROOT); // only when nothing else is in it
     }
 };
 
@@ -154,7 +154,7 @@ TEST_F(Profile, RegistryTypes)
     EXPECT_TRUE(profile.getInt64("int64", &q, 0));
     EXPECT_EQ(-9223372036854775807LL - 1, q);
     EXPECT_TRUE(profile.getReal("real", &r, 0));
-    EXPECT_EQ(0.1234567, r);  // the registry keeps every bit
+    EXPECT_EQ(0.1234567, r); // the registry keeps every bit
     EXPECT_FALSE(profile.getInt("missing", &i, 5));
     EXPECT_EQ(5, i);
     {
@@ -189,7 +189,7 @@ TEST_F(Profile, RegistryStrings)
     EXPECT_TRUE(profile.getString("sz", text, nullptr));
     EXPECT_STREQ("plain", text);
     EXPECT_TRUE(profile.getString("expand", text, nullptr));
-    EXPECT_STREQ("%windir%\\x", text);  // not expanded
+    EXPECT_STREQ("%windir%\\x", text); // not expanded
     EXPECT_TRUE(profile.getString("multi", text, nullptr));
     EXPECT_EQ(5, text.length());
     EXPECT_STREQ("a\tb\t\t", text);
@@ -216,7 +216,7 @@ TEST_F(Profile, RegistryStrings)
     EXPECT_STREQ("d", buffer);
     EXPECT_TRUE(profile.getString("unterminated", buffer, 6, "d"));
     EXPECT_STREQ("abc", buffer);
-    EXPECT_FALSE(profile.getString("unterminated", buffer, 3, "d"));  // no room for a terminator
+    EXPECT_FALSE(profile.getString("unterminated", buffer, 3, "d")); // no room for a terminator
     EXPECT_STREQ("d", buffer);
     EXPECT_TRUE(profile.getString("dword", buffer, 6, "d"));
     EXPECT_STREQ("1", buffer);
@@ -232,7 +232,7 @@ TEST_F(Profile, RegistryBinary)
     EXPECT_EQ(3, length);
     EXPECT_FALSE(profile.getBinary("three", buffer, 8, nullptr));
     EXPECT_TRUE(profile.getBinary("three", buffer, 3, nullptr));
-    EXPECT_FALSE(profile.getBinary("three", buffer, 2, &length));  // does not fit
+    EXPECT_FALSE(profile.getBinary("three", buffer, 2, &length)); // does not fit
     EXPECT_EQ(0, length);
     unsigned char* array = nullptr;
     EXPECT_TRUE(profile.getBinary("three", &array, &length));
@@ -321,7 +321,7 @@ TEST_F(Profile, RegistryEnumerationGrowsItsBuffer)
         tProfile sub(profile, longKey.c_str());
         EXPECT_TRUE(sub.isOpen());
     }
-    tstrBuf<8> name;  // far too small at first
+    tstrBuf<8> name; // far too small at first
     std::vector<std::string> values;
     for (int i = 0; profile.enumValue(i, name); ++i)
         values.push_back(name.c_str());
@@ -350,12 +350,13 @@ TEST_F(Profile, RegistryDeleteAndClear)
     {
         AssertCapture capture;
         EXPECT_FALSE(profile.deleteKey("top", false));
-        EXPECT_EQ("tProfile::deleteKey: attempt to delete a key which has subkeys; use the recursive option if "
-                  "this is your purpose",
-                  capture.last());
+        EXPECT_EQ(
+            "tProfile::deleteKey: attempt to delete a key which has subkeys; use the recursive option if "
+            "this is your purpose",
+            capture.last());
     }
     EXPECT_TRUE(registryKeyExists(HKEY_CURRENT_USER, m_keyPath + "\\top\\middle\\bottom"));
-    EXPECT_FALSE(profile.deleteSubkey("top"));  // the registry deletes only a key without subkeys
+    EXPECT_FALSE(profile.deleteSubkey("top")); // the registry deletes only a key without subkeys
     EXPECT_TRUE(profile.deleteKey("top", true));
     EXPECT_FALSE(registryKeyExists(HKEY_CURRENT_USER, m_keyPath + "\\top"));
     EXPECT_FALSE(profile.deleteKey("top", true));
@@ -384,17 +385,17 @@ TEST_F(Profile, RegistryCopyAndCompare)
     tProfile destination(HKEY_CURRENT_USER, (m_keyPath + "\\destination").c_str(), 0);
     EXPECT_TRUE(destination.copyKey(source));
     std::string data;
-    EXPECT_EQ((DWORD)REG_MULTI_SZ, rawType("destination", "multi", &data));  // unchanged within the registry
+    EXPECT_EQ((DWORD)REG_MULTI_SZ, rawType("destination", "multi", &data)); // unchanged within the registry
     EXPECT_EQ(std::string("a\0b\0\0", 5), data);
     EXPECT_EQ((DWORD)REG_DWORD, rawType("destination\\sub", "n"));
     EXPECT_TRUE(destination.compareValue(source, "multi"));
     EXPECT_TRUE(destination.compareValue(source, "big"));
-    EXPECT_TRUE(destination.compareValue(source, "missing"));  // both missing
+    EXPECT_TRUE(destination.compareValue(source, "missing")); // both missing
     EXPECT_FALSE(destination.compareValue(source, "multi", "big"));
     EXPECT_TRUE(destination.copyValue(source, "multi", "renamed"));
     EXPECT_TRUE(destination.compareValue(source, "renamed", "multi"));
     EXPECT_FALSE(destination.copyValue(source, "missing"));
-    EXPECT_FALSE(source.copyValue(destination, "renamed"));  // read-only destination
+    EXPECT_FALSE(source.copyValue(destination, "renamed")); // read-only destination
 }
 
 TEST_F(Profile, RegistryRootNames)
@@ -432,7 +433,7 @@ TEST_F(Profile, IniDefaultFileAndNames)
     std::string data = g_appData + "\\Pellmark\\Orvane";
     {
         tProfile profile(PF_INI | PF_READONLY);
-        EXPECT_FALSE(profile.isOpen());  // no Orvane.ini yet: nothing created
+        EXPECT_FALSE(profile.isOpen()); // no Orvane.ini yet: nothing created
         EXPECT_EQ(nullptr, profile.getFilePath());
         EXPECT_FALSE(fileExists(data));
         tProfile named(PF_INI | PF_READONLY, nullptr, "other.ini");
@@ -442,17 +443,17 @@ TEST_F(Profile, IniDefaultFileAndNames)
         tProfile profile(PF_INI, "settings");
         ASSERT_TRUE(profile.isOpen());
         EXPECT_STREQ((data + "\\Orvane.ini").c_str(), profile.getFilePath());
-        EXPECT_TRUE(fileExists(data));  // the folders, for the file to come
+        EXPECT_TRUE(fileExists(data)); // the folders, for the file to come
         EXPECT_TRUE(profile.setInt("x", 1));
         EXPECT_TRUE(profile.openFile("other.ini"));
         EXPECT_STREQ((data + "\\other.ini").c_str(), profile.getFilePath());
         EXPECT_STREQ("", profile.keyPath());
-        EXPECT_TRUE(fileExists(data + "\\Orvane.ini"));  // released: written
+        EXPECT_TRUE(fileExists(data + "\\Orvane.ini")); // released: written
         EXPECT_TRUE(profile.openFile(m_ini.c_str()));
         EXPECT_STREQ(m_ini.c_str(), profile.getFilePath());
     }
     EXPECT_EQ("\r\n\r\n[settings]\r\nx=1\r\n\r\n", readFile(data + "\\Orvane.ini"));
-    EXPECT_FALSE(fileExists(data + "\\other.ini"));  // nothing changed in it
+    EXPECT_FALSE(fileExists(data + "\\other.ini")); // nothing changed in it
 }
 
 TEST_F(Profile, IniReadOnlyOnAMissingFile)
@@ -479,7 +480,7 @@ TEST_F(Profile, IniMovesAndSharing)
     EXPECT_TRUE(profile.moveToParent());
     EXPECT_STREQ("a", profile.keyPath());
     EXPECT_TRUE(profile.hasSubkey("b"));
-    EXPECT_FALSE(profile.moveToParent());  // a single level
+    EXPECT_FALSE(profile.moveToParent()); // a single level
     EXPECT_TRUE(profile.moveTo("a\\b"));
     int value = 0;
     EXPECT_TRUE(profile.getInt("v", &value, 0));
@@ -492,7 +493,7 @@ TEST_F(Profile, IniMovesAndSharing)
     EXPECT_TRUE(profile.getInt("w", &value, 0));
     EXPECT_EQ(2, value);
     tProfile child(profile, "c", PF_READONLY);
-    EXPECT_FALSE(child.isOpen());  // read-only: not created
+    EXPECT_FALSE(child.isOpen()); // read-only: not created
     profile.close();
     child.close();
     EXPECT_FALSE(fileExists(m_ini));
@@ -533,7 +534,7 @@ TEST_F(Profile, IniDeleteAndClear)
     {
         tProfile other(profile, "x\\y");
     }
-    EXPECT_TRUE(profile.deleteSubkey("x"));  // with its subtree
+    EXPECT_TRUE(profile.deleteSubkey("x")); // with its subtree
     EXPECT_FALSE(profile.hasSubkey("x"));
     tProfile readOnly(PF_INI | PF_READONLY, "root", m_ini.c_str());
     EXPECT_FALSE(readOnly.deleteValue("value"));
@@ -559,7 +560,7 @@ TEST_F(Profile, CopyAndCompareAcrossBackends)
     tProfile registry(HKEY_CURRENT_USER, m_keyPath.c_str(), PF_READONLY);
     {
         tProfile ini(PF_INI, "snapshot", m_ini.c_str());
-        EXPECT_FALSE(ini.copyKey(registry));  // everything but the big-endian value
+        EXPECT_FALSE(ini.copyKey(registry)); // everything but the big-endian value
         EXPECT_EQ(VT_STRING, ini.getType("sz"));
         EXPECT_EQ(VT_STRING, ini.getType("expand"));
         EXPECT_EQ(VT_STRING, ini.getType("multi"));
@@ -581,7 +582,7 @@ TEST_F(Profile, CopyAndCompareAcrossBackends)
         EXPECT_TRUE(registry.compareValue(ini, name)) << name;
     }
     EXPECT_FALSE(ini.compareValue(registry, "bigendian"));
-    EXPECT_FALSE(ini.compareValue(registry, "missing"));  // across the backends, missing is no match
+    EXPECT_FALSE(ini.compareValue(registry, "missing")); // across the backends, missing is no match
     EXPECT_FALSE(ini.compareValue(registry, "sz", "expand"));
     EXPECT_FALSE(ini.compareValue(registry, "dword", "qword"));
     // Separators: the registry scanner compares with ";".
@@ -592,7 +593,7 @@ TEST_F(Profile, CopyAndCompareAcrossBackends)
 
     tProfile back(HKEY_CURRENT_USER, (m_keyPath + "\\back").c_str(), 0);
     EXPECT_TRUE(back.copyKey(ini));
-    EXPECT_EQ((DWORD)REG_SZ, rawType("back", "expand"));  // an expandable text comes back as REG_SZ
+    EXPECT_EQ((DWORD)REG_SZ, rawType("back", "expand")); // an expandable text comes back as REG_SZ
     std::string data;
     EXPECT_EQ((DWORD)REG_SZ, rawType("back", "multi", &data));
     EXPECT_EQ(std::string("a\tb\t\t\0", 6), data);
@@ -601,7 +602,7 @@ TEST_F(Profile, CopyAndCompareAcrossBackends)
     EXPECT_EQ((DWORD)REG_QWORD, rawType("back", "qword"));
     EXPECT_EQ((DWORD)REG_DWORD, rawType("back\\sub\\deeper", "n"));
     EXPECT_TRUE(back.compareValue(ini, "real"));
-    EXPECT_FALSE(back.compareValue(registry, "expand"));  // REG_SZ against REG_EXPAND_SZ
+    EXPECT_FALSE(back.compareValue(registry, "expand")); // REG_SZ against REG_EXPAND_SZ
 }
 
 TEST_F(Profile, EightByteBinariesAreReals)
@@ -614,10 +615,10 @@ TEST_F(Profile, EightByteBinariesAreReals)
     tProfile ini(PF_INI, "s", m_ini.c_str());
     EXPECT_TRUE(ini.copyValue(registry, "stamp"));
     EXPECT_EQ(VT_REAL, ini.getType("stamp"));
-    EXPECT_TRUE(ini.compareValue(registry, "stamp"));  // in memory the double is whole
+    EXPECT_TRUE(ini.compareValue(registry, "stamp")); // in memory the double is whole
     ini.close();
     tProfile reread(PF_INI, "s", m_ini.c_str());
-    EXPECT_FALSE(reread.compareValue(registry, "stamp"));  // "%g" kept six digits
+    EXPECT_FALSE(reread.compareValue(registry, "stamp")); // "%g" kept six digits
 }
 
 TEST_F(Profile, CopyWithinIniFiles)
@@ -628,9 +629,9 @@ TEST_F(Profile, CopyWithinIniFiles)
     tProfile b(PF_INI, "b", m_ini.c_str());
     EXPECT_TRUE(b.copyKey(a));
     EXPECT_TRUE(b.compareValue(a, "s"));
-    EXPECT_TRUE(b.compareValue(a, "missing"));  // both missing, one backend
+    EXPECT_TRUE(b.compareValue(a, "missing")); // both missing, one backend
     b.setInt("s2", 2);
-    EXPECT_FALSE(b.copyValue(a, "s", "s2"));  // another type there
+    EXPECT_FALSE(b.copyValue(a, "s", "s2")); // another type there
     tProfile readOnly(PF_INI | PF_READONLY, "c", m_ini.c_str());
     EXPECT_FALSE(readOnly.copyValue(a, "s"));
     EXPECT_FALSE(readOnly.copyKey(a));
@@ -641,10 +642,24 @@ TEST_F(Profile, CopyWithinIniFiles)
 // report them as new.
 TEST_F(Profile, NastyRegistryNamesSurviveTheSnapshot)
 {
-    std::vector<std::string> valueNames = {
-        "a=b",   "==",     ";comment", "[section]", "[x",    " lead", "trail ", "  both  ", "\ttab",
-        "cr\rlf\nx", "\"quoted\"", "\"", "a&amp;b", "a&#61;b", "back\\slash", "", "x=y;z[w] \"&#13;\"",
-        std::string(16000, '=') + "end"};
+    std::vector<std::string> valueNames = {"a=b",
+                                           "==",
+                                           ";comment",
+                                           "[section]",
+                                           "[x",
+                                           " lead",
+                                           "trail ",
+                                           "  both  ",
+                                           "\ttab",
+                                           "cr\rlf\nx",
+                                           "\"quoted\"",
+                                           "\"",
+                                           "a&amp;b",
+                                           "a&#61;b",
+                                           "back\\slash",
+                                           "",
+                                           "x=y;z[w] \"&#13;\"",
+                                           std::string(16000, '=') + "end"};
     std::vector<std::string> keyNames = {"k]ey", "[k", " blank ", "a=b", ";k", "\"q\"", "&amp;", "k&#92;"};
     for (const std::string& name : valueNames)
         setRaw("", name.c_str(), REG_SZ, name.c_str(), (DWORD)name.size() + 1);
@@ -653,8 +668,8 @@ TEST_F(Profile, NastyRegistryNamesSurviveTheSnapshot)
     // Line breaks in key names, where the registry takes them.
     HKEY probe;
     std::string breakKey = m_keyPath + "\\line\nbreak";
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, breakKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &probe, nullptr) ==
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, breakKey.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &probe,
+                        nullptr) == ERROR_SUCCESS) {
         RegCloseKey(probe);
         keyNames.push_back("line\nbreak");
         setRaw("line\nbreak", "line\nbreak", REG_SZ, "in a key", 9);
@@ -689,4 +704,4 @@ TEST_F(Profile, NastyRegistryNamesSurviveTheSnapshot)
     EXPECT_NE(std::string::npos, file.find("[regSnapshot\\custom\\k]ey]"));
 }
 
-}  // namespace
+} // namespace

@@ -69,7 +69,7 @@ void print(const char* phase, double ms, double floor)
     printf("  %-28s %8.1f ms   (%5.1f x floor)\n", phase, ms, floor > 0 ? ms / floor : 0.0);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -91,7 +91,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < perKey; ++i)
         names.push_back(entryName(i));
     // A file record as the file scanner keeps it: a text of about 80 characters.
-    const char* record = "1,0x20,1048576,2003/04/05 06:07:08,2003/04/05 06:07:08,3f2a9c1d,9b1e22c4a0f3d5e6b7c8";
+    const char* record =
+        "1,0x20,1048576,2003/04/05 06:07:08,2003/04/05 06:07:08,3f2a9c1d,9b1e22c4a0f3d5e6b7c8";
 
     double start = now();
     tIniTree* tree = new tIniTree(path.c_str());
@@ -106,7 +107,7 @@ int main(int argc, char** argv)
     start = now();
     bool saved = tree->save();
     double save = now() - start;
-    delete tree;  // already saved: writes nothing
+    delete tree; // already saved: writes nothing
 
     int lines = 0;
     double floor = 1e30;
@@ -158,7 +159,8 @@ int main(int argc, char** argv)
     delete tree;
 
     DWORD size = 0;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     size = GetFileSize(file, nullptr);
     CloseHandle(file);
     DeleteFileA(path.c_str());
