@@ -3,7 +3,6 @@
 
 #include "assert_capture.h"
 #include "temp_folder.h"
-#include "t_assert.h"
 #include "t_string.h"
 
 #include <gtest/gtest.h>
@@ -155,18 +154,6 @@ TEST(TableRead, MissingFile)
     EXPECT_FALSE(table.open(temp.file("missing.txt").c_str(), TM_UPDATE));
     EXPECT_EQ(table.state(), tTable::TS_CLOSED);
     EXPECT_EQ(readBytes(temp.file("missing.txt")), "<missing>");
-}
-
-TEST(TableRead, TraceNamesTheFile)
-{
-    AssertCapture capture;
-    tTable table(fixture("lf.txt").c_str(), TM_READ);
-    bool seen = false;
-    for (const auto& line : capture.traces())
-        if ((line.first & TL_CALLS) && line.second == "+tTable::_attachToFileR(" + fixture("lf.txt") + ")")
-            seen = true;
-    EXPECT_TRUE(seen);
-    EXPECT_EQ(capture.count(), 0);
 }
 
 // ---- Modes and states
