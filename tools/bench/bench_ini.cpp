@@ -93,7 +93,6 @@ int main(int argc, char** argv)
     // A file record as the file scanner keeps it: flags, quick hash (CRC-32
     // of the file times) and deep hash (SHA-1 of the content).
     const char* record = "1,3f2a9c1d,9b1e22c4a0f3d5e6b7c8d9e0f1a2b3c4d5e6f7a8";
-    "1,0x20,1048576,2003/04/05 06:07:08,2003/04/05 06:07:08,3f2a9c1d,9b1e22c4a0f3d5e6b7c8";
 
     double start = now();
     tIniTree* tree = new tIniTree(path.c_str());
