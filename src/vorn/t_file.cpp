@@ -84,7 +84,7 @@ bool _getShellFolder(HKEY root, const char* name, char* buffer, int size)
         buffer[0] = 0;
         return false;
     }
-    buffer[bytes] = 0;  // the registry does not promise a terminator
+    buffer[bytes] = 0; // the registry does not promise a terminator
     return buffer[0] != 0;
 }
 
@@ -118,8 +118,8 @@ void _fillFolders(tFolders& folders, const char* appData)
 void _computeUserFolders()
 {
     char appData[MAX_PATH + 1];
-    if (!_getEnv("AppData", appData, sizeof appData)
-        && !_getShellFolder(HKEY_CURRENT_USER, "AppData", appData, sizeof appData)) {
+    if (!_getEnv("AppData", appData, sizeof appData) &&
+        !_getShellFolder(HKEY_CURRENT_USER, "AppData", appData, sizeof appData)) {
         char windows[MAX_PATH + 1];
         _getWindowsFolder(windows, sizeof windows);
         tsprintf(appData, sizeof appData, "%s%cApplication Data", windows, '\\');
@@ -182,7 +182,7 @@ const char* _firstCreatable(const char* path)
     return path;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Folders
 
@@ -282,8 +282,8 @@ bool tfileOpenRead(const char* path, HANDLE* handle, bool* unicode)
 {
     *handle = INVALID_HANDLE_VALUE;
     *unicode = false;
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     unsigned char mark[2];
@@ -506,7 +506,7 @@ void _store(int* out, int value)
         *out = value;
 }
 
-}  // namespace
+} // namespace
 
 void tlocalDate(time_t time, int* year, int* month, int* day, int* weekday)
 {

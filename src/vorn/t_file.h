@@ -72,7 +72,7 @@ bool tdeleteFiles(const char* folder, const char* pattern);
 class tFileFinder {
 public:
     tFileFinder();
-    ~tFileFinder();  // ends a running search
+    ~tFileFinder(); // ends a running search
 
     // Starts a search for folder "\" pattern (the folder alone when `pattern`
     // is null), with the system's critical-error boxes off. The finder must

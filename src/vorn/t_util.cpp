@@ -65,7 +65,7 @@ void _appendFilterEntry(const char* entry, int length, std::string& out)
     out.append(text, open + 1, close - open - 1).append(1, '\0');
 }
 
-}  // namespace
+} // namespace
 
 // ---- Clipboard and main window
 
@@ -79,8 +79,8 @@ bool tsetClipboardText(const char* text)
     HWND owner = tmainWindow();
     HWND standIn = nullptr;
     if (owner == nullptr) {
-        standIn = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, GetModuleHandleA(nullptr),
-                                nullptr);
+        standIn = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
         owner = standIn;
     }
     bool ok = false;
@@ -89,7 +89,7 @@ bool tsetClipboardText(const char* text)
         if (memory && EmptyClipboard() && SetClipboardData(CF_TEXT, memory))
             ok = true;
         else if (memory)
-            GlobalFree(memory);  // the clipboard did not take it
+            GlobalFree(memory); // the clipboard did not take it
         CloseClipboard();
     }
     if (standIn)
@@ -137,7 +137,8 @@ std::string tfileDialogFilter(const char* filter)
     return out;
 }
 
-bool tselectFile(char* buffer, int size, bool save, const char* initialFolder, const char* filter, const char* title)
+bool tselectFile(char* buffer, int size, bool save, const char* initialFolder, const char* filter,
+                 const char* title)
 {
     VORN_ASSERT(buffer != nullptr && size >= MAX_PATH);
     if (buffer == nullptr || size < MAX_PATH)
@@ -164,8 +165,8 @@ bool tselectFile(char* buffer, int size, bool save, const char* initialFolder, c
     ofn.lpstrInitialDir = initialFolder;
     ofn.lpstrTitle = title ? title : (save ? "Save to file" : "Select a file");
     // The dialog must not move the process's current folder.
-    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST
-                | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    ofn.Flags = OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
 
     // Only the save dialog asks before replacing a file.
     BOOL chosen = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
@@ -204,8 +205,8 @@ void tPopupMenu::appendItem(const char* text, UINT commandId)
 
 void tPopupMenu::insertSubmenu(int position, const char* text, tPopupMenu& submenu)
 {
-    BOOL ok = InsertMenuA(m_menu, (UINT)position, MF_BYPOSITION | MF_POPUP | MF_STRING, (UINT_PTR)submenu.m_menu,
-                          text);
+    BOOL ok = InsertMenuA(m_menu, (UINT)position, MF_BYPOSITION | MF_POPUP | MF_STRING,
+                          (UINT_PTR)submenu.m_menu, text);
     VORN_ASSERT_MSG(ok, "tPopupMenu::insertSubmenu failed");
     if (ok)
         submenu.m_owned = false;
@@ -249,7 +250,7 @@ void tloadFontSettings()
     tProfile profile(PF_READONLY);
     LOGFONTA stored;
     if (profile.getBinary(FONT_VALUE, &stored, (int)sizeof stored, nullptr)) {
-        stored.lfFaceName[LF_FACESIZE - 1] = 0;  // the value may lack the terminator
+        stored.lfFaceName[LF_FACESIZE - 1] = 0; // the value may lack the terminator
         g_font = stored;
         g_fontChosen = true;
     }

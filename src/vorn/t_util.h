@@ -44,7 +44,7 @@ bool tselectFile(char* buffer, int size, bool save, const char* initialFolder = 
 // insertion is an assertion.
 class tPopupMenu {
 public:
-    tPopupMenu();  // a new, empty, owned popup menu
+    tPopupMenu(); // a new, empty, owned popup menu
     // Wraps an existing menu; `owned` hands it over to this object.
     explicit tPopupMenu(HMENU menu, bool owned = false);
     ~tPopupMenu();
@@ -105,9 +105,9 @@ private:
     tFont(const tFont&);
     tFont& operator=(const tFont&);
 
-    tstrBuf<LF_FACESIZE> m_face;  // empty: the interface font's face
-    int m_height;                 // 0: the interface font's height
-    int m_charSet;                // -1: the interface font's character set
+    tstrBuf<LF_FACESIZE> m_face; // empty: the interface font's face
+    int m_height;                // 0: the interface font's height
+    int m_charSet;               // -1: the interface font's character set
     bool m_underline;
     HFONT m_font;
 };

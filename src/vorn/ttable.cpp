@@ -69,11 +69,12 @@ int _clamp(int value, int low, int high)
     return value < low ? low : (value > high ? high : value);
 }
 
-}  // namespace
+} // namespace
 
 tTable::tTable()
     : m_path(nullptr), m_file(INVALID_HANDLE_VALUE), m_state(TS_CLOSED), m_unicode(false), m_text(nullptr),
-      m_windowStart(-1), m_windowEnd(-1), m_separator('\t'), m_special(tstrdup(CELL_SPECIALS)), m_faithful(true)
+      m_windowStart(-1), m_windowEnd(-1), m_separator('\t'), m_special(tstrdup(CELL_SPECIALS)),
+      m_faithful(true)
 {
 }
 
@@ -84,7 +85,7 @@ tTable::tTable(const char* path, int mode, bool unicode) : tTable()
 
 tTable::~tTable()
 {
-    close();  // a failed write-back is an assertion there
+    close(); // a failed write-back is an assertion there
     _clearRows();
     tstrfree(m_path);
     tstrfree(m_special);
@@ -131,7 +132,8 @@ bool tTable::_attachToFileR()
     tAssert::trace(TL_CALLS, "+tTable::_attachToFileR(%s)", m_path);
     DWORD high = 0;
     DWORD size = GetFileSize(handle, &high);
-    bool sized = !(size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && high == 0 && size < MAX_FILE_SIZE;
+    bool sized =
+        !(size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && high == 0 && size < MAX_FILE_SIZE;
     int length = 0;
     bool read = false;
     if (sized) {
@@ -150,7 +152,8 @@ bool tTable::_attachToFileR()
     m_state = TS_READ;
     m_faithful = _checkFaithful(length);
     if (!m_faithful)
-        tAssert::trace(TL_ERR, "tTable::_attachToFileR: %s could not be read as it is; it stays read-only", m_path);
+        tAssert::trace(TL_ERR, "tTable::_attachToFileR: %s could not be read as it is; it stays read-only",
+                       m_path);
     _cutRows(length);
     return true;
 }
@@ -189,7 +192,7 @@ void tTable::_cutRows(int length)
         m_rows.push_back(p);
         m_owned.push_back(false);
         if (lf == nullptr)
-            break;  // the text is terminated at `end`
+            break; // the text is terminated at `end`
         *lf = 0;
         if (lf > p && lf[-1] == '\r')
             lf[-1] = 0;
@@ -207,15 +210,16 @@ bool tTable::makeWritable()
     if (!m_faithful)
         return false;
     DWORD attributes = GetFileAttributesA(m_path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     // Our own read handle does not share writing: it must go first.
     _closeHandle();
     HANDLE handle = CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        m_file = CreateFileA(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
+        m_file = CreateFileA(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
         return false;
     }
     m_file = handle;
@@ -229,7 +233,8 @@ bool tTable::create()
     if (m_path == nullptr)
         return false;
     DWORD attributes = GetFileAttributesA(m_path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     close();
     HANDLE handle;

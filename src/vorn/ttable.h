@@ -23,16 +23,16 @@
 
 // Open modes.
 enum {
-    TM_READ = 0,    // read the file; it stays open for reading
-    TM_UPDATE = 1,  // read the file; it stays open for writing, rows written back on close
-    TM_CREATE = 2   // start empty with a new file (replacing one), open for writing
+    TM_READ = 0,   // read the file; it stays open for reading
+    TM_UPDATE = 1, // read the file; it stays open for writing, rows written back on close
+    TM_CREATE = 2  // start empty with a new file (replacing one), open for writing
 };
 
 // Find flags.
 enum {
-    TF_ALLCOLUMNS = 1,  // search every column of a row, not only the given one
-    TF_SUBSTRING = 2,   // the text may occur anywhere in the cell
-    TF_MATCHCASE = 4    // compare with case
+    TF_ALLCOLUMNS = 1, // search every column of a row, not only the given one
+    TF_SUBSTRING = 2,  // the text may occur anywhere in the cell
+    TF_MATCHCASE = 4   // compare with case
 };
 
 class tTable {
@@ -115,12 +115,12 @@ private:
     HANDLE m_file;
     int m_state;
     bool m_unicode;
-    char* m_text;                // the whole file, rows point into it
-    std::vector<char*> m_rows;   // encoded row texts
-    std::vector<bool> m_owned;   // per row: an allocated copy, not a part of m_text
-    int m_windowStart;           // -1: from the first row
-    int m_windowEnd;             // -1: to the last row
+    char* m_text;              // the whole file, rows point into it
+    std::vector<char*> m_rows; // encoded row texts
+    std::vector<bool> m_owned; // per row: an allocated copy, not a part of m_text
+    int m_windowStart;         // -1: from the first row
+    int m_windowEnd;           // -1: to the last row
     char m_separator;
-    char* m_special;             // characters written as references in cells
-    bool m_faithful;             // the memory holds the file's exact text
+    char* m_special; // characters written as references in cells
+    bool m_faithful; // the memory holds the file's exact text
 };

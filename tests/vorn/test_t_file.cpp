@@ -25,9 +25,11 @@ bool isFolder(const std::string& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-const std::string UTF16_AB("\xFF\xFE" "a\0b\0", 6);
+const std::string UTF16_AB("\xFF\xFE"
+                           "a\0b\0",
+                           6);
 
-}  // namespace
+} // namespace
 
 // ---- Paths
 
@@ -67,12 +69,8 @@ TEST(JoinPath, OneSeparatorBetween)
         const char* name;
         const char* joined;
     } cases[] = {
-        {"C:\\a", "\\b", "C:\\a\\b"},
-        {"C:\\a", "b", "C:\\a\\b"},
-        {"C:\\a", "/b", "C:\\a/b"},
-        {"C:\\", "b", "C:\\b"},
-        {"C:\\a\\", "\\b", "C:\\a\\b"},
-        {"", "b", "b"},
+        {"C:\\a", "\\b", "C:\\a\\b"}, {"C:\\a", "b", "C:\\a\\b"},     {"C:\\a", "/b", "C:\\a/b"},
+        {"C:\\", "b", "C:\\b"},       {"C:\\a\\", "\\b", "C:\\a\\b"}, {"", "b", "b"},
     };
     for (const Case& c : cases) {
         tstrBuf<MAX_PATH> out;
@@ -152,7 +150,10 @@ TEST(FileOpenRead, Utf16MarkIsSkipped)
 TEST(FileOpenRead, AnsiStartsAtZero)
 {
     TempFolder temp("orvane_t_file");
-    const char* contents[] = {"", "a", "ab", "\xFF" "a", "hello"};
+    const char* contents[] = {"", "a", "ab",
+                              "\xFF"
+                              "a",
+                              "hello"};
     for (const char* content : contents) {
         std::string path = temp.file("a.txt");
         writeBytes(path, content);
@@ -240,7 +241,7 @@ TEST(FileRead, ExactSizeWithoutCount)
     ASSERT_TRUE(tfileOpenRead(path.c_str(), &h, &unicode));
     char buffer[8];
     EXPECT_TRUE(tfileRead(h, buffer, 3));
-    EXPECT_FALSE(tfileRead(h, buffer, 3));  // only 2 bytes are left
+    EXPECT_FALSE(tfileRead(h, buffer, 3)); // only 2 bytes are left
     int read = -1;
     EXPECT_TRUE(tfileRead(h, buffer, 3, &read));
     EXPECT_EQ(read, 0);
@@ -269,7 +270,9 @@ TEST(FileReadText, Utf16KeepsWholeUnitsAndTerminator)
 {
     TempFolder temp("orvane_t_file");
     std::string path = temp.file("t.txt");
-    writeBytes(path, std::string("\xFF\xFE" "a\0b\0c\0d\0", 10));
+    writeBytes(path, std::string("\xFF\xFE"
+                                 "a\0b\0c\0d\0",
+                                 10));
     HANDLE h;
     bool unicode;
     ASSERT_TRUE(tfileOpenRead(path.c_str(), &h, &unicode));
@@ -277,7 +280,7 @@ TEST(FileReadText, Utf16KeepsWholeUnitsAndTerminator)
     char buffer[8];
     memset(buffer, 'x', sizeof buffer);
     int length = -1;
-    EXPECT_TRUE(tfileReadText(h, true, buffer, 7, &length));  // room for 2 units
+    EXPECT_TRUE(tfileReadText(h, true, buffer, 7, &length)); // room for 2 units
     EXPECT_EQ(length, 2);
     EXPECT_STREQ(buffer, "ab");
     EXPECT_EQ(buffer[7], 'x');
@@ -290,7 +293,8 @@ TEST(FileReadText, FailedReadGivesEmptyText)
     std::string path = temp.file("t.txt");
     writeBytes(path, "abc");
     // A handle opened for writing only cannot be read.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char buffer[8] = "zzz";
     int length = -1;
@@ -358,7 +362,8 @@ TEST(DeleteFiles, ReportsAFileThatStays)
     TempFolder temp("orvane_t_file");
     writeBytes(temp.file("a.txt"), "a");
     writeBytes(temp.file("b.txt"), "b");
-    HANDLE held = CreateFileA(temp.file("b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE held =
+        CreateFileA(temp.file("b.txt").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(tdeleteFiles(temp.c_str(), "*.txt"));
     EXPECT_FALSE(fileExists(temp.file("a.txt")));
@@ -444,7 +449,7 @@ TEST(LocalTime, GivesBackTheLocalFields)
     EXPECT_EQ(year, 2001);
     EXPECT_EQ(month, 3);
     EXPECT_EQ(day, 3);
-    EXPECT_EQ(weekday, 6);  // a Saturday
+    EXPECT_EQ(weekday, 6); // a Saturday
     EXPECT_EQ(hour, 4);
     EXPECT_EQ(minute, 5);
     EXPECT_EQ(second, 6);
@@ -477,14 +482,15 @@ int runFolderChild(const char* name)
 {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string command = std::string("\"") + exe
-                          + "\" --gtest_also_run_disabled_tests --gtest_filter=FolderChild.DISABLED_" + name;
+    std::string command = std::string("\"") + exe +
+                          "\" --gtest_also_run_disabled_tests --gtest_filter=FolderChild.DISABLED_" + name;
     std::string writable = command;
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return -1;
     DWORD code = (DWORD)-1;
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
@@ -518,13 +524,13 @@ bool hideShellFolders()
     if (RegCreateKeyExA(HKEY_CURRENT_USER, "software\\OrvaneTestEmptyRoot", 0, nullptr, REG_OPTION_VOLATILE,
                         KEY_ALL_ACCESS, nullptr, &empty, nullptr) != ERROR_SUCCESS)
         return false;
-    bool ok = RegOverridePredefKey(HKEY_CURRENT_USER, empty) == ERROR_SUCCESS
-              && RegOverridePredefKey(HKEY_LOCAL_MACHINE, empty) == ERROR_SUCCESS;
+    bool ok = RegOverridePredefKey(HKEY_CURRENT_USER, empty) == ERROR_SUCCESS &&
+              RegOverridePredefKey(HKEY_LOCAL_MACHINE, empty) == ERROR_SUCCESS;
     RegCloseKey(empty);
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 TEST(FolderChild, DISABLED_FromEnvironment)
 {
@@ -545,7 +551,8 @@ TEST(FolderChild, DISABLED_FromShellFolders)
 {
     HKEY key;
     ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER,
-                            "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders", 0, KEY_READ, &key),
+                            "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders", 0,
+                            KEY_READ, &key),
               ERROR_SUCCESS);
     char value[MAX_PATH] = "";
     DWORD size = sizeof value;

@@ -45,7 +45,7 @@ std::string clipboardText()
     return text;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Message box and main window
 
@@ -116,7 +116,8 @@ TEST(FileDialogFilter, EntriesBecomePairs)
         const char* filter;
         std::string pairs;
     } cases[] = {
-        {"Text files (*.txt)\tAll files (*)", std::string("Text files (*.txt)\0*.txt\0All files (*)\0*\0\0", 42)},
+        {"Text files (*.txt)\tAll files (*)",
+         std::string("Text files (*.txt)\0*.txt\0All files (*)\0*\0\0", 42)},
         {nullptr, std::string("All files (*)\0*\0\0", 17)},
         {"", std::string("All files (*)\0*\0\0", 17)},
         {"No pattern", std::string("No pattern\0*\0\0", 14)},
@@ -145,7 +146,8 @@ TEST(SelectFile, CancelLeavesTheBuffer)
                                   title = windowText(dialog);
                                   filters = (int)SendMessageA(GetDlgItem(dialog, 0x470), CB_GETCOUNT, 0, 0);
                               }}});
-    EXPECT_FALSE(tselectFile(buffer, sizeof buffer, false, nullptr, "Text files (*.txt)\tAll files (*)", nullptr));
+    EXPECT_FALSE(
+        tselectFile(buffer, sizeof buffer, false, nullptr, "Text files (*.txt)\tAll files (*)", nullptr));
     answerer.finish();
     EXPECT_EQ(answerer.answered(), 1);
     EXPECT_EQ(title, "Select a file");
@@ -219,7 +221,7 @@ TEST(PopupMenu, ItemsSeparatorAndSubmenu)
     EXPECT_STREQ(text, "Sub");
     HMENU sub = GetSubMenu(h, 1);
     ASSERT_NE(sub, nullptr);
-    EXPECT_TRUE(IsMenu(sub));  // the submenu object's end did not destroy it
+    EXPECT_TRUE(IsMenu(sub)); // the submenu object's end did not destroy it
     EXPECT_EQ(GetMenuItemID(sub, 0), 201u);
     EXPECT_EQ(GetMenuState(h, 2, MF_BYPOSITION) & MF_SEPARATOR, (UINT)MF_SEPARATOR);
     GetMenuStringA(h, 4, text, sizeof text, MF_BYPOSITION);
@@ -248,7 +250,7 @@ TEST(PopupMenu, FailedInsertionIsAnAssertion)
 {
     tPopupMenu menu;
     HMENU h = menu.handle();
-    DestroyMenu(h);  // the object still believes in it
+    DestroyMenu(h); // the object still believes in it
     AssertCapture capture;
     menu.appendItem("x", 1);
     EXPECT_EQ(capture.count(), 1);
@@ -285,7 +287,7 @@ void CALLBACK closeMenu(HWND window, UINT, UINT_PTR id, DWORD)
     EndMenu();
 }
 
-}  // namespace
+} // namespace
 
 TEST(PopupMenu, TrackAtTheMousePosition)
 {
@@ -331,13 +333,14 @@ int runFontChild(const char* name)
 {
     char exe[MAX_PATH];
     GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string command = std::string("\"") + exe
-                          + "\" --gtest_also_run_disabled_tests --gtest_filter=FontChild.DISABLED_" + name;
+    std::string command = std::string("\"") + exe +
+                          "\" --gtest_also_run_disabled_tests --gtest_filter=FontChild.DISABLED_" + name;
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
         return -1;
     DWORD code = (DWORD)-1;
     if (WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0)
@@ -363,12 +366,12 @@ HKEY redirectCurrentUser(const char* name)
     HKEY root = nullptr;
     HKEY program = nullptr;
     std::string path = std::string("software\\OrvaneTest_") + name;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &root, nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &root, nullptr) != ERROR_SUCCESS)
         return nullptr;
     // Volatile too: a volatile key cannot have lasting subkeys.
-    if (RegCreateKeyExA(root, "software\\Pellmark\\Orvane", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &program, nullptr) == ERROR_SUCCESS)
+    if (RegCreateKeyExA(root, "software\\Pellmark\\Orvane", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &program, nullptr) == ERROR_SUCCESS)
         RegDeleteValueA(program, "font");
     if (RegOverridePredefKey(HKEY_CURRENT_USER, root) != ERROR_SUCCESS && program) {
         RegCloseKey(program);
@@ -391,7 +394,7 @@ void expectDefaultFont()
     EXPECT_FALSE(tisFontChosen());
 }
 
-}  // namespace
+} // namespace
 
 TEST(FontChild, DISABLED_Default)
 {
@@ -423,7 +426,8 @@ TEST(FontChild, DISABLED_Stored)
     stored.lfWeight = FW_BOLD;
     strcpy(stored.lfFaceName, "Tahoma");
     ASSERT_EQ(sizeof stored, 60u);
-    ASSERT_EQ(RegSetValueExA(program, "font", 0, REG_BINARY, (const BYTE*)&stored, sizeof stored), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExA(program, "font", 0, REG_BINARY, (const BYTE*)&stored, sizeof stored),
+              ERROR_SUCCESS);
     tloadFontSettings();
     EXPECT_TRUE(tisFontChosen());
     EXPECT_EQ(memcmp(&tinterfaceFont(), &stored, sizeof stored), 0);
@@ -493,7 +497,7 @@ TEST(Font, OverridesAreKeptAcrossCreates)
     EXPECT_EQ(made.lfHeight, base.lfHeight);
 
     HFONT second = font.create(nullptr, -12);
-    EXPECT_EQ(GetObjectType(first), 0u);  // the previous font is deleted
+    EXPECT_EQ(GetObjectType(first), 0u); // the previous font is deleted
     ASSERT_EQ(GetObjectA(second, sizeof made, &made), (int)sizeof made);
     EXPECT_EQ(made.lfHeight, -12);
 
@@ -510,7 +514,7 @@ TEST(Font, OverridesAreKeptAcrossCreates)
     EXPECT_EQ(made.lfCharSet, ANSI_CHARSET);
     EXPECT_EQ(made.lfUnderline, FALSE);
 
-    font.create("", 0);  // back to the interface font's face
+    font.create("", 0); // back to the interface font's face
     ASSERT_EQ(GetObjectA(font.handle(), sizeof made, &made), (int)sizeof made);
     EXPECT_STREQ(made.lfFaceName, base.lfFaceName);
 }

@@ -66,10 +66,10 @@ std::string numberedTable(const TempFolder& temp, int count)
     return path;
 }
 
-const std::vector<std::string> FIXTURE_ROWS = {"#messages\tfirst", "#messages2\tsecond", "plain\tcells\there", "",
-                                               "amp &amp; tab &#9; end\tlast"};
+const std::vector<std::string> FIXTURE_ROWS = {"#messages\tfirst", "#messages2\tsecond", "plain\tcells\there",
+                                               "", "amp &amp; tab &#9; end\tlast"};
 
-}  // namespace
+} // namespace
 
 // ---- Reading
 
@@ -182,7 +182,9 @@ TEST(TableModes, CreateUnicodeAndAnsi)
         EXPECT_EQ(table.getRowCount(), 0);
         EXPECT_EQ(table.appendRow("a\tb"), 0);
     }
-    EXPECT_EQ(readBytes(path), std::string("\xFF\xFE" "a\0\t\0b\0\r\0\n\0", 12));
+    EXPECT_EQ(readBytes(path), std::string("\xFF\xFE"
+                                           "a\0\t\0b\0\r\0\n\0",
+                                           12));
     {
         tTable table(path.c_str(), TM_CREATE, false);
         EXPECT_EQ(table.appendRow("x & y"), 0);
@@ -251,9 +253,9 @@ TEST(TableModes, OpenOnAnOpenTableIsAnAssertion)
     tTable table(path.c_str(), TM_UPDATE);
     table.setCell(0, 0, "kept");
     AssertCapture capture;
-    EXPECT_TRUE(table.open(table.path(), TM_READ));  // its own path
+    EXPECT_TRUE(table.open(table.path(), TM_READ)); // its own path
     EXPECT_EQ(capture.count(), 1);
-    EXPECT_EQ(cell(table, 0, 0), "kept");  // written back before reopening
+    EXPECT_EQ(cell(table, 0, 0), "kept"); // written back before reopening
 }
 
 TEST(TableModes, FailedWriteBackLeavesTheFile)
@@ -336,13 +338,13 @@ TEST(TableCells, BufferFormCutsAndEmpties)
     char buffer[8];
     EXPECT_TRUE(table.getCell(1, 0, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "first");
-    EXPECT_FALSE(table.getCell(0, 0, buffer, 6));  // "#messages" is cut
+    EXPECT_FALSE(table.getCell(0, 0, buffer, 6)); // "#messages" is cut
     EXPECT_STREQ(buffer, "#mess");
     EXPECT_TRUE(table.getCell(0, 0, buffer, 6) == false && strlen(buffer) == 5);
     strcpy(buffer, "junk");
     EXPECT_FALSE(table.getCell(5, 0, buffer, sizeof buffer));
     EXPECT_STREQ(buffer, "");
-    EXPECT_TRUE(table.getCell(0, 3, buffer, 1));  // an empty cell fits
+    EXPECT_TRUE(table.getCell(0, 3, buffer, 1)); // an empty cell fits
 }
 
 // ---- Window
@@ -374,11 +376,11 @@ TEST(TableWindow, RelativeClampedAndAtTheEnd)
     tTable table(path.c_str(), TM_READ);
     table.setWindow(2, -1);
     EXPECT_EQ(table.getRowCount(), 8);
-    table.setWindow(1, 3);  // relative to row 2
+    table.setWindow(1, 3); // relative to row 2
     EXPECT_EQ(table.windowStart(), 3);
     EXPECT_EQ(table.windowEnd(), 5);
     EXPECT_STREQ(table.getRow(0), "row3");
-    table.setWindow(0, 99);  // clamped to the visible count
+    table.setWindow(0, 99); // clamped to the visible count
     EXPECT_EQ(table.windowEnd(), 5);
     table.setWindow(8, -1, true);
     EXPECT_EQ(table.appendRow("last"), 2);
@@ -449,7 +451,7 @@ TEST(TableFind, AllColumnsAndEncodedText)
     column = 0, row = 0;
     EXPECT_TRUE(table.find("tab \t end", &column, &row, TF_SUBSTRING));
     EXPECT_EQ(row, 4);
-    column = 0, row = 5;  // right after the last row: nothing, no assertion
+    column = 0, row = 5; // right after the last row: nothing, no assertion
     EXPECT_FALSE(table.find("x", &column, &row));
 }
 
@@ -497,7 +499,7 @@ void expectUntouched(const TempFolder& temp, const std::string& bytes, const cha
     EXPECT_EQ(readBytes(path), bytes) << why;
 }
 
-}  // namespace
+} // namespace
 
 TEST(TableBadFiles, KeptReadOnly)
 {
@@ -506,9 +508,21 @@ TEST(TableBadFiles, KeptReadOnly)
     expectUntouched(temp, std::string("\xFE\xFF\0a\0\n", 6), "big-endian mark");
     EXPECT_EQ(capture.texts().front(), "big endian Unicode not handled");
     expectUntouched(temp, std::string("a\tb\0c\nd\n", 8), "zero byte");
-    expectUntouched(temp, std::string("\xFF\xFE" "a\0\x00\x4E\n\0", 8), "unconvertible UTF-16");
-    expectUntouched(temp, std::string("\xFF\xFE" "a\0b", 5), "odd UTF-16 length");
-    expectUntouched(temp, std::string("\xFF\xFE" "a\0\0\0b\0", 8), "UTF-16 zero unit");
+    expectUntouched(temp,
+                    std::string("\xFF\xFE"
+                                "a\0\x00\x4E\n\0",
+                                8),
+                    "unconvertible UTF-16");
+    expectUntouched(temp,
+                    std::string("\xFF\xFE"
+                                "a\0b",
+                                5),
+                    "odd UTF-16 length");
+    expectUntouched(temp,
+                    std::string("\xFF\xFE"
+                                "a\0\0\0b\0",
+                                8),
+                    "UTF-16 zero unit");
 }
 
 namespace {
@@ -538,29 +552,29 @@ std::string randomBytes(std::mt19937& random, int kind)
     int length = (int)(random() % 600);
     std::string bytes;
     switch (kind) {
-    case 0:  // binary noise
+    case 0: // binary noise
         for (int i = 0; i < length; ++i)
             bytes += (char)(random() & 0xFF);
         break;
-    case 1:  // table-like text with quotes, references and stray bytes
+    case 1: // table-like text with quotes, references and stray bytes
         for (int i = 0; i < length; ++i)
             bytes += alphabet[random() % (sizeof alphabet - 1)];
         break;
-    case 2:  // a huge line
+    case 2: // a huge line
         bytes.assign(200000 + random() % 1000, 'x');
         bytes[random() % bytes.size()] = '\t';
         break;
-    case 3:  // big-endian mark
+    case 3: // big-endian mark
         bytes = "\xFE\xFF";
         for (int i = 0; i < length; ++i)
             bytes += alphabet[random() % (sizeof alphabet - 1)];
         break;
-    case 4:  // little-endian mark, any units, maybe an odd length
+    case 4: // little-endian mark, any units, maybe an odd length
         bytes = "\xFF\xFE";
         for (int i = 0; i < length; ++i)
             bytes += (i % 2) ? (char)(random() % 3 == 0 ? random() & 0xFF : 0) : alphabet[random() % 16];
         break;
-    default:  // a valid table cut anywhere
+    default: // a valid table cut anywhere
         for (int i = 0; i < 30; ++i)
             bytes += "key" + std::to_string(i) + "\tvalue &amp; &#9; \"quoted\r\n";
         bytes.resize(random() % bytes.size());
@@ -571,8 +585,8 @@ std::string randomBytes(std::mt19937& random, int kind)
 
 bool expectedAssertion(const std::string& text)
 {
-    return text == "big endian Unicode not handled" || text.compare(0, 9, "twcstombs") == 0
-           || text.compare(0, 9, "tmbstowcs") == 0;
+    return text == "big endian Unicode not handled" || text.compare(0, 9, "twcstombs") == 0 ||
+           text.compare(0, 9, "tmbstowcs") == 0;
 }
 
 // Reads every row and cell of a table, and a few searches.
@@ -603,7 +617,7 @@ void walk(const tTable& table, std::mt19937& random)
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(TableBadFiles, ThousandsOfRandomAndTruncatedFiles)
 {
