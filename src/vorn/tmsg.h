@@ -23,6 +23,11 @@ void TMSG_term();
 
 // The path of the current localization file ("" for none); owned by the library.
 const char* TMSG_getLocalizeFile();
+// True when this run records the program's texts into the file.
+bool TMSG_isRecording();
+// The folder searched for localization files instead of the executable's
+// (tests use their own); null restores the executable's folder.
+void TMSG_setSearchFolder(const char* folder);
 // Asks the user for a localization file and stores it as localizeFile.
 bool TMSG_selectLocalizeFile();
 // TMSG_selectLocalizeFile, then loads the messages again, falling back to the
