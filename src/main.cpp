@@ -1,16 +1,550 @@
-// The entry function of orvane.exe.
-//
-// Until the application core exists, the program brings up what there is
-// (the common controls its manifest asks for) and ends as after a command.
-#include <windows.h>
-#include <commctrl.h>
+// Main: command line, settings, version record, check run and its end.
+#include "main.h"
 
-// Exit code of a run that handled a command or refused the command line.
-static const int EXIT_NO_CHECKS = 0x10000000;
+#include "messages.h"
+#include "scanner.h"
+#include "scanners.h"
+#include "ui.h"
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)
+#include "hashcode/sha1.h"
+#include "t_assert.h"
+#include "t_count.h"
+#include "t_file.h"
+#include "tcmdline.h"
+#include "tprofile.h"
+#include "win32/wutil.h"
+
+#include <string.h>
+#include <time.h>
+
+const char ORVANE_VERSION[] = "1.501";
+const char ORVANE_LIBRARY_VERSION[] = "1.501*";
+const char TC_MAIN[] = "Main";
+
+Main* g_main = nullptr;
+
+namespace {
+
+const char* const SETTINGS_FILE = "Orvane.ini";
+
+// Settings of the settings file.
+const char* const KEY_VERSION = "version";
+const char* const KEY_MONITOR_DELETED_FILES = "MonitorDeletedFiles";
+const char* const KEY_VOLATILE_FILES = "VolatileFiles";
+const char* const KEY_IGNORED_FILES = "IgnoredFiles";
+const char* const KEY_REG_MONITORED_EXTENSIONS = "RegMonitoredExtensions";
+const char* const KEY_REG_IGNORED_ENTRIES = "RegIgnoredEntries";
+const char* const KEY_REG_MONITORED_KEYWORDS = "RegMonitoredKeywords";
+const char* const KEY_LOGON_DELAY = "DelayBeforeLogonChecks";
+const char* const KEY_LOGON_SPEED = "LogonCheckingSpeed";
+const char* const KEY_SHOW_GAUGE_AT_LOGON = "ShowGaugeAtLogon";
+const char* const KEY_RESET_PROCESS_COUNTERS = "ResetProcessCountersAtNextLogon";
+const char* const KEY_CHECKING_SPEED = "CheckingSpeed";
+const char* const KEY_SNAPSHOT_DATE = "snapshotDate";
+
+// Values of the program's registry key.
+const char* const KEY_CHECKS_PENDING = "checksPending";
+const char* const KEY_CONFIG_CONTROL = "configControl";
+
+// The settings file, Orvane.ini in the data folder.
+tProfile* openSettings()
 {
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    return EXIT_NO_CHECKS;
+    return new tProfile(PF_INI, nullptr, nullptr);
+}
+
+void settingsPath(tstr& path)
+{
+    tjoinPath(tdataFolder(0), SETTINGS_FILE, path);
+}
+
+// Reads a comma-separated list setting, its message as default.
+void readList(tProfile& settings, const char* name, int defaultMessage, xstr_array& list)
+{
+    tstr text;
+    settings.getString(name, text, msg(defaultMessage));
+    list.split(text, ",");
+}
+
+}  // namespace
+
+Main::Main()
+    : m_logon(false),
+      // Until the process scanner has counted the sessions, a run is taken
+      // to be the only session: the logon-time checks of the instance counts
+      // are wanted on the ordinary single-user machine, and the count comes
+      // before any logon-time comparison in the same run.
+      m_singleSession(true), m_debugPrivilege(false), m_review(false), m_reset(false), m_creatingSnapshot(false),
+      m_upgradeMode(false), m_migrated(false), m_currentArea(0), m_aborted(false), m_incomplete(true),
+      m_quick(true), m_monitorDeletedFiles(false), m_quietStart(false), m_logonDelay(0), m_showGauge(false),
+      m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN)
+{
+    g_main = this;
+}
+
+Main::~Main()
+{
+    // The remaining problems, last first.
+    while (!m_problems.empty()) {
+        delete TCOUNT::uncount(TC_PROBLEM, m_problems.back());
+        m_problems.pop_back();
+    }
+    if (g_main == this)
+        g_main = nullptr;
+}
+
+// ---- Start
+
+bool Main::_init(HINSTANCE instance, const char* commandLine)
+{
+    tAssert::trace(TL_CALLS, "+Main::_init(pzCmdLine=%s)", commandLine ? commandLine : "");
+    (void)instance;
+    g_ui = TCOUNT::count(TC_UI, new Ui(), __FILE__, __LINE__);
+    WU_comInit();
+    storeScannerDefaults();
+
+    tCmdLine line("/-", "=:", '.');
+    line.set(commandLine ? commandLine : "");
+    char program[MAX_PATH + 1];
+    line.positional(1, program, sizeof program, "");
+
+    if (!_handleCommand(line)) {
+        m_status |= EXIT_NO_CHECKS;
+        tAssert::trace(TL_CALLS, "-Main::_init: no checks");
+        return false;
+    }
+
+    if (m_logon)
+        VORN_log("======== %s %s, %s ========", "Orvane", ORVANE_VERSION, msg(11));
+    if (_loadSettings() || m_reset) {
+        tstr log;
+        tjoinPath(tdataFolder(0), "Orvane.log", log);
+        if (GetFileAttributesA(log) != INVALID_FILE_ATTRIBUTES)
+            WU_recycle(log, false);
+        VORN_log("###### %s %s, %s ######", "Orvane", ORVANE_VERSION, msg(25));
+    }
+    if (m_logon && !m_quietStart)
+        showAboutBox(true);
+    if (!m_quietStart && m_showGauge)
+        g_ui->showGauge(true);
+    if (m_logon && m_logonDelay != 0)
+        _waitLogonDelay();
+    _enableDebugPrivilege();
+
+    m_incomplete = false;
+    tAssert::trace(TL_CALLS, "-Main::_init");
+    return true;
+}
+
+// Handles the commands and options of the command line. False when no
+// check is to be run (a command was handled or the line was wrong).
+bool Main::_handleCommand(tCmdLine& line)
+{
+    char command[301];
+    line.value("cmd", command, sizeof command, "");
+    if (strcmp(command, "about") == 0) {
+        showAboutBox(false);
+        return false;
+    }
+    if (strcmp(command, "reset") == 0) {
+        int answer = g_ui->messageBox(msg(13), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+        m_reset = answer == IDYES;
+    }
+    if (line.flag("o.ptions") > 0) {
+        showOptions();
+        return false;
+    }
+    _readFlags(line);
+    if (line.flag("h.elp") > 0) {
+        showHelp(true, 0);
+        return false;
+    }
+    m_quietStart = line.flag("vc") > 0;
+    if (line.hasLeftovers()) {
+        char text[301];
+        tsprintfQuiet(text, sizeof text, msg(2), line.leftovers());
+        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+void Main::_readFlags(tCmdLine& line)
+{
+    m_logon = line.flag("l.ogon") > 0;
+    m_review = line.flag("r.eview") > 0;
+    m_quick = line.flag("d.eep") <= 0;
+}
+
+void Main::_waitLogonDelay()
+{
+    time_t end = time(nullptr) + m_logonDelay;
+    for (time_t now = time(nullptr); now < end && !m_aborted; now = time(nullptr)) {
+        char text[201];
+        tsprintfQuiet(text, sizeof text, msg(85), (int)(end - now));
+        g_ui->progress(0, 100, text, nullptr);
+        Sleep(100);
+    }
+}
+
+// The debug privilege lets the process scanner read the paths of the
+// system's own processes; the 9x family has no such thing.
+void Main::_enableDebugPrivilege()
+{
+    if (WU_getWindowsVersion() < 2) {
+        m_debugPrivilege = true;
+        return;
+    }
+    m_debugPrivilege = false;
+    HANDLE token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return;
+    TOKEN_PRIVILEGES privileges = {};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &privileges.Privileges[0].Luid)) {
+        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+        DWORD error = GetLastError();
+        if (error == ERROR_SUCCESS)
+            m_debugPrivilege = true;
+        else
+            tAssert::trace(TL_CALLS, "AdjustTokenPrivileges failed (%d); cannot inspect some of the system processes",
+                           (int)error);
+    }
+    CloseHandle(token);
+}
+
+// ---- Settings
+
+bool Main::_loadSettings()
+{
+    tProfile* settings = openSettings();
+    tProfile registry(0, nullptr, nullptr);
+    char version[18] = "";
+    if (!settings->getString(KEY_VERSION, version, sizeof version, ""))
+        registry.getString(KEY_VERSION, version, sizeof version, "");
+    if (char* star = strchr(version, '*'))
+        *star = 0;
+
+    m_upgradeMode = false;
+    m_migrated = false;
+    bool firstRun = version[0] == 0;
+    if (strcmp(version, ORVANE_VERSION) != 0) {
+        tstr notice;
+        if (firstRun) {
+            notice.format(msg(150), ORVANE_VERSION);
+        } else {
+            _upgrade(version);
+            notice.format(msg(151), version, ORVANE_VERSION);
+        }
+        _notice(notice);
+        registry.deleteValue(KEY_VERSION);
+    }
+    if (!firstRun)
+        _configControl(false);
+
+    settings->getBool(KEY_MONITOR_DELETED_FILES, &m_monitorDeletedFiles, false);
+    _readLists(*settings);
+    if (m_logon) {
+        settings->getInt(KEY_LOGON_DELAY, &m_logonDelay, 0);
+        settings->getInt(KEY_LOGON_SPEED, &m_checkingSpeed, 100);
+        settings->getBool(KEY_SHOW_GAUGE_AT_LOGON, &m_showGauge, true);
+        bool resetCounters = false;
+        settings->getBool(KEY_RESET_PROCESS_COUNTERS, &resetCounters, false);
+        if (resetCounters) {
+            resetProcessCounters();
+            settings->deleteValue(KEY_RESET_PROCESS_COUNTERS);
+        }
+    } else {
+        settings->getInt(KEY_CHECKING_SPEED, &m_checkingSpeed, 100);
+        m_showGauge = true;
+    }
+    if (m_checkingSpeed < 1)
+        m_checkingSpeed = 1;
+    if (m_checkingSpeed > 100)
+        m_checkingSpeed = 100;
+
+    bool empty = settings->isEmpty() && registry.isEmpty();
+    delete settings;
+    return empty;
+}
+
+void Main::_readLists(tProfile& settings)
+{
+    readList(settings, KEY_VOLATILE_FILES, MSG_DEFAULT_VOLATILE_FILES, m_volatileFiles);
+    readList(settings, KEY_IGNORED_FILES, MSG_DEFAULT_IGNORED_FILES, m_ignoredFiles);
+    readList(settings, KEY_REG_MONITORED_EXTENSIONS, MSG_DEFAULT_REG_MONITORED_EXTENSIONS, m_regMonitoredExtensions);
+    readList(settings, KEY_REG_IGNORED_ENTRIES, MSG_DEFAULT_REG_IGNORED_ENTRIES, m_regIgnoredEntries);
+    readList(settings, KEY_REG_MONITORED_KEYWORDS, MSG_DEFAULT_REG_MONITORED_KEYWORDS, m_regMonitoredKeywords);
+}
+
+// The first-run or upgrade notice: a general warning, a log line and a box.
+void Main::_notice(const char* text)
+{
+    reportWarning(nullptr, text, nullptr, NOTICE_FLAGS);
+    VORN_log("###### %s ######", text);
+    g_ui->messageBox(text, MB_OK | MB_ICONINFORMATION);
+}
+
+// Version comparisons are plain text comparisons, as the versions were
+// always written with the same number of digits after the point.
+void Main::_upgrade(const char* oldVersion)
+{
+    if (strcmp(oldVersion, "1.10") < 0) {
+        tProfile settings(PF_INI, nullptr, nullptr);
+        settings.clear();
+    }
+    if (strcmp(oldVersion, "1.500") < 0) {
+        _migrateCommonFolder(oldVersion);
+        migrateScannerSnapshots(oldVersion);
+        tProfile registry(0, nullptr, nullptr);
+        registry.deleteKey("regSnapshot", true);
+        registry.deleteKey("taskSnapshot", true);
+        registry.deleteKey("progSnapshot", true);
+        m_upgradeMode = true;
+        m_migrated = true;
+        m_quick = false;
+        m_review = false;
+    }
+}
+
+// Versions before 1.500 kept their files in the all-users data folder: the
+// old log is kept under its version, the files move to the user's folder.
+// They are copied with the file functions, not through a command line built
+// from folder paths, and deleted only when every copy succeeded.
+void Main::_migrateCommonFolder(const char* oldVersion)
+{
+    const char* common = tcommonDataFolder(0);
+    tstr oldLog, keptLog;
+    tjoinPath(common, "orvane.log", oldLog);
+    keptLog.format("%s.%s", oldLog.c_str(), oldVersion);
+    MoveFileA(oldLog, keptLog);
+
+    const char* data = tdataFolder(0);
+    tmakeDirs(data, false);
+    bool copied = true;
+    tFileFinder finder;
+    if (finder.start(common, "*.*")) {
+        while (finder.next()) {
+            if (finder.isFolder())
+                continue;
+            tstr source, target;
+            tjoinPath(common, finder.name(), source);
+            tjoinPath(data, finder.name(), target);
+            if (!CopyFileA(source, target, FALSE))
+                copied = false;
+        }
+    }
+    finder.end();
+    if (copied)
+        tdeleteFiles(common, "*.*");
+    else
+        tAssert::trace(TL_ERR, " Main::_migrateCommonFolder: some files of %s could not be copied", common);
+}
+
+bool Main::_configControl(bool save)
+{
+    tstr path;
+    settingsPath(path);
+    tHashCodeSha1 hash;
+    char digest[41] = "";
+    bool readable = hash.hashFile(path);
+    if (readable)
+        hash.getHexDigest(digest, sizeof digest);
+
+    tProfile registry(0, nullptr, nullptr);
+    if (save) {
+        if (!readable) {
+            char text[100];
+            tsprintfQuiet(text, sizeof text, msg(16), 4096);
+            g_ui->messageBox(text, MB_OK | MB_ICONERROR);
+            return false;
+        }
+        registry.setString(KEY_CONFIG_CONTROL, digest);
+        return true;
+    }
+    if (readable) {
+        char stored[41] = "";
+        if (!registry.getString(KEY_CONFIG_CONTROL, stored, sizeof stored, nullptr)) {
+            if (m_migrated)
+                return true;
+        } else if (strcmp(stored, digest) == 0) {
+            return true;
+        }
+    }
+    reportWarning(nullptr, msg(17), nullptr, WARNING_FLAGS);
+    g_ui->messageBox(msg(17), MB_OK | MB_ICONWARNING);
+    return false;
+}
+
+bool Main::_saveState()
+{
+    if (!m_incomplete && !m_review) {
+        tProfile settings(PF_INI, nullptr, nullptr);
+        settings.setString(KEY_VERSION, ORVANE_VERSION);
+    }
+    return _configControl(true);
+}
+
+// ---- The check run
+
+void Main::_createScanners(std::vector<Scanner*>& scanners)
+{
+    createScanners(this, scanners);
+}
+
+void Main::run()
+{
+    tAssert::trace(TL_CALLS, "+Main::run()");
+    // Held open for the whole run, so that the scanners share one parsed
+    // Orvane.ini and it is written back once, at the end.
+    tProfile* settings = openSettings();
+    {
+        tProfile registry(0, nullptr, nullptr);
+        bool pending = false;
+        registry.getBool(KEY_CHECKS_PENDING, &pending, false);
+        if (pending)
+            reportWarning(nullptr, msg(53), nullptr, WARNING_FLAGS);
+        registry.setInt(KEY_CHECKS_PENDING, 1);
+    }
+
+    std::vector<Scanner*> scanners;
+    _createScanners(scanners);
+    for (Scanner* scanner : scanners)
+        scanner->run();
+
+    {
+        tProfile registry(0, nullptr, nullptr);
+        bool deleted = registry.deleteValue(KEY_CHECKS_PENDING);
+        VORN_ASSERT(deleted);
+    }
+    if (m_aborted) {
+        VORN_log("%s", msg(118));
+    } else {
+        if (!m_review)
+            VORN_log(msg(15), m_status);
+        if (!m_problems.empty())
+            g_ui->showProblems(m_problems, !m_showGauge);
+    }
+    // The scanners stay alive until the review has ended: it applies the
+    // user's actions through them.
+    for (Scanner* scanner : scanners)
+        delete scanner;
+    delete settings;
+    tAssert::trace(TL_CALLS, "-Main::run");
+}
+
+unsigned Main::_term()
+{
+    tAssert::trace(TL_CALLS, "+Main::_term(err=%d)", (int)m_status);
+    _saveState();
+    if (g_ui != nullptr) {
+        g_ui->term();
+        delete TCOUNT::uncount(TC_UI, g_ui);
+        g_ui = nullptr;
+    }
+    WU_comTerm();
+    tAssert::trace(TL_CALLS, "-Main::_term. err=%d", (int)m_status);
+    return m_status;
+}
+
+// ---- Reporter
+
+const char* Main::_areaName() const
+{
+    return m_currentArea ? msg(m_currentArea) : "";
+}
+
+bool Main::startSnapshot(tProfile& profile, int area, bool force)
+{
+    if (m_aborted)
+        return false;
+    tAssert::trace(TL_CALLS, "Main::startSnapshot(%s)", msg(area));
+    if (g_ui != nullptr && g_ui->isGaugeShown()) {
+        char checking[101], caption[251];
+        tsprintfQuiet(checking, sizeof checking, msg(54), msg(area));
+        tsprintfQuiet(caption, sizeof caption, "%s - %s", "Orvane", checking);
+        g_ui->progress(0, 100, msg(71), caption);
+    }
+    resetPace();
+    m_currentArea = area;
+    if (m_reset)
+        profile.clear();
+    m_creatingSnapshot = force || m_reset || !profile.hasValue(KEY_SNAPSHOT_DATE);
+    if (m_creatingSnapshot) {
+        VORN_log(msg(47), msg(area));
+        int year = 0, month = 0, day = 0;
+        tlocalDate(time(nullptr), &year, &month, &day);
+        char date[32];
+        tsprintfQuiet(date, sizeof date, "%d/%02d/%02d", year, month, day);
+        profile.setString(KEY_SNAPSHOT_DATE, date);
+    }
+    return true;
+}
+
+void Main::endSnapshot()
+{
+    tAssert::trace(TL_CALLS, "Main::endSnapshot(%s)", _areaName());
+    m_currentArea = 0;
+}
+
+void Main::report(Problem* problem)
+{
+    VORN_ASSERT(problem != nullptr);
+    if (problem == nullptr)
+        return;
+    const unsigned kept = PROBLEM_UNCHANGED | PROBLEM_NEVER_NORMAL | PROBLEM_NOTICE;
+    if ((m_creatingSnapshot || m_upgradeMode) && !(problem->m_flags & kept)) {
+        if (m_upgradeMode)
+            VORN_log(msg(152), problem->m_item.c_str(), problem->m_description.c_str());
+        else
+            VORN_log("%s : %s", problem->m_item.c_str(), problem->m_description.c_str());
+        problem->setAction(ACTION_CONFIRM);
+        if (problem->m_owner != nullptr && problem->m_owner->applyAction(problem)) {
+            delete TCOUNT::uncount(TC_PROBLEM, problem);
+            return;
+        }
+    }
+    problem->m_area = m_currentArea;
+    m_problems.push_back(problem);
+}
+
+void Main::reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags)
+{
+    Problem* problem = new Problem(owner, KIND_GENERAL_WARNING, HELP_GENERAL_WARNING, item ? item : msg(112),
+                                   description ? description : msg(3), flags);
+    report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
+}
+
+// ---- Pacing
+
+DWORD Main::_tickCount()
+{
+    return GetTickCount();
+}
+
+void Main::_sleep(DWORD milliseconds)
+{
+    Sleep(milliseconds);
+}
+
+void Main::resetPace()
+{
+    m_lastTick = _tickCount();
+}
+
+// Works for about checkingSpeed percent of the wall time: sleeps so that the
+// time worked since the last pause is that share of the time since then.
+void Main::pace()
+{
+    DWORD elapsed = _tickCount() - m_lastTick;
+    int speed = m_checkingSpeed < 1 ? 1 : m_checkingSpeed;
+    int pause = (int)((double)elapsed / ((double)speed * (double)0.01f)) - (int)elapsed;
+    int floor = (100 - speed) / 2;
+    if (pause < floor)
+        pause = floor;
+    if (pause > 500)
+        pause = 500;
+    _sleep((DWORD)pause);
+    if (pause > 0)
+        m_lastTick = _tickCount();
 }

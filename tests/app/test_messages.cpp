@@ -3,9 +3,7 @@
 #include "t_string.h"
 #include "ttable.h"
 
-// Test programs are not linked with the application's sources: compile the
-// default table into this one.
-#include "../../src/messages.cpp"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,114 @@
+// Main: the one application object. It reads the command line and the
+// settings, recognises the first run and upgrades, runs the scanners in their
+// fixed order, collects their problems as their reporter, and ends the run
+// with the exit code.
+//
+// Scanners and dialogs read its fields through the global pointer g_main
+// while it lives.
+#pragma once
+
+#include "problem.h"
+
+#include "t_string.h"
+
+#include <windows.h>
+
+#include <vector>
+
+class Scanner;
+
+// Exit codes.
+enum : unsigned {
+    EXIT_CHECKS_RUN = 0,
+    EXIT_NO_CHECKS = 0x10000000,      // a command was handled or the command line was wrong
+    EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF // -1
+};
+
+// The program's version, and the version text of the library's reports.
+extern const char ORVANE_VERSION[];         // "1.501"
+extern const char ORVANE_LIBRARY_VERSION[]; // "1.501*"
+
+extern const char TC_MAIN[];  // "Main", for the resource counters
+
+class Main : public Reporter {
+public:
+    Main();
+    virtual ~Main();
+
+    // Reads the command line (program path included) and the settings;
+    // true when the checks are to be run.
+    bool _init(HINSTANCE instance, const char* commandLine);
+    // One check run: the scanners in their fixed order, then the review.
+    void run();
+    // The orderly end; returns the exit code.
+    unsigned _term();
+
+    // Version record, first run and upgrade, settings. True when both stores
+    // were empty (the snapshot is built from nothing).
+    bool _loadSettings();
+    // Stores (save) or checks the digest of the settings file.
+    bool _configControl(bool save);
+    // Writes the version record and the settings digest at the end.
+    bool _saveState();
+
+    // Reporter.
+    bool startSnapshot(tProfile& profile, int area, bool force) override;
+    void endSnapshot() override;
+    void report(Problem* problem) override;
+    void reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags) override;
+
+    // Pacing of the scans by checkingSpeed: the clock restarts per area.
+    void pace();
+    void resetPace();
+
+    // The scanners of a check run, in their fixed order; the caller owns them.
+    virtual void _createScanners(std::vector<Scanner*>& scanners);
+
+    bool m_logon;                  // option logon: a logon-time run
+    bool m_singleSession;          // one interactive session runs (process scanner)
+    bool m_debugPrivilege;         // the debug privilege could be enabled
+    bool m_review;                 // option review: startup review
+    bool m_reset;                  // command reset, confirmed
+    bool m_creatingSnapshot;       // the current area is being recorded
+    bool m_upgradeMode;            // the snapshot is being migrated from an older version
+    bool m_migrated;               // a migration took place in this run
+    int m_currentArea;             // message number of the area being checked; 0 when none
+    bool m_aborted;                // the user cancelled the gauge
+    bool m_incomplete;             // the version record is not to be written
+    bool m_quick;                  // quick rather than deep scan of files
+    bool m_monitorDeletedFiles;    // setting MonitorDeletedFiles
+    bool m_quietStart;             // option vc: no about box, no gauge
+    int m_logonDelay;              // setting DelayBeforeLogonChecks, seconds
+    bool m_showGauge;              // show the progress gauge
+    int m_checkingSpeed;           // 1..100, 100 = fastest
+    DWORD m_lastTick;              // tick of the last pause
+    xstr_array m_volatileFiles;           // setting VolatileFiles
+    xstr_array m_ignoredFiles;            // setting IgnoredFiles
+    xstr_array m_regMonitoredExtensions;  // setting RegMonitoredExtensions
+    xstr_array m_regIgnoredEntries;       // setting RegIgnoredEntries
+    xstr_array m_regMonitoredKeywords;    // setting RegMonitoredKeywords
+    std::vector<Problem*> m_problems;     // the problems of this run, owned
+    unsigned m_status;                    // the exit code
+
+protected:
+    // The clock of the pacing and its sleep; tests replace them.
+    virtual DWORD _tickCount();
+    virtual void _sleep(DWORD milliseconds);
+
+private:
+    Main(const Main&);
+    Main& operator=(const Main&);
+
+    void _readFlags(class tCmdLine& commandLine);
+    bool _handleCommand(class tCmdLine& commandLine);
+    void _waitLogonDelay();
+    void _enableDebugPrivilege();
+    void _upgrade(const char* oldVersion);
+    void _migrateCommonFolder(const char* oldVersion);
+    void _readLists(class tProfile& settings);
+    void _notice(const char* text);
+    const char* _areaName() const;
+};
+
+// The Main object while it lives; null otherwise.
+extern Main* g_main;

@@ -1,0 +1,61 @@
+// The entry function of orvane.exe: the library, the single-instance lock,
+// and one Main object that does the run.
+#include "main.h"
+#include "messages.h"
+
+#include "t_central.h"
+#include "t_count.h"
+#include "t_file.h"
+#include "t_util.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+namespace {
+
+// Whom the user is asked to notify in assertion reports.
+const char MAINTAINER[] = "Pellmark support";
+
+// Creates the lock file orvane.tmp in the data folder. While one process
+// holds it (others may only read it), the same call fails in a second one.
+HANDLE takeLock(tstr& path)
+{
+    tjoinPath(tdataFolder(0), "orvane.tmp", path);
+    tmakeDirs(path, true);
+    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+unsigned runMain(HINSTANCE instance)
+{
+    Main* main = TCOUNT::count(TC_MAIN, new Main(), __FILE__, __LINE__);
+    if (main->_init(instance, GetCommandLineA()))
+        main->run();
+    unsigned status = main->_term();
+    delete TCOUNT::uncount(TC_MAIN, main);
+    return status;
+}
+
+}  // namespace
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    installDefaultMessages();
+    VORN_Init(MAINTAINER, "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
+
+    unsigned status;
+    tstr lockPath;
+    HANDLE lock = takeLock(lockPath);
+    if (lock == INVALID_HANDLE_VALUE) {
+        tmessageBox(msg(4), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        status = EXIT_ANOTHER_INSTANCE;
+    } else {
+        status = runMain(instance);
+        CloseHandle(lock);
+        DeleteFileA(lockPath);
+    }
+    VORN_Term();
+    return (int)status;
+}
