@@ -1,0 +1,48 @@
+// Small pieces shared by the scanners and the item actions: the disabled
+// markers, the value action that disables, re-enables or removes a registry
+// value or an ini entry, and the lookup of COM class identifiers.
+//
+// A disabled registry value or ini entry holds a marker, a "." and its former
+// text; a disabled file is renamed to its former name, a "." and the marker
+// "orvane_disabled". The markers are messages 64 and 69, so a localization
+// file may change them.
+#pragma once
+
+#include "t_string.h"
+
+class tProfile;
+
+// The marker of an item disabled by the user (message 64).
+const char* disabledMarker();
+// The marker of an item that is disabled again whenever another program
+// re-enables it (message 69).
+const char* disableAlwaysMarker();
+
+// The length of the marker found in `text` (0 when none) and, when
+// `position` is not null, its offset (-1 when none). "orvane_disable_always"
+// is looked for first, then "orvane_disabled", case-sensitively.
+int findDisabledMarker(const char* text, int* position = nullptr);
+// Cuts the marker out of `text` together with one "." next to it (the one
+// before it, else the one after it); false when the text has no marker.
+bool removeDisabledMarker(tstr& text);
+// True when the snapshot text holds a marker and, without it, equals the
+// live text ignoring case: the item was disabled and is enabled again.
+bool wasDisabledEarlier(const char* liveText, const char* snapshotText);
+// True when the snapshot text holds "orvane_disable_always" and the live text
+// does not: the scanner disables the item again by itself.
+bool mustRedisable(const char* liveText, const char* snapshotText);
+
+// Disables (ACTION_DISABLE), re-enables (ACTION_ENABLE) or removes
+// (ACTION_REMOVE) the value `name` of the live profile's current key
+// (registry or ini, may be read-only: a writable copy is opened), and stores
+// the new text as `snapshotName` in the snapshot profile's current key
+// (removal leaves the snapshot to the next run). Sets *removed when the value
+// was deleted. On failure shows message 142 with the key path and returns
+// false; the snapshot is then unchanged.
+bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
+                    bool* removed = nullptr);
+
+// Turns a COM class identifier "{...}" (possibly behind a disabled marker)
+// into "name (servers) - CLSID={...}" from HKEY_CLASSES_ROOT\CLSID; true when
+// the text was replaced, false (text unchanged) otherwise.
+bool resolveClsid(tstr& text);
