@@ -42,6 +42,36 @@ const char* defaultText(int id)
     return g_defaults[id];
 }
 
+// The printf conversions of a text ("%s", "%02d", ...; "%%" is none), in order.
+void conversions(const char* text, tstr& out)
+{
+    out.assign("");
+    for (const char* p = strchr(text, '%'); p; p = strchr(p, '%')) {
+        if (p[1] == '%') {
+            p += 2;
+            continue;
+        }
+        size_t n = 1 + strspn(p + 1, "-+ #0123456789.lhI");
+        if (p[n] != 0)
+            ++n;
+        out.append(p, (int)n);
+        out.append("|");
+        p += n;
+    }
+}
+
+// Messages are used as printf formats: a text from the file is taken only
+// when it asks for the same arguments, in the same order, as the default, so
+// that a translation cannot make the program read arguments it never passed.
+bool sameConversions(int id, const char* text)
+{
+    const char* reference = defaultText(id);
+    tstr expected, found;
+    conversions(reference ? reference : "", expected);
+    conversions(text, found);
+    return strcmp(expected, found) == 0;
+}
+
 void setText(int id, const char* text)
 {
     if (g_replaced[id])
@@ -130,6 +160,11 @@ void loadMessages(bool startUp)
             table.getCell(2, row, text);
             if (text.isEmpty())
                 continue;
+        }
+        if (!sameConversions(id, text)) {
+            tAssert::trace(TL_ERR, " TMSG: message %d of %s ignored: its %% conversions differ from the program's",
+                           id, g_file);
+            continue;
         }
         setText(id, text);
     }

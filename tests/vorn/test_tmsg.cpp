@@ -21,6 +21,34 @@ namespace {
 
 const char* const PROGRAM_KEY = "software\\Pellmark\\Orvane";
 
+// This program's own AppData, set before any folder is computed, with a
+// vorn.ini that sends reports to the debug log instead of boxes.
+std::string appData()
+{
+    static std::string folder = [] {
+        char base[MAX_PATH];
+        GetTempPathA(sizeof base, base);
+        std::string path = std::string(base) + "orvane_tmsg_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(path.c_str(), nullptr);
+        CreateDirectoryA((path + "\\Pellmark").c_str(), nullptr);
+        writeFile(path + "\\Pellmark\\vorn.ini", "UnattendedTest=1\r\nLogDir=\"" + path + "\"\r\n");
+        SetEnvironmentVariableA("AppData", path.c_str());
+        return path;
+    }();
+    return folder;
+}
+
+const std::string g_appData = appData();
+
+struct RemoveAppData {
+    ~RemoveAppData() { removeTree(g_appData); }
+} g_removeAppData;
+
+std::string debugLog()
+{
+    return readFile(g_appData + "\\Orvane.debug.log");
+}
+
 // A catalogue of test texts: "message N", with a few real ones.
 struct Catalogue {
     Catalogue()
@@ -84,6 +112,10 @@ public:
     ~Localization()
     {
         VORN_Term();
+        // The library's own objects are all released by then.
+        std::string log = debugLog();
+        EXPECT_EQ(log.find("resource"), std::string::npos) << log;
+        DeleteFileA((g_appData + "\\Orvane.debug.log").c_str());
         TMSG_setSearchFolder(nullptr);
         setLocalizeFile(nullptr);
     }
@@ -134,6 +166,23 @@ TEST(Messages, TheOneFileBesideTheProgramIsLoaded)
     EXPECT_STREQ(TMSG_text(14), "& et <");
     EXPECT_STREQ(TMSG_text(15), "message 15");
     EXPECT_EQ(readLocalizeFile(), "");  // for this run only
+}
+
+TEST(Messages, TranslationsMustAskForTheSameArguments)
+{
+    g_catalogue.texts[20] = "value %s and %d%%";
+    Localization localization;
+    writeFile(localization.file("Orvane_xx.loc"),
+              row("#messages", "") + row("20", "%d then %s") + row("21", "%s%s%n") + row("22", "no argument") +
+                  row("23", "100%% sure") + row("#end", ""));
+    g_catalogue.texts[22] = "one %s";
+    localization.init();
+    EXPECT_STREQ(TMSG_text(20), "value %s and %d%%");  // reordered: refused
+    EXPECT_STREQ(TMSG_text(21), "message 21");         // conversions where the program has none
+    EXPECT_STREQ(TMSG_text(22), "one %s");             // one missing
+    EXPECT_STREQ(TMSG_text(23), "100%% sure");         // "%%" is no conversion
+    g_catalogue.texts[20] = g_catalogue.storage[20].c_str();
+    g_catalogue.texts[22] = g_catalogue.storage[22].c_str();
 }
 
 TEST(Messages, Utf16FileAndStoredChoice)
