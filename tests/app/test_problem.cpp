@@ -8,6 +8,7 @@
 #include "t_count.h"
 #include "tprofile.h"
 
+#include "app_data.h"
 #include "assert_capture.h"
 #include "temp_folder.h"
 
@@ -17,28 +18,10 @@
 
 namespace {
 
-// This program's own AppData (set before any folder is computed), with a
-// vorn.ini that logs reports instead of showing boxes.
-std::string appData()
-{
-    static std::string folder = [] {
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        std::string path = std::string(base) + "orvane_problem_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(path.c_str(), nullptr);
-        CreateDirectoryA((path + "\\Pellmark").c_str(), nullptr);
-        writeFile(path + "\\Pellmark\\vorn.ini", "UnattendedTest=1\r\nLogDir=\"" + path + "\"\r\n");
-        SetEnvironmentVariableA("AppData", path.c_str());
-        return path;
-    }();
-    return folder;
-}
-
-const std::string g_appData = appData();
-
-struct RemoveAppData {
-    ~RemoveAppData() { removeTree(g_appData); }
-} g_removeAppData;
+// This program's own AppData, with a vorn.ini that logs reports instead of
+// showing boxes.
+const std::string g_appData = useOwnAppData("orvane_problem");
+const bool g_vornIni = (writeVornIni(g_appData, unattendedVornIni(g_appData)), true);
 
 // The library is up for the whole test program: the reporter's profiles
 // need the ini cache, and its texts the catalogue.

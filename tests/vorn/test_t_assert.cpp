@@ -11,6 +11,7 @@
 #include "t_inicache.h"
 #include "t_string.h"
 
+#include "app_data.h"
 #include "assert_capture.h"
 #include "child_process.h"
 #include "dialog_answerer.h"
@@ -28,25 +29,7 @@
 namespace {
 
 // The folder that stands for AppData in this program and its children.
-std::string appData()
-{
-    static std::string folder = [] {
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        std::string path = std::string(base) + "orvane_t_assert_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(path.c_str(), nullptr);
-        SetEnvironmentVariableA("AppData", path.c_str());
-        return path;
-    }();
-    return folder;
-}
-
-// Sets AppData before anything computes the folders.
-const std::string g_appData = appData();
-
-struct RemoveAppData {
-    ~RemoveAppData() { removeTree(g_appData); }
-} g_removeAppData;
+const std::string g_appData = useOwnAppData("orvane_t_assert");
 
 std::string makerFolder()
 {

@@ -6,6 +6,7 @@
 #include "t_central.h"
 #include "t_string.h"
 
+#include "app_data.h"
 #include "assert_capture.h"
 #include "dialog_answerer.h"
 #include "temp_folder.h"
@@ -21,28 +22,10 @@ namespace {
 
 const char* const PROGRAM_KEY = "software\\Pellmark\\Orvane";
 
-// This program's own AppData, set before any folder is computed, with a
-// vorn.ini that sends reports to the debug log instead of boxes.
-std::string appData()
-{
-    static std::string folder = [] {
-        char base[MAX_PATH];
-        GetTempPathA(sizeof base, base);
-        std::string path = std::string(base) + "orvane_tmsg_" + std::to_string(GetCurrentProcessId());
-        CreateDirectoryA(path.c_str(), nullptr);
-        CreateDirectoryA((path + "\\Pellmark").c_str(), nullptr);
-        writeFile(path + "\\Pellmark\\vorn.ini", "UnattendedTest=1\r\nLogDir=\"" + path + "\"\r\n");
-        SetEnvironmentVariableA("AppData", path.c_str());
-        return path;
-    }();
-    return folder;
-}
-
-const std::string g_appData = appData();
-
-struct RemoveAppData {
-    ~RemoveAppData() { removeTree(g_appData); }
-} g_removeAppData;
+// This program's own AppData, with a vorn.ini that sends reports to the
+// debug log instead of boxes.
+const std::string g_appData = useOwnAppData("orvane_tmsg");
+const bool g_vornIni = (writeVornIni(g_appData, unattendedVornIni(g_appData)), true);
 
 std::string debugLog()
 {
