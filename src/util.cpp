@@ -2,8 +2,14 @@
 #include "util.h"
 
 #include "messages.h"
+#include "problem.h"
+#include "ui.h"
 
 #include "t_assert.h"
+#include "t_ini.h"
+#include "t_inicache.h"
+#include "t_util.h"
+#include "tprofile.h"
 
 #include <windows.h>
 
@@ -75,4 +81,171 @@ bool mustRedisable(const char* liveText, const char* snapshotText)
         return false;
     const char* always = disableAlwaysMarker();
     return *always && strstr(snapshotText, always) != nullptr && strstr(liveText, always) == nullptr;
+}
+
+// ---- The value action
+
+namespace {
+
+// Message 142 with the key that could not be changed.
+bool reportAccessFailure(tProfile& key)
+{
+    tstr where;
+    if (key.isIni())
+        where.format("%s [%s]", key.getFilePath() ? key.getFilePath() : "", key.keyPath());
+    else
+        where.assign(key.keyPath());
+    tstr text;
+    text.format(msg(142), where.c_str());
+    tAssert::trace(TL_ERR, " registryAction: %s", text.c_str());
+    if (g_ui != nullptr)
+        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
+    else
+        tmessageBox(text, "Orvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    return false;
+}
+
+// An ini file is written at once, so that a file that cannot be written
+// shows as a failure now rather than as a silent loss when its tree is
+// released. Registry changes need nothing more.
+bool commitLive(tProfile& live)
+{
+    if (!live.isIni())
+        return true;
+    tIniTree* tree = tIniCache::getTree(live.getFilePath(), false);
+    bool saved = tree != nullptr && tree->save();
+    tIniCache::releaseTree(tree);
+    return saved;
+}
+
+// The text that action 2 or 3 writes; false (assertion) when the action
+// does not fit the marker the live text holds.
+bool actionText(int action, const char* liveText, tProfile& snapshot, const char* snapshotName, tstr& newText)
+{
+    int position;
+    int length = findDisabledMarker(liveText, &position);
+    if (length == 0 || position != 0) {
+        VORN_ASSERT_MSG(action == ACTION_DISABLE, "registryAction: only Disable fits a text without marker");
+        if (action != ACTION_DISABLE)
+            return false;
+        // A value that was disabled before and came back stays disabled
+        // from now on, whoever re-enables it.
+        const char* marker = disabledMarker();
+        tstr snapshotText;
+        if (snapshot.getString(snapshotName, snapshotText, nullptr) &&
+            (strstr(snapshotText, disableAlwaysMarker()) != nullptr ||
+             wasDisabledEarlier(liveText, snapshotText)))
+            marker = disableAlwaysMarker();
+        newText.format("%s%c%s", marker, '.', liveText);
+        return true;
+    }
+    VORN_ASSERT_MSG(action == ACTION_ENABLE, "registryAction: only Enable fits a disabled text");
+    if (action != ACTION_ENABLE)
+        return false;
+    // The marker and the "." after it.
+    newText.assign(liveText[length] != 0 ? liveText + length + 1 : liveText + length);
+    return true;
+}
+
+}  // namespace
+
+bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
+                    bool* removed)
+{
+    tAssert::trace(TL_CALLS, "+registryAction(action=%d, name=%s)", action, name ? name : "(null)");
+    if (removed != nullptr)
+        *removed = false;
+    VORN_ASSERT(!snapshot.isReadOnly());
+    VORN_ASSERT(action == ACTION_DISABLE || action == ACTION_ENABLE || action == ACTION_REMOVE);
+    if (action != ACTION_DISABLE && action != ACTION_ENABLE && action != ACTION_REMOVE)
+        return false;
+    tProfile writable(live, nullptr, 0);
+    if (!writable.isOpen())
+        return reportAccessFailure(writable);
+
+    tstr liveText;
+    bool isText = writable.getString(name, liveText, "", '\t');
+    if (action == ACTION_REMOVE) {
+        if (!writable.deleteValue(name))
+            return reportAccessFailure(writable);
+        if (!commitLive(writable)) {
+            // Back into the tree, so that nothing claims a change the file lacks.
+            writable.setString(name, liveText);
+            return reportAccessFailure(writable);
+        }
+        if (removed != nullptr)
+            *removed = true;
+        VORN_log(msg(38), name);
+        return true;
+    }
+
+    if (!isText)
+        return reportAccessFailure(writable);
+    tstr newText;
+    if (!actionText(action, liveText, snapshot, snapshotName, newText))
+        return false;
+    if (!writable.setString(name, newText))
+        return reportAccessFailure(writable);
+    if (!commitLive(writable)) {
+        writable.setString(name, liveText);
+        return reportAccessFailure(writable);
+    }
+    resolveClsid(newText);
+    snapshot.setString(snapshotName, newText);
+    VORN_log(msg(action == ACTION_DISABLE ? 37 : 65), name);
+    tAssert::trace(TL_CALLS, "-registryAction");
+    return true;
+}
+
+// ---- Class identifiers
+
+namespace {
+
+// The server subkeys of a class, in the order they are listed.
+const char* const SERVER_KEYS[] = {"LocalServer32",  "LocalServer",     "InprocServer32",
+                                   "InprocServer",   "InprocHandler32", "InprocHandler"};
+
+void listServers(tProfile& classKey, tstr& servers)
+{
+    servers.assign("");
+    for (const char* serverKey : SERVER_KEYS) {
+        if (!classKey.hasSubkey(serverKey))
+            continue;
+        tProfile server(classKey, serverKey);
+        tstr path;
+        if (server.getString(nullptr, path, nullptr))
+            servers.appendFormat("%s%s=%s", servers.isEmpty() ? "" : "; ", serverKey, path.c_str());
+    }
+}
+
+}  // namespace
+
+bool resolveClsid(tstr& text)
+{
+    int length = text.length();
+    if (length == 0 || text[length - 1] != '}')
+        return false;
+    if (text[0] != '{' && findDisabledMarker(text) == 0)
+        return false;
+    // A disabled identifier is looked up without its marker but keeps it in
+    // the result, so that it compares with the text stored when disabled.
+    tstr identifier(text);
+    if (identifier[0] != '{') {
+        removeDisabledMarker(identifier);
+        if (identifier[0] != '{')
+            return false;
+    }
+    tProfile classKey(HKEY_CLASSES_ROOT, "CLSID", PF_READONLY);
+    if (!classKey.isOpen() || strchr(identifier, '\\') != nullptr || !classKey.hasSubkey(identifier))
+        return false;
+    classKey.moveToSubkey(identifier);
+    tstr name;
+    if (!classKey.getString(nullptr, name, nullptr))
+        name.assign("?");
+    tstr servers;
+    listServers(classKey, servers);
+    tstr resolved;
+    resolved.format("%s (%s) - CLSID=%s", name.c_str(), servers.c_str(), text.c_str());
+    text = resolved;
+    return true;
 }

@@ -1,0 +1,267 @@
+// Shared by the tests of the registry scanner, the ini-entry scanner and the
+// scanner utilities: the program's own AppData, the library brought up once,
+// a Main whose real reporter collects the problems, registry keys that a test
+// creates under the real watched paths and removes again, and a check run of
+// one scanner with Orvane.ini held as Main::run holds it.
+//
+// Include it in one test program only once (it defines functions inline).
+#pragma once
+
+#include "main.h"
+#include "messages.h"
+#include "problem.h"
+#include "ui.h"
+
+#include "t_central.h"
+#include "t_count.h"
+#include "t_file.h"
+#include "tprofile.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace scantest {
+
+// Sets AppData to a fresh temporary folder named after `tag`; call it in a
+// namespace-scope initializer, before anything computes the folders.
+inline std::string makeAppData(const char* tag)
+{
+    char base[MAX_PATH];
+    GetTempPathA(sizeof base, base);
+    std::string path = std::string(base) + tag + "_" + std::to_string(GetCurrentProcessId());
+    CreateDirectoryA(path.c_str(), nullptr);
+    SetEnvironmentVariableA("AppData", path.c_str());
+    return path;
+}
+
+// The library for the whole program, with the default messages and a Ui.
+class LibraryEnvironment : public testing::Environment {
+public:
+    explicit LibraryEnvironment(const std::string& appData) : m_appData(appData) {}
+    void SetUp() override
+    {
+        installDefaultMessages();
+        tmakeDirs(tdataFolder(0), false);
+        VORN_Init("tester", "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
+        g_ui = new Ui();
+    }
+    void TearDown() override
+    {
+        delete g_ui;
+        g_ui = nullptr;
+        EXPECT_EQ(TCOUNT::typeCount(TC_PROBLEM), 0);
+        VORN_Term();
+        removeTree(m_appData);
+    }
+
+private:
+    std::string m_appData;
+};
+
+// A name no other test program or run uses.
+inline std::string uniqueName(const char* tag)
+{
+    static int serial = 0;
+    return std::string("Orvane") + tag + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(++serial);
+}
+
+inline std::string settingsPath()
+{
+    return std::string(tdataFolder(0)) + "\\Orvane.ini";
+}
+
+// Starts the tests of a program on an empty snapshot store.
+inline void deleteSettings()
+{
+    DeleteFileA(settingsPath().c_str());
+}
+
+// Main with its real reporter: startSnapshot, report (confirming while an
+// area is recorded) and reportWarning. Speed 100 (no pauses), the default
+// filter lists.
+class TestMain : public Main {
+public:
+    TestMain()
+    {
+        m_checkingSpeed = 100;
+        m_incomplete = false;
+        m_regMonitoredKeywords.split(msg(MSG_DEFAULT_REG_MONITORED_KEYWORDS), ",");
+        m_regMonitoredExtensions.split(msg(MSG_DEFAULT_REG_MONITORED_EXTENSIONS), ",");
+        m_regIgnoredEntries.split(msg(MSG_DEFAULT_REG_IGNORED_ENTRIES), ",");
+    }
+    ~TestMain() { clearProblems(); }
+
+    void clearProblems()
+    {
+        while (!m_problems.empty()) {
+            delete TCOUNT::uncount(TC_PROBLEM, m_problems.back());
+            m_problems.pop_back();
+        }
+    }
+    // The problems whose item holds `text`.
+    std::vector<Problem*> problemsAbout(const std::string& text) const
+    {
+        std::vector<Problem*> found;
+        for (Problem* problem : m_problems)
+            if (std::string(problem->m_item.c_str()).find(text) != std::string::npos)
+                found.push_back(problem);
+        return found;
+    }
+    // The one problem about `text`, or null (a failure when there are several).
+    Problem* problemAbout(const std::string& text) const
+    {
+        std::vector<Problem*> found = problemsAbout(text);
+        EXPECT_LE(found.size(), 1u) << text;
+        return found.empty() ? nullptr : found[0];
+    }
+    // Takes the problem off the list, as the review dialog does when its
+    // action succeeded, and destroys it.
+    void dropProblem(Problem* problem)
+    {
+        for (size_t i = 0; i < m_problems.size(); ++i)
+            if (m_problems[i] == problem) {
+                m_problems.erase(m_problems.begin() + i);
+                delete TCOUNT::uncount(TC_PROBLEM, problem);
+                return;
+            }
+    }
+};
+
+// One check run of one scanner: Orvane.ini is held from construction to
+// destruction, as Main::run holds it, and written back at the end. The
+// scanner lives as long, for the actions on its problems.
+template <class ScannerType>
+class ScannerRun {
+public:
+    explicit ScannerRun(TestMain& main)
+        : m_settings(new tProfile(PF_INI, nullptr, nullptr)), m_scanner(new ScannerType(&main))
+    {
+        m_scanner->run();
+    }
+    ScannerType& scanner() { return *m_scanner; }
+    // Carries out `action` on the problem through its owner.
+    bool apply(Problem* problem, int action)
+    {
+        EXPECT_TRUE(problem->setAction(action)) << problem->m_item.c_str();
+        return m_scanner->applyAction(problem);
+    }
+
+private:
+    std::unique_ptr<tProfile> m_settings;
+    std::unique_ptr<ScannerType> m_scanner;
+};
+
+// A registry key that a test creates and deletes again with its subtree.
+class TestKey {
+public:
+    TestKey(HKEY root, const std::string& path) : m_root(root), m_path(path), m_key(nullptr)
+    {
+        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+        EXPECT_TRUE(m_key != nullptr) << path;
+    }
+    ~TestKey() { remove(); }
+
+    const std::string& path() const { return m_path; }
+    void setString(const std::string& name, const std::string& text, DWORD type = REG_SZ)
+    {
+        EXPECT_EQ(RegSetValueExA(m_key, name.c_str(), 0, type, (const BYTE*)text.c_str(), (DWORD)text.size() + 1),
+                  ERROR_SUCCESS);
+    }
+    // A REG_MULTI_SZ from its strings.
+    void setMulti(const std::string& name, const std::vector<std::string>& strings)
+    {
+        std::string data;
+        for (const std::string& text : strings)
+            data += text + '\0';
+        data += '\0';
+        EXPECT_EQ(RegSetValueExA(m_key, name.c_str(), 0, REG_MULTI_SZ, (const BYTE*)data.data(), (DWORD)data.size()),
+                  ERROR_SUCCESS);
+    }
+    void setDword(const std::string& name, DWORD value)
+    {
+        RegSetValueExA(m_key, name.c_str(), 0, REG_DWORD, (const BYTE*)&value, sizeof value);
+    }
+    void deleteValue(const std::string& name) { RegDeleteValueA(m_key, name.c_str()); }
+    // The value's text ("" when missing) and type (REG_NONE when missing).
+    std::string getString(const std::string& name, DWORD* type = nullptr) const
+    {
+        char data[4096];
+        DWORD size = sizeof data - 1, valueType = REG_NONE;
+        if (RegQueryValueExA(m_key, name.c_str(), nullptr, &valueType, (BYTE*)data, &size) != ERROR_SUCCESS) {
+            size = 0;
+            valueType = REG_NONE;
+        }
+        data[size] = 0;
+        if (type != nullptr)
+            *type = valueType;
+        return data;
+    }
+    bool hasValue(const std::string& name) const
+    {
+        return RegQueryValueExA(m_key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }
+    // Deletes the key and its subtree (before the end of the test, too).
+    void remove()
+    {
+        if (m_key == nullptr)
+            return;
+        RegCloseKey(m_key);
+        m_key = nullptr;
+        deleteTree(m_root, m_path);
+    }
+
+    static void deleteTree(HKEY root, const std::string& path)
+    {
+        HKEY key;
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+            char name[512];
+            DWORD size = sizeof name;
+            std::vector<std::string> subkeys;
+            for (DWORD i = 0; (size = sizeof name, RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr,
+                                                                nullptr)) == ERROR_SUCCESS;
+                 ++i)
+                subkeys.push_back(name);
+            RegCloseKey(key);
+            for (const std::string& subkey : subkeys)
+                deleteTree(root, path + "\\" + subkey);
+        }
+        RegDeleteKeyA(root, path.c_str());
+    }
+
+private:
+    TestKey(const TestKey&);
+    HKEY m_root;
+    std::string m_path;
+    HKEY m_key;
+};
+
+// A value of the snapshot store: its text, "" when missing.
+inline std::string snapshotText(const std::string& keyPath, const std::string& name)
+{
+    tProfile settings(PF_INI | PF_READONLY, keyPath.c_str(), nullptr);
+    tstr text;
+    settings.getString(name.c_str(), text, "");
+    return text.c_str();
+}
+
+inline bool snapshotHas(const std::string& keyPath, const std::string& name)
+{
+    tProfile settings(PF_INI | PF_READONLY, keyPath.c_str(), nullptr);
+    return settings.hasValue(name.c_str());
+}
+
+inline bool snapshotHasKey(const std::string& keyPath)
+{
+    tProfile settings(PF_INI | PF_READONLY, nullptr, nullptr);
+    return settings.hasSubkey(keyPath.c_str());
+}
+
+}  // namespace scantest
