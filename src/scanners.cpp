@@ -1,11 +1,14 @@
 #include "scanners.h"
 
+#include "chkIni.h"
+#include "chkRegistry.h"
 #include "scanner.h"
 
 void createScanners(Reporter* reporter, std::vector<Scanner*>& scanners)
 {
-    (void)reporter;
     scanners.clear();
+    scanners.push_back(new RegistryScanner(reporter));
+    scanners.push_back(new IniScanner(reporter));
 }
 
 void storeScannerDefaults()
@@ -14,7 +17,7 @@ void storeScannerDefaults()
 
 void migrateScannerSnapshots(const char* oldVersion)
 {
-    (void)oldVersion;
+    RegistryScanner::upgradeSnapshot(oldVersion);
 }
 
 void resetProcessCounters()

@@ -17,6 +17,7 @@
 #include "t_file.h"
 #include "tprofile.h"
 
+#include "app_data.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,22 +30,20 @@
 
 namespace scantest {
 
-// Sets AppData to a fresh temporary folder named after `tag`; call it in a
-// namespace-scope initializer, before anything computes the folders.
+// Sets AppData to a folder of the program's own, with an unattended
+// vorn.ini; call it in a namespace-scope initializer, before anything
+// computes the folders.
 inline std::string makeAppData(const char* tag)
 {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
-    std::string path = std::string(base) + tag + "_" + std::to_string(GetCurrentProcessId());
-    CreateDirectoryA(path.c_str(), nullptr);
-    SetEnvironmentVariableA("AppData", path.c_str());
-    return path;
+    std::string appData = useOwnAppData(tag);
+    writeVornIni(appData, unattendedVornIni(appData));
+    return appData;
 }
 
 // The library for the whole program, with the default messages and a Ui.
 class LibraryEnvironment : public testing::Environment {
 public:
-    explicit LibraryEnvironment(const std::string& appData) : m_appData(appData) {}
+    LibraryEnvironment() {}
     void SetUp() override
     {
         installDefaultMessages();
@@ -58,12 +57,13 @@ public:
         g_ui = nullptr;
         EXPECT_EQ(TCOUNT::typeCount(TC_PROBLEM), 0);
         VORN_Term();
-        removeTree(m_appData);
     }
-
-private:
-    std::string m_appData;
 };
+
+inline std::string asString(const tstr& text)
+{
+    return text.c_str();
+}
 
 // A name no other test program or run uses.
 inline std::string uniqueName(const char* tag)
@@ -159,25 +159,31 @@ private:
     std::unique_ptr<ScannerType> m_scanner;
 };
 
-// A registry key that a test creates and deletes again with its subtree.
+// A registry key of a test. A key that the test created goes with its
+// subtree at the end; of a key that existed before (a real Run key) only the
+// values the test set go.
 class TestKey {
 public:
-    TestKey(HKEY root, const std::string& path) : m_root(root), m_path(path), m_key(nullptr)
+    TestKey(HKEY root, const std::string& path) : m_root(root), m_path(path), m_key(nullptr), m_created(false)
     {
-        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+        DWORD disposition = 0;
+        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, &disposition);
         EXPECT_TRUE(m_key != nullptr) << path;
+        m_created = disposition == REG_CREATED_NEW_KEY;
     }
     ~TestKey() { remove(); }
 
     const std::string& path() const { return m_path; }
     void setString(const std::string& name, const std::string& text, DWORD type = REG_SZ)
     {
+        m_names.push_back(name);
         EXPECT_EQ(RegSetValueExA(m_key, name.c_str(), 0, type, (const BYTE*)text.c_str(), (DWORD)text.size() + 1),
                   ERROR_SUCCESS);
     }
     // A REG_MULTI_SZ from its strings.
     void setMulti(const std::string& name, const std::vector<std::string>& strings)
     {
+        m_names.push_back(name);
         std::string data;
         for (const std::string& text : strings)
             data += text + '\0';
@@ -187,6 +193,7 @@ public:
     }
     void setDword(const std::string& name, DWORD value)
     {
+        m_names.push_back(name);
         RegSetValueExA(m_key, name.c_str(), 0, REG_DWORD, (const BYTE*)&value, sizeof value);
     }
     void deleteValue(const std::string& name) { RegDeleteValueA(m_key, name.c_str()); }
@@ -208,14 +215,18 @@ public:
     {
         return RegQueryValueExA(m_key, name.c_str(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
     }
-    // Deletes the key and its subtree (before the end of the test, too).
+    // Undoes the test's changes (before the end of the test, too).
     void remove()
     {
         if (m_key == nullptr)
             return;
+        if (!m_created)
+            for (const std::string& name : m_names)
+                RegDeleteValueA(m_key, name.c_str());
         RegCloseKey(m_key);
         m_key = nullptr;
-        deleteTree(m_root, m_path);
+        if (m_created)
+            deleteTree(m_root, m_path);
     }
 
     static void deleteTree(HKEY root, const std::string& path)
@@ -241,6 +252,8 @@ private:
     HKEY m_root;
     std::string m_path;
     HKEY m_key;
+    bool m_created;
+    std::vector<std::string> m_names;  // the values set, for a key that existed
 };
 
 // A value of the snapshot store: its text, "" when missing.

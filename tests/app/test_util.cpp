@@ -27,7 +27,7 @@ using namespace scantest;
 namespace {
 
 const std::string g_appData = makeAppData("orvane_util");
-testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new LibraryEnvironment(g_appData));
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new LibraryEnvironment);
 
 // ---- Markers
 

@@ -1,0 +1,140 @@
+// The ini-entry scanner.
+#include "chkIni.h"
+
+#include "main.h"
+#include "messages.h"
+#include "problem.h"
+#include "util.h"
+
+#include "t_assert.h"
+#include "t_count.h"
+#include "t_file.h"
+#include "tprofile.h"
+#include "win32/wutil.h"
+
+namespace {
+
+struct WatchedEntry {
+    const char* file;
+    const char* section;
+    const char* entry;
+};
+
+// The order is the checking order; a problem keeps the index.
+const WatchedEntry WATCHED[] = {
+    {"win.ini", "windows", "load"},
+    {"win.ini", "windows", "run"},
+    {"system.ini", "boot", "shell"},
+    {"system.ini", "boot", "scrnsave.exe"},
+};
+
+const int WATCHED_COUNT = (int)(sizeof WATCHED / sizeof WATCHED[0]);
+const char* const AREA_KEY = "iniEntries";
+const int LIVE_FLAGS = PF_INI | PF_READONLY | PF_COMMON;
+
+void snapshotName(int index, tstr& name)
+{
+    name.format("%s-%s-%s", WATCHED[index].file, WATCHED[index].section, WATCHED[index].entry);
+}
+
+}  // namespace
+
+IniScanner::IniScanner(Reporter* reporter) : Scanner(reporter)
+{
+}
+
+int IniScanner::entryCount()
+{
+    return WATCHED_COUNT;
+}
+
+void IniScanner::iniPath(int index, tstr& path)
+{
+    tjoinPath(WU_getWindowsDirectory(), WATCHED[index].file, path);
+}
+
+void IniScanner::run()
+{
+    tAssert::trace(TL_CALLS, "+IniScanner::run()");
+    tProfile area(PF_INI, AREA_KEY, nullptr);
+    if (!m_reporter->startSnapshot(area, MSG_AREA_INI_ENTRIES, false))
+        return;
+    tstr path, name;
+    for (int i = 0; i < WATCHED_COUNT; ++i) {
+        iniPath(i, path);
+        tProfile live(LIVE_FLAGS, WATCHED[i].section, path);
+        g_main->pace();
+        snapshotName(i, name);
+        // A missing file or section, or an entry that is no text, is absent.
+        if (live.getType(WATCHED[i].entry) == VT_STRING)
+            _checkEntry(i, area, live, name, path);
+        else
+            area.deleteValue(name);
+    }
+    m_reporter->endSnapshot();
+    tAssert::trace(TL_CALLS, "-IniScanner::run");
+}
+
+void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const char* snapshotName, const char* path)
+{
+    const WatchedEntry& watched = WATCHED[index];
+    bool reviewItem = false;
+    if (area.compareValue(live, snapshotName, watched.entry)) {
+        if (!g_main->m_review)
+            return;
+        reviewItem = true;
+    }
+    tstr text, stored;
+    live.getString(watched.entry, text, nullptr, '\t');
+    bool isNew = !area.getString(snapshotName, stored, nullptr, '\t');
+
+    tstr item, description;
+    item.format(msg(51), watched.file, watched.section, watched.entry);
+    int helpTopic;
+    if (reviewItem) {
+        helpTopic = 22;
+        description.assign(text);
+    } else {
+        helpTopic = isNew ? 20 : 21;
+        item.appendFormat(" (%s)", isNew ? msg(55) : stored.c_str());
+        description.format(msg(isNew ? 22 : 23), text.c_str());
+    }
+    unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    if (reviewItem)
+        flags |= PROBLEM_UNCHANGED;
+    if (findDisabledMarker(text) != 0)
+        flags |= PROBLEM_DISABLED;
+
+    Problem* problem = new Problem(this, KIND_INI_ENTRY, helpTopic, item, description, flags);
+    problem->m_numbers[1] = index;
+    problem->m_texts[1].assign(path);
+    m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
+}
+
+bool IniScanner::applyAction(Problem* problem)
+{
+    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    if (problem == nullptr)
+        return false;
+    int index = problem->m_numbers[1];
+    VORN_ASSERT_MSG(index >= 0 && index < WATCHED_COUNT, "IniScanner::applyAction: no such entry");
+    if (index < 0 || index >= WATCHED_COUNT)
+        return false;
+    const WatchedEntry& watched = WATCHED[index];
+    tProfile area(PF_INI, AREA_KEY, nullptr);
+    tProfile live(LIVE_FLAGS, watched.section, problem->m_texts[1]);
+    tstr name;
+    snapshotName(index, name);
+    switch (problem->m_action) {
+    case ACTION_CONFIRM:
+        return area.copyValue(live, watched.entry, name);
+    case ACTION_DISABLE:
+    case ACTION_ENABLE:
+    case ACTION_REMOVE:
+        return registryAction(problem->m_action, live, area, watched.entry, name);
+    default:
+        // Ini entries cannot be made volatile.
+        VORN_ASSERT_MSG(false, "IniScanner::applyAction: unsupported action");
+        return false;
+    }
+}

@@ -1,0 +1,33 @@
+// The ini-entry scanner: watches the four legacy start-up entries of the
+// Windows folder's win.ini ("load" and "run" of [windows]) and system.ini
+// ("shell" and "scrnsave.exe" of [boot]). New and changed entries are
+// reported; an entry that is gone is dropped from the snapshot silently.
+//
+// The snapshot is the area "iniEntries" of Orvane.ini: one value per entry
+// found, named "<file>-<section>-<entry>".
+#pragma once
+
+#include "scanner.h"
+
+class tProfile;
+class tstr;
+
+// The kind of the ini scanner's problems.
+enum { KIND_INI_ENTRY = 65536 };
+
+class IniScanner : public Scanner {
+public:
+    explicit IniScanner(Reporter* reporter);
+
+    void run() override;
+    // Confirm, Disable, Enable and Remove on a problem of this scanner.
+    bool applyAction(Problem* problem) override;
+
+    // The number of watched entries, and the path of the ini file of entry
+    // `index` in the Windows folder.
+    static int entryCount();
+    static void iniPath(int index, tstr& path);
+
+private:
+    void _checkEntry(int index, tProfile& area, tProfile& live, const char* snapshotName, const char* path);
+};

@@ -1,0 +1,557 @@
+// The registry scanner.
+#include "chkRegistry.h"
+
+#include "main.h"
+#include "messages.h"
+#include "problem.h"
+#include "util.h"
+
+#include "t_assert.h"
+#include "t_count.h"
+#include "tprofile.h"
+
+#include <ctype.h>
+#include <string.h>
+
+namespace {
+
+const char* const SNAPSHOT_KEY = "regSnapshot";
+const char* const TOTAL_VALUE = "TotalNbEntries";
+const char* const CUSTOM_KEYS = "MonitoredRegistryKeys";
+const int DEFAULT_TOTAL = 3000;
+
+const char* const STARTUP_SPECS[] = {
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|machine-RunServicesOnce",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|machine-RunServices",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Run\\*|machine-Run",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|machine-RunOnce",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunOnceEx\\*|machine-RunOnceEx",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|user-RunServicesOnce",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|user-RunServices",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Run\\*|user-Run",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|user-RunOnce",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\run|user-nt-windows-run",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\load|user-nt-windows-load",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|user-policies-"
+    "explorer-Run",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|machine-"
+    "policies-explorer-Run",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UserInit|machine-nt-winlogon-"
+    "Userinit",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Shell|machine-nt-winlogon-Shell",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UIHost|machine-nt-winlogon-"
+    "UIHost",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\VmApplet|machine-nt-winlogon-"
+    "VmApplet",
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\BootExecute|machine-system-ccs-"
+    "Control-Session Manager-BootExecute",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\ShellServiceObjectDelayLoad\\*|machine-"
+    "ShellServiceObjectDelayLoad",
+};
+
+const char* const SERVICES_SPECS[] = {
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\**%|machine-System-CurrentControlSet-Services",
+};
+
+const char* const OTHERS_SPECS[] = {
+    "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\**%|user-default-Run",
+    "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\**%|user-default-RunOnce",
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Active Setup\\Installed Components\\**%|machine-software-microsoft-"
+    "activeSetup-installedComponents",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\Browser Helper Objects\\**%|"
+    "machine-explorer-browserHelperObjects",
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\cmdline|machine-system-control-wow-cmdline",
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\wowcmdline|machine-system-control-wow-wowcmdline",
+    "HKEY_CLASSES_ROOT\\vbsfile\\shell\\open\\command\\|classes-vbsfile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\vbefile\\shell\\open\\command\\|classes-vbefile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\jsfile\\shell\\open\\command\\|classes-jsfile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\jsefile\\shell\\open\\command\\|classes-jsefile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\wshfile\\shell\\open\\command\\|classes-wshfile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\wsffile\\shell\\open\\command\\|classes-wsffile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command\\|classes-exefile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\comfile\\shell\\open\\command\\|classes-comfile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\batfile\\shell\\open\\command\\|classes-batfile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\scrfile\\shell\\open\\command\\|classes-scrfile-shell-open-command",
+    "HKEY_CLASSES_ROOT\\piffile\\shell\\open\\command\\|classes-piffile-shell-open-command",
+    "HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE|user-Control Panel-Desktop-SCRNSAVE.EXE",
+};
+
+struct BuiltInArea {
+    const char* key;    // under "regSnapshot"
+    int message;        // the area's name
+    unsigned flags;     // KS_REVIEW, KS_DISABLEABLE
+    const char* const* specs;
+    int count;
+};
+
+enum { AREA_STARTUP = 0 };
+
+const BuiltInArea BUILT_IN_AREAS[] = {
+    {"startup", MSG_AREA_STARTUP_KEYS, KS_REVIEW | KS_DISABLEABLE, STARTUP_SPECS,
+     (int)(sizeof STARTUP_SPECS / sizeof STARTUP_SPECS[0])},
+    {"services", MSG_AREA_SERVICES_KEYS, 0, SERVICES_SPECS, (int)(sizeof SERVICES_SPECS / sizeof SERVICES_SPECS[0])},
+    {"others", MSG_AREA_OTHER_KEYS, KS_DISABLEABLE, OTHERS_SPECS,
+     (int)(sizeof OTHERS_SPECS / sizeof OTHERS_SPECS[0])},
+};
+
+// A problem keeps the root as a number: the predefined roots are 32-bit
+// values sign-extended into a handle, so the round trip holds on 64-bit too.
+int rootToNumber(HKEY root)
+{
+    return (int)(LONG_PTR)root;
+}
+
+HKEY numberToRoot(int number)
+{
+    return (HKEY)(LONG_PTR)number;
+}
+
+// The last "\" of `text` that is not the trail byte of a double-byte character.
+char* lastBackslash(char* text)
+{
+    char* last = nullptr;
+    for (char* p = text; *p; ++p) {
+        if (IsDBCSLeadByte((BYTE)*p) && p[1])
+            ++p;
+        else if (*p == '\\')
+            last = p;
+    }
+    return last;
+}
+
+bool isWordCharacter(char c)
+{
+    return isalnum((unsigned char)c) || c == '_';
+}
+
+// True when one of `extensions` (".exe" ...) is the `length` characters at `text`.
+bool isMonitoredExtension(const char* text, int length, const xstr_array& extensions)
+{
+    for (int i = 0; i < extensions.count(); ++i) {
+        const char* extension = extensions[i];
+        if ((int)strlen(extension) == length + 1 && _strnicmp(extension + 1, text, length) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// ---- Filters
+
+bool isIgnoredEntry(const char* name)
+{
+    const xstr_array& ignored = g_main->m_regIgnoredEntries;
+    for (int i = 0; i < ignored.count(); ++i)
+        if (lstrcmpiA(name, ignored[i]) == 0)
+            return true;
+    return false;
+}
+
+bool isMonitoredEntry(const char* name, const char* text)
+{
+    const xstr_array& keywords = g_main->m_regMonitoredKeywords;
+    for (int i = 0; i < keywords.count(); ++i)
+        // An empty keyword (",," in the setting) would match every name.
+        if (*keywords[i] && tstristr(name, keywords[i]) != nullptr)
+            return true;
+    for (const char* dot = strchr(text, '.'); dot != nullptr; dot = strchr(dot + 1, '.')) {
+        int length = 0;
+        while (length < 4 && isWordCharacter(dot[1 + length]))
+            ++length;
+        if (length >= 1 && length <= 3 && isMonitoredExtension(dot + 1, length, g_main->m_regMonitoredExtensions))
+            return true;
+    }
+    return false;
+}
+
+// ---- Key specifications
+
+bool RegistryScanner::parseKeySpec(const char* spec, MonitoredKeySpec& parsed)
+{
+    parsed.root = nullptr;
+    parsed.mode = 0;
+    tstr text(spec ? spec : "");
+    bool explicitName = false;
+    char* bar = strchr(text.buffer(), '|');
+    if (bar != nullptr) {
+        parsed.snapshotName.assign(bar + 1);
+        explicitName = true;
+        *bar = 0;
+    }
+    char* last = lastBackslash(text.buffer());
+    if (last == nullptr)
+        return false;
+    if (last[1] == '*') {
+        const char* p = last + 2;
+        if (*p == '*') {
+            parsed.mode |= KS_RECURSIVE;
+            ++p;
+        }
+        if (*p == '%') {
+            parsed.mode |= KS_FILTERED;
+            ++p;
+        }
+        if (*p != 0)
+            return false;
+        *last = 0;
+        if (!explicitName)
+            parsed.snapshotName.assign(text);
+    } else {
+        parsed.mode = KS_SINGLE;
+        parsed.valueName.assign(last + 1);
+        if (!explicitName)
+            parsed.snapshotName.assign(text);
+        *last = 0;
+    }
+    // An empty name would put the spec's values at the top of the area.
+    if (parsed.snapshotName.isEmpty())
+        return false;
+    tstrReplaceChar(parsed.snapshotName.buffer(), '\\', '-');
+
+    char* first = strchr(text.buffer(), '\\');
+    if (first == nullptr || first[1] == 0)
+        return false;
+    *first = 0;
+    parsed.root = TREG_rootFromName(text);
+    if (parsed.root == nullptr)
+        return false;
+    parsed.rootName.assign(text);
+    parsed.keyPath.assign(first + 1);
+    return true;
+}
+
+// ---- The run
+
+RegistryScanner::RegistryScanner(Reporter* reporter) : Scanner(reporter), m_root(nullptr), m_rootName("")
+{
+}
+
+void RegistryScanner::run()
+{
+    tAssert::trace(TL_CALLS, "+RegistryScanner::run()");
+    tProfile root(PF_INI, SNAPSHOT_KEY, nullptr);
+    if (g_main->m_review) {
+        // The startup review reads no total: the gauge runs over the default.
+        m_total = DEFAULT_TOTAL;
+        m_count = 0;
+        _runBuiltInArea(root, AREA_STARTUP);
+        tAssert::trace(TL_CALLS, "-RegistryScanner::run");
+        return;
+    }
+    root.getInt(TOTAL_VALUE, &m_total, DEFAULT_TOTAL);
+    m_count = 0;
+    for (int i = 0; i < (int)(sizeof BUILT_IN_AREAS / sizeof BUILT_IN_AREAS[0]); ++i)
+        _runBuiltInArea(root, i);
+    _runCustomArea(root);
+    if (!g_main->m_incomplete)
+        root.setInt(TOTAL_VALUE, (int)m_count);
+    tAssert::trace(TL_CALLS, "-RegistryScanner::run");
+}
+
+void RegistryScanner::_runBuiltInArea(tProfile& root, int index)
+{
+    const BuiltInArea& builtIn = BUILT_IN_AREAS[index];
+    tProfile area(root, builtIn.key);
+    if (!m_reporter->startSnapshot(area, builtIn.message, false))
+        return;
+    for (int i = 0; i < builtIn.count && !g_main->m_aborted; ++i)
+        checkKeySpec(area, builtIn.specs[i], builtIn.flags);
+    m_reporter->endSnapshot();
+}
+
+void RegistryScanner::_runCustomArea(tProfile& root)
+{
+    tProfile settings(PF_INI | PF_READONLY, CUSTOM_KEYS, nullptr);
+    tProfile area(root, "custom");
+    if (!m_reporter->startSnapshot(area, MSG_AREA_CUSTOM_KEYS, false))
+        return;
+    tstr name, spec;
+    for (int i = 0; !g_main->m_aborted && settings.enumValue(i, name); ++i)
+        if (settings.getString(name, spec, nullptr))
+            checkKeySpec(area, spec, KS_DISABLEABLE);
+    m_reporter->endSnapshot();
+}
+
+void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned areaFlags)
+{
+    MonitoredKeySpec parsed;
+    if (!parseKeySpec(spec, parsed)) {
+        m_reporter->reportWarning(this, msg(20), spec, PROBLEM_NEVER_NORMAL);
+        return;
+    }
+    m_root = parsed.root;
+    m_rootName = TREG_rootName(parsed.root);
+    tProfile live(parsed.root, parsed.keyPath, PF_READONLY);
+    if (parsed.mode & KS_SINGLE) {
+        if (live.isOpen() && live.hasValue(parsed.valueName)) {
+            bool opened = true;
+            checkValue(parsed.mode | areaFlags, parsed.keyPath, live, area, nullptr, opened, parsed.valueName,
+                       parsed.snapshotName, nullptr);
+        } else {
+            area.deleteValue(parsed.snapshotName);
+        }
+        return;
+    }
+    if (live.isOpen())
+        walkKey(parsed.mode | areaFlags, parsed.keyPath, live, area, parsed.snapshotName);
+    else
+        area.deleteKey(parsed.snapshotName, true);
+}
+
+void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& live, tProfile& area,
+                              const char* snapshotSubkey)
+{
+    if (g_main->m_aborted)
+        return;
+    tProfile snapshot(area, nullptr);
+    bool opened = false;
+    tstr name;
+    for (int i = 0; live.enumValue(i, name);) {
+        bool removed = false;
+        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name, name, &removed);
+        if (!removed)
+            ++i;
+    }
+    if (flags & KS_RECURSIVE) {
+        tstr subkeyPath, snapshotPath;
+        for (int i = 0; !g_main->m_aborted && live.enumSubkey(i, name); ++i) {
+            tProfile subkey(live, name);
+            if (!subkey.isOpen())
+                continue;
+            subkeyPath.format("%s\\%s", keyPath, name.c_str());
+            if (snapshotSubkey != nullptr && *snapshotSubkey)
+                snapshotPath.format("%s\\%s", snapshotSubkey, name.c_str());
+            else
+                snapshotPath.assign(name);
+            walkKey(flags, subkeyPath, subkey, area, snapshotPath);
+        }
+    }
+    pruneSnapshot(live, area, snapshotSubkey);
+}
+
+void RegistryScanner::pruneSnapshot(tProfile& live, tProfile& area, const char* snapshotSubkey)
+{
+    if (snapshotSubkey == nullptr || !area.hasSubkey(snapshotSubkey))
+        return;
+    tProfile snapshot(area, snapshotSubkey);
+    tstr name;
+    for (int i = 0; snapshot.enumValue(i, name);) {
+        if (!live.hasValue(name) && snapshot.deleteValue(name))
+            continue;
+        ++i;
+    }
+    for (int i = 0; snapshot.enumSubkey(i, name);) {
+        bool gone = !live.hasSubkey(name);
+        if (!gone) {
+            tProfile child(snapshot, name);
+            gone = child.isEmpty();
+        }
+        if (gone && snapshot.deleteKey(name, true))
+            continue;
+        ++i;
+    }
+}
+
+// ---- One value
+
+void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& live, tProfile& snapshot,
+                                 const char* snapshotSubkey, bool& snapshotOpened, const char* name,
+                                 const char* snapshotName, bool* removed)
+{
+    if (removed != nullptr)
+        *removed = false;
+    progress(keyPath);
+    if (!snapshotOpened && (snapshotSubkey == nullptr || snapshot.hasSubkey(snapshotSubkey))) {
+        if (snapshotSubkey != nullptr)
+            snapshot.moveToSubkey(snapshotSubkey);
+        snapshotOpened = true;
+    }
+    bool review = g_main->m_review;
+    bool differs = true;
+    if (snapshotOpened && snapshot.compareValue(live, snapshotName, name)) {
+        if (!review || !(flags & KS_REVIEW))
+            return;
+        differs = false;
+    }
+    bool isNew = !snapshotOpened || !snapshot.hasValue(snapshotName);
+
+    // Only string values are watched.
+    tstr text;
+    if (!live.getString(name, text, nullptr, ';')) {
+        VORN_ASSERT_MSG(live.hasValue(name), "RegistryScanner::checkValue: the value is gone");
+        return;
+    }
+    if (isIgnoredEntry(name))
+        return;
+    int regType = live.getRegType(name);
+    bool resolved = resolveClsid(text);
+    bool notMonitored = false;
+    if (flags & KS_FILTERED) {
+        notMonitored = !isMonitoredEntry(name, text);
+        if (isNew && notMonitored)
+            return;
+    }
+    if (!snapshotOpened) {
+        snapshot.moveToSubkey(snapshotSubkey);
+        snapshotOpened = true;
+    }
+    if (text.isEmpty()) {
+        snapshot.copyValue(live, name, snapshotName);
+        return;
+    }
+
+    tstr snapshotText;
+    if (!isNew) {
+        bool read = snapshot.getString(snapshotName, snapshotText, nullptr, ';');
+        VORN_ASSERT_MSG(read, "RegistryScanner::checkValue: the snapshot value is not a text");
+        if (notMonitored && snapshotText.isEmpty())
+            return;
+        if (strcmp(snapshotText, msg(MSG_MARKER_VOLATILE)) == 0)
+            return;
+        differs = lstrcmpiA(text, snapshotText) != 0;
+        if (!review && !differs) {
+            // A change of letter case or of type alone is taken in silently.
+            if (!resolved)
+                snapshot.copyValue(live, name, snapshotName);
+            return;
+        }
+    }
+    if (!review && mustRedisable(text, snapshotText)) {
+        _redisable(live, snapshot, keyPath, name, snapshotName, removed);
+        return;
+    }
+    _report(flags, keyPath, name, text, regType, resolved, isNew, review && !differs, snapshotText, snapshot,
+            snapshotName);
+}
+
+void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* name, const char* text,
+                              int regType, bool resolved, bool isNew, bool reviewItem, const char* snapshotText,
+                              tProfile& snapshot, const char* snapshotName)
+{
+    unsigned problemFlags = 0;
+    if (flags & KS_DISABLEABLE)
+        // A multi-string value cannot carry a marker in front of its text.
+        problemFlags = regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    problemFlags |= reviewItem ? PROBLEM_UNCHANGED : PROBLEM_CAN_BE_VOLATILE;
+    if (findDisabledMarker(text) != 0)
+        problemFlags |= PROBLEM_DISABLED;
+    if (wasDisabledEarlier(text, snapshotText))
+        problemFlags |= PROBLEM_REENABLED;
+
+    tstr item, description;
+    item.format("%s \"%s\\%s\\%s\"", msg(21), m_rootName, keyPath, name);
+    int helpTopic;
+    if (isNew) {
+        helpTopic = 10;
+        item.appendFormat(" (%s)", msg(55));
+        description.format(msg(22), text);
+    } else if (reviewItem) {
+        helpTopic = 12;
+        description.assign(text);
+        removeDisabledMarker(description);
+    } else {
+        helpTopic = 11;
+        item.appendFormat(" (%s)", snapshotText);
+        description.format(msg(23), text);
+    }
+
+    Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, helpTopic, item, description, problemFlags);
+    problem->m_numbers[0] = rootToNumber(m_root);
+    problem->m_numbers[1] = resolved ? 1 : 0;
+    problem->m_texts[0].assign(keyPath);
+    problem->m_texts[1].assign(name);
+    problem->m_texts[2].assign(snapshotName);
+    problem->m_texts[3].assign(snapshot.keyPath());
+    m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
+}
+
+// ---- Actions
+
+namespace {
+
+// registryAction writes a plain string: a value that was expandable is
+// written back as expandable, so that its environment variables still
+// expand once it is enabled again.
+void keepExpandable(HKEY root, const char* keyPath, const char* name, int formerType)
+{
+    if (formerType != REG_EXPAND_SZ)
+        return;
+    tProfile live(root, keyPath, PF_READONLY);
+    tstr text;
+    if (!live.getString(name, text, nullptr))
+        return;
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    RegSetValueExA(key, name, 0, REG_EXPAND_SZ, (const BYTE*)text.c_str(), (DWORD)text.length() + 1);
+    RegCloseKey(key);
+}
+
+bool valueAction(int action, HKEY root, const char* keyPath, tProfile& live, tProfile& snapshot, const char* name,
+                 const char* snapshotName, bool* removed)
+{
+    int formerType = live.getRegType(name);
+    if (!registryAction(action, live, snapshot, name, snapshotName, removed))
+        return false;
+    if (action != ACTION_REMOVE)
+        keepExpandable(root, keyPath, name, formerType);
+    return true;
+}
+
+}  // namespace
+
+bool RegistryScanner::_redisable(tProfile& live, tProfile& snapshot, const char* keyPath, const char* name,
+                                 const char* snapshotName, bool* removed)
+{
+    tAssert::trace(TL_CALLS, " RegistryScanner::_redisable: %s\\%s\\%s", m_rootName, keyPath, name);
+    return valueAction(ACTION_DISABLE, m_root, keyPath, live, snapshot, name, snapshotName, removed);
+}
+
+bool RegistryScanner::applyAction(Problem* problem)
+{
+    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    if (problem == nullptr)
+        return false;
+    HKEY root = numberToRoot(problem->m_numbers[0]);
+    const char* keyPath = problem->m_texts[0];
+    const char* name = problem->m_texts[1];
+    const char* snapshotName = problem->m_texts[2];
+    tProfile live(root, keyPath, PF_READONLY);
+    tProfile snapshot(PF_INI, problem->m_texts[3], nullptr);
+    switch (problem->m_action) {
+    case ACTION_CONFIRM: {
+        if (problem->m_numbers[1] == 0)
+            return snapshot.copyValue(live, name, snapshotName);
+        tstr text;
+        live.getString(name, text, nullptr, '\t');
+        bool resolved = resolveClsid(text);
+        VORN_ASSERT_MSG(resolved, "RegistryScanner::applyAction: the class identifier no longer resolves");
+        return snapshot.setString(snapshotName, text);
+    }
+    case ACTION_DISABLE:
+    case ACTION_ENABLE:
+    case ACTION_REMOVE:
+        return valueAction(problem->m_action, root, keyPath, live, snapshot, name, snapshotName, nullptr);
+    case ACTION_VOLATILE:
+        return snapshot.setString(snapshotName, msg(MSG_MARKER_VOLATILE));
+    default:
+        VORN_ASSERT_MSG(false, "RegistryScanner::applyAction: unknown action");
+        return false;
+    }
+}
+
+// ---- Migration
+
+bool RegistryScanner::upgradeSnapshot(const char* oldVersion)
+{
+    if (oldVersion == nullptr || strcmp(oldVersion, "1.500") >= 0)
+        return true;
+    tAssert::trace(TL_CALLS, "+RegistryScanner::upgradeSnapshot(%s)", oldVersion);
+    tProfile registry(PF_READONLY, SNAPSHOT_KEY, nullptr);
+    tProfile ini(PF_INI, SNAPSHOT_KEY, nullptr);
+    bool copied = ini.copyKey(registry);
+    ini.deleteValue("snapshotDate");
+    tAssert::trace(TL_CALLS, "-RegistryScanner::upgradeSnapshot: %d", (int)copied);
+    return copied;
+}

@@ -1,0 +1,85 @@
+// The registry scanner: watches the string values of a fixed table of keys
+// from which programs start themselves or take over file types and services
+// (four areas: startup, services, other and the user's custom keys), reports
+// new and changed values, prunes the vanished ones from the snapshot, and
+// carries out the user's actions on the live values.
+//
+// The snapshot lives under "regSnapshot" of Orvane.ini, one key per area;
+// each key specification stores its values under its snapshot name.
+#pragma once
+
+#include "scanner.h"
+
+#include "t_string.h"
+
+#include <windows.h>
+
+class tProfile;
+
+// Flags of a key specification (its mode) and of its area.
+enum KeySpecFlag {
+    KS_FILTERED = 1,     // "*%": only values that pass the keyword and extension filter
+    KS_RECURSIVE = 2,    // "**": the subkeys at any depth too
+    KS_REVIEW = 4,       // area flag: listed again by the startup review
+    KS_DISABLEABLE = 8,  // area flag: values may be disabled and removed
+    KS_SINGLE = 16       // one value (the default value for an empty name)
+};
+
+// The kind of the registry scanner's problems.
+enum { KIND_REGISTRY_VALUE = 4096 };
+
+// A parsed key specification:
+//     root\key path\last part[|snapshot name]
+// where the last part is "*", "*%", "**", "**%" or a value name (empty for
+// the key's default value).
+struct MonitoredKeySpec {
+    HKEY root;
+    tstr rootName;
+    tstr keyPath;       // below the root
+    tstr valueName;     // KS_SINGLE only
+    unsigned mode;      // KS_SINGLE, or KS_RECURSIVE and KS_FILTERED
+    tstr snapshotName;  // backslashes replaced by "-"
+};
+
+class RegistryScanner : public Scanner {
+public:
+    explicit RegistryScanner(Reporter* reporter);
+
+    void run() override;
+    // Confirm, Disable, Enable, Remove and Volatile on a problem of this scanner.
+    bool applyAction(Problem* problem) override;
+
+    // Versions before 1.500 kept "regSnapshot" in the program's registry
+    // key: copies it into Orvane.ini. True when nothing was to be done or the
+    // copy succeeded.
+    static bool upgradeSnapshot(const char* oldVersion);
+    // False when `spec` is malformed (the options dialog validates with it too).
+    static bool parseKeySpec(const char* spec, MonitoredKeySpec& parsed);
+
+protected:
+    void checkKeySpec(tProfile& area, const char* spec, unsigned areaFlags);
+    void walkKey(unsigned flags, const char* keyPath, tProfile& live, tProfile& area, const char* snapshotSubkey);
+    void checkValue(unsigned flags, const char* keyPath, tProfile& live, tProfile& snapshot,
+                    const char* snapshotSubkey, bool& snapshotOpened, const char* name, const char* snapshotName,
+                    bool* removed);
+    void pruneSnapshot(tProfile& live, tProfile& area, const char* snapshotSubkey);
+
+private:
+    void _runBuiltInArea(tProfile& root, int index);
+    void _runCustomArea(tProfile& root);
+    void _report(unsigned flags, const char* keyPath, const char* name, const char* text, int regType,
+                 bool resolved, bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,
+                 const char* snapshotName);
+    bool _redisable(tProfile& live, tProfile& snapshot, const char* keyPath, const char* name,
+                    const char* snapshotName, bool* removed);
+
+    HKEY m_root;          // root of the key specification being checked
+    const char* m_rootName;
+};
+
+// True when the value name is one of the setting RegIgnoredEntries (ignoring case).
+bool isIgnoredEntry(const char* name);
+// The filter of "%" specs: the name holds a keyword of RegMonitoredKeywords,
+// or the text holds "." and 1 to 3 letters, digits or "_" that form an
+// extension of RegMonitoredExtensions (ignoring case).
+bool isMonitoredEntry(const char* name, const char* text);

@@ -1,0 +1,236 @@
+// The ini-entry scanner against the Windows folder's win.ini and system.ini
+// of the test prefix: the recording and comparing runs, new, changed and
+// vanished entries, the startup review, and the actions on the live files.
+//
+// Each test puts the fixtures of tests/data/ini_entries in place of the two
+// files and puts the originals back afterwards. Orvane.ini is deleted before
+// each test.
+#include "chkIni.h"
+
+#include "scanner_test_support.h"
+
+#include "t_ini.h"
+
+#include "assert_capture.h"
+#include "temp_folder.h"
+
+#include "win32/wutil.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+using namespace scantest;
+
+namespace {
+
+const std::string g_appData = makeAppData("orvane_chkini");
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+const char* const AREA = "iniEntries";
+
+typedef ScannerRun<IniScanner> IniRun;
+
+std::string windowsFile(const char* name)
+{
+    return std::string(WU_getWindowsDirectory()) + "\\" + name;
+}
+
+std::string fixture(const char* name)
+{
+    return readFile(std::string(ORVANE_TEST_DATA) + "/ini_entries/" + name);
+}
+
+class IniScannerTest : public testing::Test {
+protected:
+    IniScannerTest()
+        : m_winIni(windowsFile("win.ini")), m_systemIni(windowsFile("system.ini")),
+          m_savedWinIni(readFile(m_winIni)), m_savedSystemIni(readFile(m_systemIni)),
+          m_hadWinIni(fileExists(m_winIni)), m_hadSystemIni(fileExists(m_systemIni))
+    {
+        deleteSettings();
+        EXPECT_TRUE(writeFile(m_winIni, fixture("win.ini")));
+        EXPECT_TRUE(writeFile(m_systemIni, fixture("system.ini")));
+    }
+    ~IniScannerTest() override
+    {
+        restore(m_winIni, m_hadWinIni, m_savedWinIni);
+        restore(m_systemIni, m_hadSystemIni, m_savedSystemIni);
+        deleteSettings();
+    }
+
+    static void restore(const std::string& path, bool existed, const std::string& content)
+    {
+        if (existed)
+            EXPECT_TRUE(writeFile(path, content)) << path;
+        else
+            DeleteFileA(path.c_str());
+        DeleteFileA((path + ".new").c_str());
+    }
+    // Replaces `from` by `to` in an ini file of the Windows folder.
+    static void edit(const std::string& path, const std::string& from, const std::string& to)
+    {
+        std::string text = readFile(path);
+        size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        ASSERT_TRUE(writeFile(path, text));
+    }
+
+    void record()
+    {
+        IniRun run(m_main);
+        EXPECT_TRUE(m_main.m_problems.empty());
+        m_main.clearProblems();
+    }
+    std::unique_ptr<IniRun> check()
+    {
+        m_main.clearProblems();
+        return std::unique_ptr<IniRun>(new IniRun(m_main));
+    }
+
+    std::string m_winIni, m_systemIni;
+    std::string m_savedWinIni, m_savedSystemIni;
+    bool m_hadWinIni, m_hadSystemIni;
+    TestMain m_main;
+};
+
+TEST_F(IniScannerTest, AFirstRunStoresTheEntriesThatExistAndASecondRunReportsNothing)
+{
+    record();
+    EXPECT_TRUE(snapshotHas(AREA, "snapshotDate"));
+    EXPECT_TRUE(snapshotHas(AREA, "win.ini-windows-load"));
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "");
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
+    EXPECT_EQ(snapshotText(AREA, "system.ini-boot-shell"), "Explorer.exe");
+    EXPECT_FALSE(snapshotHas(AREA, "system.ini-boot-scrnsave.exe"));
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty());
+}
+
+TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
+{
+    record();
+    edit(m_winIni, "run=C:\\tools\\run.exe", "run=C:\\tools\\run.exe C:\\tools\\more.exe");
+    edit(m_winIni, "load=\r\n", "");
+    edit(m_systemIni, "shell=Explorer.exe", "shell=explorer.exe\r\nscrnsave.exe=C:\\x\\saver.scr");
+    auto run = check();
+    ASSERT_EQ(m_main.m_problems.size(), 3u);
+
+    struct Expected {
+        const char* item;
+        const char* description;
+        int helpTopic;
+        int index;
+        const std::string* path;
+    };
+    const Expected expected[] = {
+        {"Ini file entry win.ini-[windows]-run (C:\\tools\\run.exe)",
+         "Entry was changed to <C:\\tools\\run.exe C:\\tools\\more.exe>", 21, 1, &m_winIni},
+        // The comparison is exact: letter case counts.
+        {"Ini file entry system.ini-[boot]-shell (Explorer.exe)", "Entry was changed to <explorer.exe>", 21, 2,
+         &m_systemIni},
+        {"Ini file entry system.ini-[boot]-scrnsave.exe (created)", "New entry was set to <C:\\x\\saver.scr>", 20, 3,
+         &m_systemIni},
+    };
+    for (int i = 0; i < 3; ++i) {
+        Problem* problem = m_main.m_problems[i];
+        EXPECT_STREQ(problem->m_item.c_str(), expected[i].item);
+        EXPECT_STREQ(problem->m_description.c_str(), expected[i].description);
+        EXPECT_EQ(problem->m_helpTopic, expected[i].helpTopic);
+        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE));
+        EXPECT_EQ(problem->m_kind, (unsigned)KIND_INI_ENTRY);
+        EXPECT_EQ(problem->m_area, MSG_AREA_INI_ENTRIES);
+        EXPECT_EQ(problem->m_numbers[1], expected[i].index);
+        EXPECT_TRUE(TINI_sameName(problem->m_texts[1], expected[i].path->c_str())) << problem->m_texts[1].c_str();
+    }
+    EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-load"));
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
+}
+
+TEST_F(IniScannerTest, MissingFilesAndEntriesThatAreNoTextCountAsAbsent)
+{
+    record();
+    DeleteFileA(m_systemIni.c_str());
+    edit(m_winIni, "run=C:\\tools\\run.exe", "run=5");
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty());
+    EXPECT_FALSE(snapshotHas(AREA, "system.ini-boot-shell"));
+    EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-run"));
+    EXPECT_TRUE(snapshotHas(AREA, "win.ini-windows-load"));
+}
+
+TEST_F(IniScannerTest, TheStartupReviewListsEveryEntryAndConfirmsNothing)
+{
+    record();
+    edit(m_winIni, "load=", "load=orvane_disabled.C:\\tools\\load.exe");
+    m_main.m_review = true;
+    auto run = check();
+    ASSERT_EQ(m_main.m_problems.size(), 3u);
+    Problem* load = m_main.m_problems[0];
+    EXPECT_STREQ(load->m_item.c_str(), "Ini file entry win.ini-[windows]-load ()");
+    // Changed since the snapshot: not a review item.
+    EXPECT_EQ(load->m_helpTopic, 21);
+    for (int i = 1; i < 3; ++i) {
+        Problem* problem = m_main.m_problems[i];
+        EXPECT_EQ(problem->m_helpTopic, 22) << problem->m_item.c_str();
+        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED));
+    }
+    EXPECT_STREQ(m_main.m_problems[1]->m_item.c_str(), "Ini file entry win.ini-[windows]-run");
+    EXPECT_STREQ(m_main.m_problems[1]->m_description.c_str(), "C:\\tools\\run.exe");
+    EXPECT_STREQ(m_main.m_problems[2]->m_item.c_str(), "Ini file entry system.ini-[boot]-shell");
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "");
+}
+
+TEST_F(IniScannerTest, DisableEnableRemoveAndConfirmChangeTheFilesAndTheSnapshot)
+{
+    record();
+    edit(m_winIni, "load=", "load=C:\\tools\\load.exe");
+    edit(m_systemIni, "shell=Explorer.exe", "shell=C:\\tools\\shell.exe");
+    edit(m_winIni, "run=C:\\tools\\run.exe", "run=C:\\tools\\other.exe");
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 3u);
+        // Disable the load entry: the marker goes in front of its text.
+        EXPECT_TRUE(run->apply(m_main.m_problems[0], ACTION_DISABLE));
+        EXPECT_NE(readFile(m_winIni).find("orvane_disabled.C:\\tools\\load.exe"), std::string::npos);
+        EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "orvane_disabled.C:\\tools\\load.exe");
+        // Remove the run entry.
+        EXPECT_TRUE(run->apply(m_main.m_problems[1], ACTION_REMOVE));
+        EXPECT_EQ(readFile(m_winIni).find("other.exe"), std::string::npos);
+        // Confirm the shell.
+        EXPECT_TRUE(run->apply(m_main.m_problems[2], ACTION_CONFIRM));
+        EXPECT_EQ(snapshotText(AREA, "system.ini-boot-shell"), "C:\\tools\\shell.exe");
+        // Ini entries cannot be volatile.
+        AssertCapture capture;
+        m_main.m_problems[2]->m_action = ACTION_VOLATILE;
+        EXPECT_FALSE(run->scanner().applyAction(m_main.m_problems[2]));
+        EXPECT_EQ(capture.count(), 1);
+    }
+    // The disabled text is the snapshot's: nothing to report.
+    {
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty());
+        EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-run"));
+    }
+    // The review lists the disabled entry for Enable.
+    m_main.m_review = true;
+    {
+        auto run = check();
+        Problem* load = m_main.problemAbout("win.ini-[windows]-load");
+        ASSERT_TRUE(load != nullptr);
+        EXPECT_EQ(load->m_flags,
+                  (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED | PROBLEM_DISABLED));
+        EXPECT_TRUE(run->apply(load, ACTION_ENABLE));
+    }
+    EXPECT_EQ(readFile(m_winIni).find("orvane_disabled"), std::string::npos);
+    EXPECT_NE(readFile(m_winIni).find("C:\\tools\\load.exe"), std::string::npos);
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "C:\\tools\\load.exe");
+    m_main.m_review = false;
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty());
+}
+
+}  // namespace

@@ -1,0 +1,653 @@
+// The registry scanner against the real registry of the test prefix: the
+// recording run and the comparing run, new, changed and vanished values, the
+// services filter, class identifiers, the actions on the live values, the
+// values disabled for good, the startup review, malformed key
+// specifications, snapshot round trips through Orvane.ini and the migration
+// of a registry-backed snapshot.
+//
+// Each test puts its values under the real watched keys with names of this
+// run, and removes them again. Orvane.ini is deleted before each test, so
+// each test starts with a recording run.
+#include "chkRegistry.h"
+#include "util.h"
+
+#include "scanner_test_support.h"
+
+#include "assert_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+using namespace scantest;
+
+namespace {
+
+const std::string g_appData = makeAppData("orvane_chkregistry");
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+const char* const USER_RUN = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+const char* const SERVICES = "System\\CurrentControlSet\\Services";
+// How the items name the user's Run key: as its specification writes it.
+const char* const USER_RUN_ITEM = "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Run\\";
+const char* const USER_RUN_SNAPSHOT = "regSnapshot\\startup\\user-Run";
+const char* const SERVICES_SNAPSHOT = "regSnapshot\\services\\machine-System-CurrentControlSet-Services";
+
+typedef ScannerRun<RegistryScanner> RegistryRun;
+
+class RegistryScannerTest : public testing::Test {
+protected:
+    RegistryScannerTest() { deleteSettings(); }
+    ~RegistryScannerTest() override { deleteSettings(); }
+
+    // A recording run of every area, which must leave no problem.
+    void record()
+    {
+        RegistryRun run(m_main);
+        EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+        m_main.clearProblems();
+    }
+    // A comparing run; the problems stay in m_main for the test.
+    std::unique_ptr<RegistryRun> check()
+    {
+        m_main.clearProblems();
+        return std::unique_ptr<RegistryRun>(new RegistryRun(m_main));
+    }
+    std::string firstItem() const
+    {
+        return m_main.m_problems.empty() ? "" : m_main.m_problems[0]->m_item.c_str();
+    }
+
+    TestMain m_main;
+};
+
+// ---- Recording and comparing
+
+TEST_F(RegistryScannerTest, AFirstRunRecordsEveryAreaSilentlyAndASecondRunReportsNothing)
+{
+    {
+        RegistryRun run(m_main);
+        for (Problem* problem : m_main.m_problems)
+            EXPECT_NE(problem->m_flags & (PROBLEM_UNCHANGED | PROBLEM_NEVER_NORMAL | PROBLEM_NOTICE), 0u)
+                << problem->m_item.c_str();
+        EXPECT_GT(run.scanner().count(), 0u);
+    }
+    for (const char* area : {"startup", "services", "others", "custom"})
+        EXPECT_TRUE(snapshotHas(std::string("regSnapshot\\") + area, "snapshotDate")) << area;
+    tProfile snapshot(PF_INI | PF_READONLY, "regSnapshot", nullptr);
+    int total = 0;
+    EXPECT_TRUE(snapshot.getInt("TotalNbEntries", &total, 0));
+    EXPECT_GT(total, 0);
+
+    m_main.clearProblems();
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    EXPECT_EQ(run->scanner().total(), total);
+}
+
+TEST_F(RegistryScannerTest, NewAndChangedValuesAreReportedCaseOnlyChangesAndVanishedValuesAreNot)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string changed = uniqueName("Changed"), lettered = uniqueName("Case"), vanished = uniqueName("Vanished"),
+                added = uniqueName("Added");
+    runKey.setString(changed, "C:\\tools\\a.exe");
+    runKey.setString(lettered, "C:\\tools\\b.exe /min");
+    runKey.setString(vanished, "C:\\tools\\c.exe");
+    record();
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, changed), "C:\\tools\\a.exe");
+
+    runKey.setString(changed, "C:\\tools\\a2.exe");
+    runKey.setString(lettered, "C:\\TOOLS\\B.EXE /MIN");
+    runKey.deleteValue(vanished);
+    runKey.setString(added, "C:\\tools\\d.exe");
+    auto run = check();
+    EXPECT_EQ(m_main.m_problems.size(), 2u) << firstItem();
+
+    Problem* created = m_main.problemAbout(added);
+    ASSERT_TRUE(created != nullptr);
+    EXPECT_EQ(asString(created->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + added + "\" (created)");
+    EXPECT_STREQ(created->m_description.c_str(), "New entry was set to <C:\\tools\\d.exe>");
+    EXPECT_EQ(created->m_helpTopic, 10);
+    EXPECT_EQ(created->m_kind, (unsigned)KIND_REGISTRY_VALUE);
+    EXPECT_EQ(created->m_area, MSG_AREA_STARTUP_KEYS);
+    EXPECT_EQ(created->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_TRUE((HKEY)(LONG_PTR)created->m_numbers[0] == HKEY_CURRENT_USER);
+    EXPECT_EQ(created->m_numbers[1], 0);
+    EXPECT_STREQ(created->m_texts[0].c_str(), "software\\microsoft\\windows\\currentVersion\\Run");
+    EXPECT_EQ(asString(created->m_texts[1]), added);
+    EXPECT_EQ(asString(created->m_texts[2]), added);
+    EXPECT_STREQ(created->m_texts[3].c_str(), USER_RUN_SNAPSHOT);
+
+    Problem* modified = m_main.problemAbout(changed);
+    ASSERT_TRUE(modified != nullptr);
+    EXPECT_EQ(asString(modified->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + changed + "\" (C:\\tools\\a.exe)");
+    EXPECT_STREQ(modified->m_description.c_str(), "Entry was changed to <C:\\tools\\a2.exe>");
+    EXPECT_EQ(modified->m_helpTopic, 11);
+
+    // Letter case alone: stored silently. Gone: pruned, without a problem.
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, lettered), "C:\\TOOLS\\B.EXE /MIN");
+    EXPECT_FALSE(snapshotHas(USER_RUN_SNAPSHOT, vanished));
+    // Nothing is confirmed outside a recording run.
+    EXPECT_FALSE(snapshotHas(USER_RUN_SNAPSHOT, added));
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, changed), "C:\\tools\\a.exe");
+}
+
+TEST_F(RegistryScannerTest, ADeletedRunKeyTakesItsSnapshotSubkeyWithIt)
+{
+    const std::string snapshotKey = "regSnapshot\\startup\\user-RunServices";
+    {
+        TestKey runServices(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\RunServices");
+        runServices.setString(uniqueName("Service"), "C:\\tools\\service.exe");
+        record();
+        EXPECT_TRUE(snapshotHasKey(snapshotKey));
+    }
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    EXPECT_FALSE(snapshotHasKey(snapshotKey));
+}
+
+TEST_F(RegistryScannerTest, AVolatileValueIsNeverReportedAgain)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string name = uniqueName("Volatile");
+    runKey.setString(name, "C:\\tools\\v1.exe");
+    record();
+    runKey.setString(name, "C:\\tools\\v2.exe");
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(name);
+        ASSERT_TRUE(problem != nullptr);
+        EXPECT_TRUE(run->apply(problem, ACTION_VOLATILE));
+    }
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, name), "orvane_volatile");
+    runKey.setString(name, "C:\\tools\\v3.exe");
+    auto run = check();
+    EXPECT_TRUE(m_main.problemsAbout(name).empty());
+}
+
+// ---- The services filter
+
+TEST_F(RegistryScannerTest, ServiceValuesPassTheFilterByKeywordOrExtension)
+{
+    record();
+    std::string service = uniqueName("Service");
+    TestKey key(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + service);
+    key.setString("ImagePath", "service_binary", REG_EXPAND_SZ);   // keyword "path"
+    key.setString("Start", "2");
+    key.setString("Comment", "C:\\x\\y.exe /a");                    // extension ".exe"
+    key.setString("Other", "C:\\x\\y.exe1");                        // four characters: no extension
+    key.setDword("Type", 16);
+    TestKey parameters(HKEY_LOCAL_MACHINE, key.path() + "\\Parameters");
+    parameters.setString("ServiceDll", "C:\\x\\service.dll");
+    {
+        auto run = check();
+        std::vector<Problem*> found = m_main.problemsAbout(service);
+        ASSERT_EQ(found.size(), 3u) << firstItem();
+        const char* const expected[] = {"\\ImagePath\"", "\\Comment\"", "\\Parameters\\ServiceDll\""};
+        for (const char* name : expected) {
+            std::vector<Problem*> matching = m_main.problemsAbout(service + name);
+            ASSERT_EQ(matching.size(), 1u) << name;
+            EXPECT_EQ(matching[0]->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE) << name;
+            EXPECT_EQ(matching[0]->m_area, MSG_AREA_SERVICES_KEYS);
+            EXPECT_TRUE(run->apply(matching[0], ACTION_CONFIRM)) << name;
+        }
+    }
+    std::string snapshotKey = std::string(SERVICES_SNAPSHOT) + "\\" + service;
+    EXPECT_EQ(snapshotText(snapshotKey, "ImagePath"), "service_binary");
+    EXPECT_EQ(snapshotText(snapshotKey + "\\Parameters", "ServiceDll"), "C:\\x\\service.dll");
+    EXPECT_FALSE(snapshotHas(snapshotKey, "Start"));
+    {
+        auto run = check();
+        EXPECT_TRUE(m_main.problemsAbout(service).empty()) << firstItem();
+    }
+    parameters.remove();
+    key.remove();
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    EXPECT_FALSE(snapshotHasKey(snapshotKey));
+}
+
+// ---- Class identifiers
+
+TEST_F(RegistryScannerTest, AClassIdentifierIsComparedByItsNameAndServers)
+{
+    std::string identifier = "{5EC0A1B2-1111-4000-8000-" + std::to_string(100000000000 + GetCurrentProcessId()) + "}";
+    TestKey classKey(HKEY_CLASSES_ROOT, "CLSID\\" + identifier);
+    classKey.setString("", "Orvane Test Class");
+    TestKey server(HKEY_CLASSES_ROOT, classKey.path() + "\\InprocServer32");
+    server.setString("", "C:\\x\\a.dll");
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string name = uniqueName("Class");
+    runKey.setString(name, identifier);
+    record();
+    const std::string before = "Orvane Test Class (InprocServer32=C:\\x\\a.dll) - CLSID=" + identifier;
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, name), before);
+
+    // The value stays, the class's server changes.
+    server.setString("", "C:\\x\\b.dll");
+    const std::string after = "Orvane Test Class (InprocServer32=C:\\x\\b.dll) - CLSID=" + identifier;
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(name);
+        ASSERT_TRUE(problem != nullptr);
+        EXPECT_EQ(problem->m_helpTopic, 11);
+        EXPECT_EQ(asString(problem->m_description), "Entry was changed to <" + after + ">");
+        EXPECT_EQ(asString(problem->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + name + "\" (" + before + ")");
+        EXPECT_EQ(problem->m_numbers[1], 1);
+        EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
+    }
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, name), after);
+    auto run = check();
+    EXPECT_TRUE(m_main.problemsAbout(name).empty());
+}
+
+// ---- Actions
+
+TEST_F(RegistryScannerTest, ActionsChangeTheLiveValuesAndTheSnapshot)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    record();
+    struct Case {
+        std::string name;
+        const char* text;
+        DWORD type;
+        int action;
+        const char* live;      // afterwards; null: removed
+        const char* snapshot;  // afterwards; null: none
+    };
+    std::vector<Case> cases = {
+        {uniqueName("Disable"), "C:\\tools\\p.exe", REG_SZ, ACTION_DISABLE, "orvane_disabled.C:\\tools\\p.exe",
+         "orvane_disabled.C:\\tools\\p.exe"},
+        {uniqueName("Enable"), "orvane_disabled.C:\\tools\\q.exe", REG_SZ, ACTION_ENABLE, "C:\\tools\\q.exe",
+         "C:\\tools\\q.exe"},
+        {uniqueName("Remove"), "C:\\tools\\r.exe", REG_SZ, ACTION_REMOVE, nullptr, nullptr},
+        {uniqueName("Confirm"), "C:\\tools\\s.exe", REG_SZ, ACTION_CONFIRM, "C:\\tools\\s.exe", "C:\\tools\\s.exe"},
+        {uniqueName("Volatile"), "C:\\tools\\t.exe", REG_SZ, ACTION_VOLATILE, "C:\\tools\\t.exe", "orvane_volatile"},
+        {uniqueName("Expand"), "%SystemRoot%\\u.exe", REG_EXPAND_SZ, ACTION_DISABLE,
+         "orvane_disabled.%SystemRoot%\\u.exe", "orvane_disabled.%SystemRoot%\\u.exe"},
+    };
+    for (const Case& c : cases)
+        runKey.setString(c.name, c.text, c.type);
+    {
+        auto run = check();
+        for (const Case& c : cases) {
+            Problem* problem = m_main.problemAbout(c.name);
+            ASSERT_TRUE(problem != nullptr) << c.name;
+            EXPECT_EQ((problem->m_flags & PROBLEM_DISABLED) != 0, c.action == ACTION_ENABLE) << c.name;
+            EXPECT_TRUE(run->apply(problem, c.action)) << c.name;
+            EXPECT_EQ(runKey.hasValue(c.name), c.live != nullptr) << c.name;
+            if (c.live != nullptr)
+                EXPECT_EQ(runKey.getString(c.name), c.live) << c.name;
+            EXPECT_EQ(snapshotHas(USER_RUN_SNAPSHOT, c.name), c.snapshot != nullptr) << c.name;
+            if (c.snapshot != nullptr)
+                EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, c.name), c.snapshot) << c.name;
+        }
+    }
+    // Disabling keeps an expandable value expandable, and so does enabling.
+    DWORD type = REG_NONE;
+    runKey.getString(cases[5].name, &type);
+    EXPECT_EQ(type, (DWORD)REG_EXPAND_SZ);
+
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    runKey.setString(cases[5].name, "%SystemRoot%\\u.exe", REG_EXPAND_SZ);
+}
+
+TEST_F(RegistryScannerTest, AnEnabledExpandableValueStaysExpandable)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string name = uniqueName("Expand");
+    runKey.setString(name, "orvane_disabled.%SystemRoot%\\u.exe", REG_EXPAND_SZ);
+    record();
+    tProfile live(HKEY_CURRENT_USER, USER_RUN, PF_READONLY);
+    tProfile settings(PF_INI, nullptr, nullptr);
+    tProfile snapshot(PF_INI, USER_RUN_SNAPSHOT, nullptr);
+    RegistryScanner scanner(&m_main);
+    Problem problem(&scanner, KIND_REGISTRY_VALUE, 11, "", "", PROBLEM_CAN_DISABLE | PROBLEM_DISABLED);
+    problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
+    problem.m_texts[0].assign(USER_RUN);
+    problem.m_texts[1].assign(name.c_str());
+    problem.m_texts[2].assign(name.c_str());
+    problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
+    ASSERT_TRUE(problem.setAction(ACTION_ENABLE));
+    EXPECT_TRUE(scanner.applyAction(&problem));
+    DWORD type = REG_NONE;
+    EXPECT_EQ(runKey.getString(name, &type), "%SystemRoot%\\u.exe");
+    EXPECT_EQ(type, (DWORD)REG_EXPAND_SZ);
+}
+
+TEST_F(RegistryScannerTest, AValueDisabledForGoodIsDisabledAgainAfterAnotherProgramEnabledIt)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string name = uniqueName("Always");
+    runKey.setString(name, "C:\\tools\\w.exe");
+    record();
+    auto disable = [&](unsigned extraFlags) {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(name);
+        ASSERT_TRUE(problem != nullptr);
+        EXPECT_EQ(problem->m_flags & PROBLEM_REENABLED, extraFlags);
+        EXPECT_TRUE(run->apply(problem, ACTION_DISABLE));
+    };
+    // The first run recorded the value; a change shows it.
+    runKey.setString(name, "C:\\tools\\w2.exe");
+    disable(0);
+    EXPECT_EQ(runKey.getString(name), "orvane_disabled.C:\\tools\\w2.exe");
+
+    // Another program enables it: reported as disabled earlier; disabled
+    // again, it is disabled for good.
+    runKey.setString(name, "C:\\tools\\w2.exe");
+    disable(PROBLEM_REENABLED);
+    EXPECT_EQ(runKey.getString(name), "orvane_disable_always.C:\\tools\\w2.exe");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, name), "orvane_disable_always.C:\\tools\\w2.exe");
+
+    // Enabled again by another program: the startup review only lists it...
+    runKey.setString(name, "C:\\tools\\w2.exe");
+    m_main.m_review = true;
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(name);
+        ASSERT_TRUE(problem != nullptr);
+        EXPECT_EQ(problem->m_flags & PROBLEM_REENABLED, (unsigned)PROBLEM_REENABLED);
+        EXPECT_EQ(runKey.getString(name), "C:\\tools\\w2.exe");
+    }
+    // ...a check run disables it again without asking.
+    m_main.m_review = false;
+    auto run = check();
+    EXPECT_TRUE(m_main.problemsAbout(name).empty());
+    EXPECT_EQ(runKey.getString(name), "orvane_disable_always.C:\\tools\\w2.exe");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, name), "orvane_disable_always.C:\\tools\\w2.exe");
+}
+
+// ---- The startup review
+
+TEST_F(RegistryScannerTest, TheStartupReviewListsEveryStartupValueAndConfirmsNothing)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string disabled = uniqueName("Disabled"), plain = uniqueName("Plain"), added = uniqueName("Added");
+    runKey.setString(disabled, "orvane_disabled.C:\\tools\\e1.exe");
+    runKey.setString(plain, "C:\\tools\\e2.exe");
+    record();
+    int total = 0;
+    {
+        tProfile snapshot(PF_INI | PF_READONLY, "regSnapshot", nullptr);
+        snapshot.getInt("TotalNbEntries", &total, 0);
+    }
+    runKey.setString(added, "C:\\tools\\e3.exe");
+    std::string service = uniqueName("Service");
+    TestKey serviceKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + service);
+    serviceKey.setString("ImagePath", "C:\\x\\service.exe");
+
+    m_main.m_review = true;
+    {
+        auto run = check();
+        for (Problem* problem : m_main.m_problems)
+            EXPECT_EQ(problem->m_area, MSG_AREA_STARTUP_KEYS) << problem->m_item.c_str();
+        EXPECT_TRUE(m_main.problemsAbout(service).empty());
+
+        Problem* first = m_main.problemAbout(disabled);
+        ASSERT_TRUE(first != nullptr);
+        EXPECT_EQ(asString(first->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + disabled + "\"");
+        EXPECT_STREQ(first->m_description.c_str(), "C:\\tools\\e1.exe");
+        EXPECT_EQ(first->m_helpTopic, 12);
+        EXPECT_EQ(first->m_flags,
+                  (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED | PROBLEM_DISABLED));
+        Problem* second = m_main.problemAbout(plain);
+        ASSERT_TRUE(second != nullptr);
+        EXPECT_EQ(second->m_helpTopic, 12);
+        Problem* third = m_main.problemAbout(added);
+        ASSERT_TRUE(third != nullptr);
+        EXPECT_EQ(third->m_helpTopic, 10);
+
+        // Every string value of the watched startup keys is listed.
+        tProfile live(HKEY_CURRENT_USER, USER_RUN, PF_READONLY);
+        tstr name;
+        for (int i = 0; live.enumValue(i, name); ++i)
+            if (live.getType(name) == VT_STRING)
+                EXPECT_EQ(m_main.problemsAbout(std::string(USER_RUN_ITEM) + name.c_str() + "\"").size(), 1u)
+                    << name.c_str();
+    }
+    EXPECT_FALSE(snapshotHas(USER_RUN_SNAPSHOT, added));
+    tProfile snapshot(PF_INI | PF_READONLY, "regSnapshot", nullptr);
+    int after = 0;
+    snapshot.getInt("TotalNbEntries", &after, 0);
+    EXPECT_EQ(after, total);
+
+    // The end of a review writes no version record.
+    m_main.clearProblems();
+    m_main._saveState();
+    EXPECT_FALSE(snapshotHas("", "version"));
+}
+
+// ---- Key specifications
+
+struct SpecCase {
+    const char* spec;
+    const char* rootName;
+    const char* keyPath;
+    const char* valueName;
+    unsigned mode;
+    const char* snapshotName;
+};
+
+TEST(KeySpec, ParsesRootKeyPathLastPartAndSnapshotName)
+{
+    const SpecCase cases[] = {
+        {"HKEY_CURRENT_USER\\software\\Run\\*|user-Run", "HKEY_CURRENT_USER", "software\\Run", "", 0, "user-Run"},
+        {"HKEY_LOCAL_MACHINE\\System\\Services\\**%", "HKEY_LOCAL_MACHINE", "System\\Services", "",
+         KS_RECURSIVE | KS_FILTERED, "HKEY_LOCAL_MACHINE-System-Services"},
+        {"HKEY_USERS\\.Default\\Run\\*%", "HKEY_USERS", ".Default\\Run", "", KS_FILTERED,
+         "HKEY_USERS-.Default-Run"},
+        {"HKEY_USERS\\.Default\\Run\\**", "HKEY_USERS", ".Default\\Run", "", KS_RECURSIVE, "HKEY_USERS-.Default-Run"},
+        {"HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE", "HKEY_CURRENT_USER", "Control Panel\\Desktop",
+         "SCRNSAVE.EXE", KS_SINGLE, "HKEY_CURRENT_USER-Control Panel-Desktop-SCRNSAVE.EXE"},
+        {"HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command\\|classes-exefile", "HKEY_CLASSES_ROOT",
+         "exefile\\shell\\open\\command", "", KS_SINGLE, "classes-exefile"},
+        {"HKEY_CURRENT_USER\\a\\b*|x\\y", "HKEY_CURRENT_USER", "a", "b*", KS_SINGLE, "x-y"},
+    };
+    for (const SpecCase& c : cases) {
+        MonitoredKeySpec parsed;
+        ASSERT_TRUE(RegistryScanner::parseKeySpec(c.spec, parsed)) << c.spec;
+        EXPECT_STREQ(parsed.rootName.c_str(), c.rootName) << c.spec;
+        EXPECT_TRUE(parsed.root == TREG_rootFromName(c.rootName)) << c.spec;
+        EXPECT_STREQ(parsed.keyPath.c_str(), c.keyPath) << c.spec;
+        if (c.mode & KS_SINGLE)
+            EXPECT_STREQ(parsed.valueName.c_str(), c.valueName) << c.spec;
+        EXPECT_EQ(parsed.mode, c.mode) << c.spec;
+        EXPECT_STREQ(parsed.snapshotName.c_str(), c.snapshotName) << c.spec;
+    }
+}
+
+TEST(KeySpec, RejectsMalformedSpecifications)
+{
+    const char* const malformed[] = {
+        "HKEY_CURRENT_USER\\*",              // a root alone
+        "HKEY_CURRENT_USER\\**%|name",
+        "HKEY_NOWHERE\\Software\\*",         // an unknown root
+        "hkey_current_user\\Software\\*",    // roots are written in capitals
+        "HKEY_CURRENT_USER\\Software\\*x",   // text after "*"
+        "HKEY_CURRENT_USER\\Software\\**%%",
+        "HKEY_CURRENT_USER\\Software\\*|",   // an empty snapshot name
+        "HKEY_CURRENT_USER",
+        "HKEY_CURRENT_USER\\value",          // no key below the root
+        "",
+    };
+    for (const char* spec : malformed) {
+        MonitoredKeySpec parsed;
+        EXPECT_FALSE(RegistryScanner::parseKeySpec(spec, parsed)) << spec;
+    }
+}
+
+TEST_F(RegistryScannerTest, MalformedCustomSpecificationsAreWarningsAndTheOthersAreWatched)
+{
+    std::string custom = "Software\\Pellmark\\" + uniqueName("Custom");
+    TestKey key(HKEY_CURRENT_USER, custom);
+    key.setString("tool", "C:\\tools\\custom.exe");
+    const char* const malformed[] = {
+        "HKEY_CURRENT_USER\\*",
+        "HKEY_NOWHERE\\Software\\*",
+        "HKEY_CURRENT_USER\\Software\\*x",
+    };
+    {
+        tProfile settings(PF_INI, "MonitoredRegistryKeys", nullptr);
+        settings.setString("0001", malformed[0]);
+        settings.setString("0002", malformed[1]);
+        settings.setString("0003", ("HKEY_CURRENT_USER\\" + custom + "\\*").c_str());
+        settings.setString("0004", malformed[2]);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 3u) << firstItem();
+        for (int i = 0; i < 3; ++i) {
+            Problem* warning = m_main.m_problems[i];
+            EXPECT_STREQ(warning->m_item.c_str(), malformed[i]);
+            EXPECT_STREQ(warning->m_description.c_str(), "Invalid configuration parameter");
+            EXPECT_EQ(warning->m_flags, (unsigned)PROBLEM_NEVER_NORMAL);
+            EXPECT_EQ(warning->m_kind, (unsigned)KIND_GENERAL_WARNING);
+            EXPECT_EQ(warning->m_area, MSG_AREA_CUSTOM_KEYS);
+        }
+    }
+    std::string snapshotKey = "regSnapshot\\custom\\HKEY_CURRENT_USER-" + custom;
+    for (size_t i = snapshotKey.find('-'); i < snapshotKey.size(); ++i)
+        if (snapshotKey[i] == '\\')
+            snapshotKey[i] = '-';
+    EXPECT_EQ(snapshotText(snapshotKey, "tool"), "C:\\tools\\custom.exe");
+}
+
+// ---- Round trips through Orvane.ini
+
+TEST_F(RegistryScannerTest, MultiStringsAndUnusualNamesSurviveTheSnapshotFile)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string multi = uniqueName("Multi");
+    std::vector<std::string> names = {multi, uniqueName("a=b"), ";" + uniqueName("Semi"), "[" + uniqueName("B") + "]",
+                                      " " + uniqueName("Blank") + " "};
+    runKey.setMulti(multi, {"C:\\tools\\m.exe", "/x"});
+    for (size_t i = 1; i < names.size(); ++i)
+        runKey.setString(names[i], "C:\\tools\\odd.exe");
+    record();
+    // Recorded, written to the file and read again from it.
+    std::string file = readFile(settingsPath());
+    EXPECT_NE(file.find("C:\\tools\\m.exe\t/x"), std::string::npos);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto run = check();
+        for (const std::string& name : names)
+            EXPECT_TRUE(m_main.problemsAbout(name).empty()) << name;
+    }
+
+    // A new multi-string value can be removed, not disabled.
+    std::string added = uniqueName("Multi");
+    runKey.setMulti(added, {"C:\\tools\\n.exe", "/y"});
+    auto run = check();
+    Problem* problem = m_main.problemAbout(added);
+    ASSERT_TRUE(problem != nullptr);
+    EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_NE(std::string(problem->m_description.c_str()).find("C:\\tools\\n.exe;/y"), std::string::npos)
+        << problem->m_description.c_str();
+}
+
+// ---- Totals and cancel
+
+TEST_F(RegistryScannerTest, TheTotalIsStoredOnlyAfterACompleteRun)
+{
+    record();
+    tProfile settings(PF_INI, "regSnapshot", nullptr);
+    settings.setInt("TotalNbEntries", 12345);
+    m_main.m_incomplete = true;
+    {
+        auto run = check();
+        EXPECT_EQ(run->scanner().total(), 12345);
+    }
+    int total = 0;
+    settings.getInt("TotalNbEntries", &total, 0);
+    EXPECT_EQ(total, 12345);
+    m_main.m_incomplete = false;
+    m_main.m_aborted = true;
+    auto run = check();
+    EXPECT_EQ(run->scanner().count(), 0u);
+    EXPECT_TRUE(m_main.m_problems.empty());
+    m_main.m_aborted = false;
+}
+
+// ---- Migration
+
+// Imports a .reg file of the fixtures into the registry with reg.exe.
+bool importRegFile(const char* name)
+{
+    std::string path = std::string(ORVANE_TEST_DATA) + "/registry/" + name;
+    for (char& c : path)
+        if (c == '/')
+            c = '\\';
+    std::string command = "reg.exe import \"" + path + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    DWORD waited = WaitForSingleObject(process.hProcess, 60000);
+    DWORD exitCode = 1;
+    if (waited == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return exitCode == 0;
+}
+
+class UpgradeTest : public RegistryScannerTest {
+protected:
+    UpgradeTest() { EXPECT_TRUE(importRegFile("regSnapshot_1_40.reg")); }
+    ~UpgradeTest() override { TestKey::deleteTree(HKEY_CURRENT_USER, "Software\\Pellmark\\Orvane\\regSnapshot"); }
+};
+
+TEST_F(UpgradeTest, ARegistrySnapshotOfAnOldVersionMovesToTheSettingsFile)
+{
+    {
+        tProfile settings(PF_INI, nullptr, nullptr);
+        EXPECT_TRUE(RegistryScanner::upgradeSnapshot("1.40"));
+    }
+    EXPECT_FALSE(snapshotHas("regSnapshot", "snapshotDate"));
+    EXPECT_EQ(snapshotText("regSnapshot\\startup", "snapshotDate"), "2004/05/06");
+    EXPECT_EQ(snapshotText("regSnapshot\\startup", "machine-nt-winlogon-Shell"), "Explorer.exe");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, "OrvaneUpgradeTool"), "C:\\Program Files\\Acme\\tool.exe /min");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, "OrvaneUpgradeExpand"), "%SystemRoot%\\acme.exe");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, "OrvaneUpgradeMulti"), "C:\\acme\\m.exe\t/x\t\t");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, "OrvaneUpgrade=Equals"), "C:\\acme\\eq.exe");
+    EXPECT_EQ(snapshotText(std::string(SERVICES_SNAPSHOT) + "\\OrvaneUpgradeAcme", "ImagePath"),
+              "C:\\acme\\acme.sys");
+    tProfile snapshot(PF_INI | PF_READONLY, "regSnapshot", nullptr);
+    int total = 0;
+    EXPECT_TRUE(snapshot.getInt("TotalNbEntries", &total, 0));
+    EXPECT_EQ(total, 3000);
+}
+
+TEST_F(UpgradeTest, TheMigratedValuesCompareEqualToTheLiveOnes)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    runKey.setString("OrvaneUpgradeTool", "C:\\Program Files\\Acme\\tool.exe /min");
+    runKey.setString("OrvaneUpgradeExpand", "%SystemRoot%\\acme.exe", REG_EXPAND_SZ);
+    runKey.setMulti("OrvaneUpgradeMulti", {"C:\\acme\\m.exe", "/x"});
+    runKey.setString("OrvaneUpgrade=Equals", "C:\\acme\\eq.exe");
+    {
+        tProfile settings(PF_INI, nullptr, nullptr);
+        ASSERT_TRUE(RegistryScanner::upgradeSnapshot("1.40"));
+    }
+    auto run = check();
+    EXPECT_TRUE(m_main.problemsAbout("OrvaneUpgrade").empty()) << firstItem();
+}
+
+TEST_F(UpgradeTest, VersionsFrom1500OnAreNotMigrated)
+{
+    for (const char* version : {"1.500", "1.501"}) {
+        tProfile settings(PF_INI, nullptr, nullptr);
+        EXPECT_TRUE(RegistryScanner::upgradeSnapshot(version)) << version;
+        EXPECT_FALSE(settings.hasSubkey("regSnapshot")) << version;
+    }
+}
+
+}  // namespace
