@@ -306,16 +306,20 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
         return;
     tProfile snapshot(area, nullptr);
     bool opened = false;
+    NameSet values, subkeys;
     tstr name;
     for (int i = 0; live.enumValue(i, name);) {
         bool removed = false;
         checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name, name, &removed);
-        if (!removed)
-            ++i;
+        if (removed)
+            continue;
+        values.insert(name.c_str());
+        ++i;
     }
     if (flags & KS_RECURSIVE) {
         tstr subkeyPath, snapshotPath;
         for (int i = 0; !g_main->m_aborted && live.enumSubkey(i, name); ++i) {
+            subkeys.insert(name.c_str());
             tProfile subkey(live, name);
             if (!subkey.isOpen())
                 continue;
@@ -327,22 +331,24 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
             walkKey(flags, subkeyPath, subkey, area, snapshotPath);
         }
     }
-    pruneSnapshot(live, area, snapshotSubkey);
+    pruneSnapshot(live, area, snapshotSubkey, &values, &subkeys);
 }
 
-void RegistryScanner::pruneSnapshot(tProfile& live, tProfile& area, const char* snapshotSubkey)
+void RegistryScanner::pruneSnapshot(tProfile& live, tProfile& area, const char* snapshotSubkey,
+                                    const NameSet* liveValues, const NameSet* liveSubkeys)
 {
     if (snapshotSubkey == nullptr || !area.hasSubkey(snapshotSubkey))
         return;
     tProfile snapshot(area, snapshotSubkey);
     tstr name;
     for (int i = 0; snapshot.enumValue(i, name);) {
-        if (!live.hasValue(name) && snapshot.deleteValue(name))
+        bool seen = (liveValues != nullptr && liveValues->count(name.c_str()) != 0) || live.hasValue(name);
+        if (!seen && snapshot.deleteValue(name))
             continue;
         ++i;
     }
     for (int i = 0; snapshot.enumSubkey(i, name);) {
-        bool gone = !live.hasSubkey(name);
+        bool gone = !((liveSubkeys != nullptr && liveSubkeys->count(name.c_str()) != 0) || live.hasSubkey(name));
         if (!gone) {
             tProfile child(snapshot, name);
             gone = child.isEmpty();
@@ -367,24 +373,28 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
             snapshot.moveToSubkey(snapshotSubkey);
         snapshotOpened = true;
     }
+    // Only string values are watched, and the snapshot holds nothing else:
+    // one read tells both whether the value is watched and whether it is
+    // unchanged (the comparison of tProfile::compareValue, without a second
+    // round trip to the registry for the type).
+    tstr text;
+    if (!live.getString(name, text, nullptr, '\t'))
+        return;
     bool review = g_main->m_review;
     bool differs = true;
-    if (snapshotOpened && snapshot.compareValue(live, snapshotName, name)) {
+    if (snapshotOpened && _storedEquals(snapshot, snapshotName, text)) {
         if (!review || !(flags & KS_REVIEW))
             return;
         differs = false;
     }
     bool isNew = !snapshotOpened || !snapshot.hasValue(snapshotName);
 
-    // Only string values are watched.
-    tstr text;
-    if (!live.getString(name, text, nullptr, ';')) {
-        VORN_ASSERT_MSG(live.hasValue(name), "RegistryScanner::checkValue: the value is gone");
-        return;
-    }
     if (isIgnoredEntry(name))
         return;
+    // From here on a multi-string value reads with ";" between its strings.
     int regType = live.getRegType(name);
+    if (regType == REG_MULTI_SZ)
+        live.getString(name, text, nullptr, ';');
     bool resolved = resolveClsid(text);
     bool notMonitored = false;
     if (flags & KS_FILTERED) {
@@ -423,6 +433,13 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     }
     _report(flags, keyPath, name, text, regType, resolved, isNew, review && !differs, snapshotText, snapshot,
             snapshotName);
+}
+
+bool RegistryScanner::_storedEquals(tProfile& snapshot, const char* snapshotName, const char* liveText)
+{
+    tstr stored;
+    return snapshot.getType(snapshotName) == VT_STRING && snapshot.getString(snapshotName, stored, nullptr, '\t') &&
+           strcmp(stored, liveText) == 0;
 }
 
 void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* name, const char* text,

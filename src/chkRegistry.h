@@ -14,7 +14,16 @@
 
 #include <windows.h>
 
+#include <set>
+#include <string>
+#include <string.h>
+
 class tProfile;
+
+// Orders names without regard to ASCII case.
+struct NameLess {
+    bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+};
 
 // Flags of a key specification (its mode) and of its area.
 enum KeySpecFlag {
@@ -62,7 +71,11 @@ protected:
     void checkValue(unsigned flags, const char* keyPath, tProfile& live, tProfile& snapshot,
                     const char* snapshotSubkey, bool& snapshotOpened, const char* name, const char* snapshotName,
                     bool* removed);
-    void pruneSnapshot(tProfile& live, tProfile& area, const char* snapshotSubkey);
+    // Names of live values or subkeys seen by the walk, so that the pruning
+    // asks the registry only about the others.
+    typedef std::set<std::string, NameLess> NameSet;
+    void pruneSnapshot(tProfile& live, tProfile& area, const char* snapshotSubkey,
+                       const NameSet* liveValues = nullptr, const NameSet* liveSubkeys = nullptr);
 
 private:
     void _runBuiltInArea(tProfile& root, int index);
@@ -70,6 +83,7 @@ private:
     void _report(unsigned flags, const char* keyPath, const char* name, const char* text, int regType,
                  bool resolved, bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,
                  const char* snapshotName);
+    static bool _storedEquals(tProfile& snapshot, const char* snapshotName, const char* liveText);
     bool _redisable(tProfile& live, tProfile& snapshot, const char* keyPath, const char* name,
                     const char* snapshotName, bool* removed);
 
