@@ -505,9 +505,26 @@ void keepExpandable(HKEY root, const char* keyPath, const char* name, int former
     RegCloseKey(key);
 }
 
+// True when the key may be changed. registryAction asks for a writable copy
+// of the live key; a key the user may only read (the machine's keys without
+// administrator rights) is answered here with the message box alone.
+bool canChange(HKEY root, const char* keyPath)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
 bool valueAction(int action, HKEY root, const char* keyPath, tProfile& live, tProfile& snapshot, const char* name,
                  const char* snapshotName, bool* removed)
 {
+    if (!canChange(root, keyPath)) {
+        tstr where;
+        where.format("%s\\%s", TREG_rootName(root), keyPath);
+        return reportAccessFailure(where);
+    }
     int formerType = live.getRegType(name);
     if (!registryAction(action, live, snapshot, name, snapshotName, removed))
         return false;

@@ -85,24 +85,29 @@ bool mustRedisable(const char* liveText, const char* snapshotText)
 
 // ---- The value action
 
+bool reportAccessFailure(const char* where)
+{
+    tstr text;
+    text.format(msg(142), where);
+    tAssert::trace(TL_ERR, " reportAccessFailure: %s", text.c_str());
+    if (g_ui != nullptr)
+        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
+    else
+        tmessageBox(text, "Orvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    return false;
+}
+
 namespace {
 
-// Message 142 with the key that could not be changed.
-bool reportAccessFailure(tProfile& key)
+// Message 142 with the key (or the file and section) that could not be changed.
+bool reportProfileFailure(tProfile& key)
 {
     tstr where;
     if (key.isIni())
         where.format("%s [%s]", key.getFilePath() ? key.getFilePath() : "", key.keyPath());
     else
         where.assign(key.keyPath());
-    tstr text;
-    text.format(msg(142), where.c_str());
-    tAssert::trace(TL_ERR, " registryAction: %s", text.c_str());
-    if (g_ui != nullptr)
-        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
-    else
-        tmessageBox(text, "Orvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-    return false;
+    return ::reportAccessFailure(where.c_str());
 }
 
 // An ini file is written at once, so that a file that cannot be written
@@ -161,17 +166,17 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
         return false;
     tProfile writable(live, nullptr, 0);
     if (!writable.isOpen())
-        return reportAccessFailure(writable);
+        return reportProfileFailure(writable);
 
     tstr liveText;
     bool isText = writable.getString(name, liveText, "", '\t');
     if (action == ACTION_REMOVE) {
         if (!writable.deleteValue(name))
-            return reportAccessFailure(writable);
+            return reportProfileFailure(writable);
         if (!commitLive(writable)) {
             // Back into the tree, so that nothing claims a change the file lacks.
             writable.setString(name, liveText);
-            return reportAccessFailure(writable);
+            return reportProfileFailure(writable);
         }
         if (removed != nullptr)
             *removed = true;
@@ -180,15 +185,15 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     }
 
     if (!isText)
-        return reportAccessFailure(writable);
+        return reportProfileFailure(writable);
     tstr newText;
     if (!actionText(action, liveText, snapshot, snapshotName, newText))
         return false;
     if (!writable.setString(name, newText))
-        return reportAccessFailure(writable);
+        return reportProfileFailure(writable);
     if (!commitLive(writable)) {
         writable.setString(name, liveText);
-        return reportAccessFailure(writable);
+        return reportProfileFailure(writable);
     }
     resolveClsid(newText);
     snapshot.setString(snapshotName, newText);

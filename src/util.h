@@ -42,6 +42,10 @@ bool mustRedisable(const char* liveText, const char* snapshotText);
 bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
                     bool* removed = nullptr);
 
+// Shows message 142 (the key or file `where` cannot be changed; administrator
+// rights may be needed) and returns false.
+bool reportAccessFailure(const char* where);
+
 // Turns a COM class identifier "{...}" (possibly behind a disabled marker)
 // into "name (servers) - CLSID={...}" from HKEY_CLASSES_ROOT\CLSID; true when
 // the text was replaced, false (text unchanged) otherwise.

@@ -14,6 +14,7 @@
 #include "scanner_test_support.h"
 
 #include "assert_capture.h"
+#include "dialog_answerer.h"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,31 @@ TEST_F(RegistryScannerTest, AnEnabledExpandableValueStaysExpandable)
     DWORD type = REG_NONE;
     EXPECT_EQ(runKey.getString(name, &type), "%SystemRoot%\\u.exe");
     EXPECT_EQ(type, (DWORD)REG_EXPAND_SZ);
+}
+
+TEST_F(RegistryScannerTest, AnActionOnAKeyThatCannotBeChangedShowsTheMessageAndChangesNothing)
+{
+    std::string missing = "Software\\Pellmark\\" + uniqueName("Missing");
+    tProfile settings(PF_INI, nullptr, nullptr);
+    RegistryScanner scanner(&m_main);
+    for (int action : {ACTION_DISABLE, ACTION_REMOVE}) {
+        Problem problem(&scanner, KIND_REGISTRY_VALUE, 10, "", "", PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE);
+        problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
+        problem.m_texts[0].assign(missing.c_str());
+        problem.m_texts[1].assign("tool");
+        problem.m_texts[2].assign("tool");
+        problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
+        ASSERT_TRUE(problem.setAction(action));
+        DialogAnswerer answerer({IDOK});
+        EXPECT_FALSE(scanner.applyAction(&problem));
+        answerer.finish();
+        ASSERT_EQ(answerer.answered(), 1);
+        EXPECT_NE(answerer.texts()[0].find("HKEY_CURRENT_USER\\" + missing), std::string::npos)
+            << answerer.texts()[0];
+        EXPECT_FALSE(snapshotHas(USER_RUN_SNAPSHOT, "tool"));
+    }
+    HKEY key;
+    EXPECT_NE(RegOpenKeyExA(HKEY_CURRENT_USER, missing.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
 }
 
 TEST_F(RegistryScannerTest, AValueDisabledForGoodIsDisabledAgainAfterAnotherProgramEnabledIt)
