@@ -69,10 +69,13 @@ void readList(tProfile& settings, const char* name, int defaultMessage, xstr_arr
 
 Main::Main()
     : m_logon(false),
-      // Until the process scanner has counted the sessions, a run is taken
-      // to be the only session: the logon-time checks of the instance counts
-      // are wanted on the ordinary single-user machine, and the count comes
-      // before any logon-time comparison in the same run.
+      // True until the process scanner has counted the sessions. A process
+      // does one run, so the scanner always chooses its area with this value:
+      // true lets a logon run check the instance counts (area 72) on the
+      // ordinary single-user machine; false would never do so. The count
+      // comes before any comparison or recording of instance counts, so a
+      // machine found to run several sessions gets none of them, and its
+      // logon-time snapshot is not marked as taken.
       m_singleSession(true), m_debugPrivilege(false), m_review(false), m_reset(false), m_creatingSnapshot(false),
       m_upgradeMode(false), m_migrated(false), m_currentArea(0), m_aborted(false), m_incomplete(true),
       m_quick(true), m_monitorDeletedFiles(false), m_quietStart(false), m_logonDelay(0), m_showGauge(false),

@@ -7,6 +7,7 @@
 #include "t_count.h"
 #include "t_inicache.h"
 #include "tmsg.h"
+#include "win32/wcrashReport.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ bool VORN_isInitialized()
 
 void VORN_Init(const char* maintainer, const char* appName, const char* exeName, const char* version)
 {
+    // Also links the crash reporter into every program of the library.
+    VORN_installCrashReport();
     if (g_central.m_initialized) {
         VORN_ASSERT_MSG(false, "VORN already initialized!");
         return;

@@ -1,0 +1,606 @@
+// The process scanner: the process list through Toolhelp, the paths of the
+// executables through Toolhelp module lists or psapi.dll, their digests
+// through tHashCodeSha1.
+#include "chkProcess.h"
+
+#include "main.h"
+#include "messages.h"
+#include "problem.h"
+#include "ui.h"
+
+#include "hashcode/sha1.h"
+#include "t_assert.h"
+#include "t_count.h"
+#include "t_file.h"
+#include "tprofile.h"
+#include "win32/wutil.h"
+
+#include <tlhelp32.h>
+
+#include <string.h>
+
+#include <utility>
+
+const char TC_PROCESS_INFO[] = "ProcessInfo";
+
+namespace {
+
+const char* const SNAPSHOT_KEY = "progSnapshot";
+const char* const KEY_LOGON_DONE = "logonTimeSnapshotDone";
+const char* const KEY_EXE_PATH = "exePath";
+const char* const KEY_HASHCODE = "hashcode";
+const char* const KEY_FLAGS = "flags";
+const char* const KEY_NB_PROCESS = "nbProcess";
+const char* const KEY_CRC = "crc"; // the digest of versions before 1.500
+
+const DWORD TERMINATE_TIMEOUT_MS = 5000;
+
+// ---- psapi.dll, loaded at run time: the 9x family and old NT have none.
+
+typedef BOOL(WINAPI* EnumProcessesFunction)(DWORD* ids, DWORD size, DWORD* needed);
+typedef DWORD(WINAPI* GetModuleFileNameExFunction)(HANDLE process, HMODULE module, LPSTR name, DWORD size);
+
+BOOL WINAPI enumProcessesFails(DWORD*, DWORD, DWORD*)
+{
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+}
+
+DWORD WINAPI getModuleFileNameExFails(HANDLE, HMODULE, LPSTR, DWORD)
+{
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return 0;
+}
+
+EnumProcessesFunction g_enumProcesses = nullptr;
+GetModuleFileNameExFunction g_getModuleFileNameEx = nullptr;
+
+// Once per process (the library stays loaded); a missing function is
+// replaced by one that always fails, so that callers need no test.
+void loadPsapi()
+{
+    if (g_enumProcesses != nullptr)
+        return;
+    HMODULE psapi = LoadLibraryA("psapi.dll");
+    if (psapi != nullptr) {
+        g_enumProcesses = (EnumProcessesFunction)(void*)GetProcAddress(psapi, "EnumProcesses");
+        g_getModuleFileNameEx =
+            (GetModuleFileNameExFunction)(void*)GetProcAddress(psapi, "GetModuleFileNameExA");
+    }
+    if (g_enumProcesses == nullptr)
+        g_enumProcesses = &enumProcessesFails;
+    if (g_getModuleFileNameEx == nullptr)
+        g_getModuleFileNameEx = &getModuleFileNameExFails;
+}
+
+// True only when the process can be seen to have ended; one that cannot be
+// opened may still run.
+bool hasEnded(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (process == nullptr)
+        return false;
+    DWORD code = 0;
+    bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
+}
+
+// The SHA-1 digest of the file as 40 hex digits; false when it cannot be
+// opened or read to the end.
+bool digestOf(const char* path, char digest[tHashCode::HEX_DIGEST_SIZE])
+{
+    digest[0] = 0;
+    tHashCodeSha1 hash;
+    if (!hash.hashFile(path))
+        return false;
+    hash.getHexDigest(digest, tHashCode::HEX_DIGEST_SIZE);
+    return true;
+}
+
+bool isNamed(const char* path, const char* name)
+{
+    return lstrcmpiA(tsplitPath(path), name) == 0;
+}
+
+// An accepted digest; none when there is none to accept, so that the next
+// check stores the digest it computes instead of reporting a change.
+bool storeDigest(tProfile& section, const char* digest)
+{
+    if (digest[0] != 0)
+        return section.setString(KEY_HASHCODE, digest);
+    return section.deleteValue(KEY_HASHCODE) || !section.hasValue(KEY_HASHCODE);
+}
+
+bool addFlag(tProfile& section, int flag)
+{
+    int flags = 0;
+    section.getInt(KEY_FLAGS, &flags, 0);
+    return section.setInt(KEY_FLAGS, flags | flag);
+}
+
+} // namespace
+
+ProcessInfo::ProcessInfo(const char* name)
+    : m_pid1(0), m_pid2(0), m_state(0), m_count(0), m_pathKnown(false), m_name(name)
+{
+}
+
+ProcessScanner::ProcessScanner(Reporter* reporter)
+    : Scanner(reporter), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false)
+{
+}
+
+ProcessScanner::~ProcessScanner()
+{
+    for (ProcessMap::value_type& item : m_processes)
+        delete TCOUNT::uncount(TC_PROCESS_INFO, item.second);
+}
+
+const ProcessInfo* ProcessScanner::find(const char* name) const
+{
+    ProcessMap::const_iterator found = m_processes.find(name);
+    return found == m_processes.end() ? nullptr : found->second;
+}
+
+// ---- The check
+
+void ProcessScanner::run()
+{
+    tAssert::trace(TL_CALLS, "+ProcessScanner::run()");
+    if (g_main->m_review) {
+        tAssert::trace(TL_CALLS, "-ProcessScanner::run: not in a startup review");
+        return;
+    }
+    loadPsapi();
+    tProfile profile(PF_INI, SNAPSHOT_KEY, nullptr);
+    // The area is chosen before this run has counted the sessions (see
+    // Main's constructor for the value of m_singleSession until then).
+    bool atLogon = g_main->m_logon && g_main->m_singleSession;
+    // The instance counts are recorded by the scanner itself, not by a
+    // forced recording of the area: that would accept every new, moved or
+    // modified executable of the moment without asking.
+    if (m_reporter->startSnapshot(profile, atLogon ? MSG_AREA_LOGON_PROCESSES : MSG_AREA_PROCESSES, false)) {
+        int done = 0;
+        profile.getInt(KEY_LOGON_DONE, &done, 0);
+        m_recordingCounts = atLogon && done == 0;
+        if (m_recordingCounts && !g_main->m_creatingSnapshot)
+            VORN_log(msg(47), msg(MSG_AREA_LOGON_PROCESSES));
+        _checkRunningProcesses(profile);
+        m_reporter->endSnapshot();
+        // Only counts taken in full, in a single session, make the logon-time
+        // snapshot: otherwise the next logon run records them again.
+        if (m_recordingCounts && g_main->m_singleSession && !g_main->m_aborted)
+            profile.setInt(KEY_LOGON_DONE, 1);
+    }
+    tAssert::trace(TL_CALLS, "-ProcessScanner::run");
+}
+
+void ProcessScanner::_checkRunningProcesses(tProfile& profile)
+{
+    m_entryCount = 0;
+    int csrss = 0, winlogon = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    bool listed =
+        snapshot != INVALID_HANDLE_VALUE && Process32First(snapshot, &entry) && entry.dwSize == sizeof entry;
+    if (!listed) {
+        m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
+    } else {
+        if (g_main->m_creatingSnapshot || m_recordingCounts)
+            _clearCounts(profile);
+        do {
+            // Sessions are counted on the list itself: the paths of these
+            // system processes are often out of reach.
+            if (isNamed(entry.szExeFile, "csrss.exe"))
+                csrss++;
+            else if (isNamed(entry.szExeFile, "winlogon.exe"))
+                winlogon++;
+            if (entry.th32ProcessID != 0)
+                _collect(entry.th32ProcessID, entry.th32ModuleID, entry.szExeFile);
+            m_entryCount++;
+            entry.dwSize = sizeof entry;
+        } while (Process32Next(snapshot, &entry));
+    }
+    if (snapshot != INVALID_HANDLE_VALUE)
+        CloseHandle(snapshot);
+
+    tAssert::trace(TL_CALLS, " ProcessScanner::_checkRunningProcesses: nbCsrss=%d, nbWinlogon=%d", csrss,
+                   winlogon);
+    if (csrss != winlogon)
+        tAssert::trace(TL_ERR,
+                       " ProcessScanner::_checkRunningProcesses: nbCsrss=%d, nbWinlogon=%d (these should "
+                       "have been equal)",
+                       csrss, winlogon);
+    // Each interactive session has its csrss.exe and winlogon.exe.
+    g_main->m_singleSession = !(csrss >= 2 && winlogon == csrss);
+
+    m_progressIndex = 0;
+    for (ProcessMap::value_type& item : m_processes) {
+        if (g_main->m_aborted)
+            break;
+        _checkProcess(profile, *item.second);
+    }
+}
+
+// The instance counts of every name are recorded afresh.
+void ProcessScanner::_clearCounts(tProfile& profile)
+{
+    tstr name;
+    for (int index = 0; profile.enumSubkey(index, name); index++) {
+        tProfile section(profile, name);
+        section.deleteValue(KEY_NB_PROCESS);
+    }
+}
+
+// One process entry of the list: its path, and the instance counted under
+// its name.
+void ProcessScanner::_collect(DWORD pid, DWORD moduleId, const char* listedName)
+{
+    tstrBuf<MAX_PATH> name(listedName), path;
+    if (!_getProcessPath(pid, moduleId, name, path)) {
+        if (lstrcmpiA(name, "System") == 0) // the system's own pseudo-process
+            return;
+        if (!_isStillRunning(pid, name)) // it ended meanwhile
+            return;
+        // Without the debug privilege many system processes are out of
+        // reach: they are ignored, and get no entry that would report them.
+        if (!g_main->m_debugPrivilege)
+            return;
+    }
+    ProcessInfo*& slot = m_processes[name.c_str()];
+    if (slot == nullptr)
+        slot = TCOUNT::count(TC_PROCESS_INFO, new ProcessInfo(name), __FILE__, __LINE__);
+    ProcessInfo& info = *slot;
+
+    bool known = !path.isEmpty();
+    if (known)
+        info.m_pathKnown = true;
+    const char* shown = known ? path.c_str() : msg(130);
+    info.m_count++;
+    if (info.m_state == 0) {
+        info.m_state = 1;
+        info.m_path1 = shown;
+        info.m_pid1 = pid;
+    } else if (info.m_state == 1 && lstrcmpiA(shown, info.m_path1) != 0) {
+        info.m_state = 2;
+        info.m_path2 = shown;
+        info.m_pid2 = pid;
+    }
+}
+
+void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
+{
+    g_main->pace();
+    if (g_ui != nullptr)
+        g_ui->progress((int)m_progressIndex, (int)m_entryCount, info.m_name, nullptr);
+    m_progressIndex++;
+
+    tProfile section(profile, info.m_name);
+    int accepted = 0;
+    section.getInt(KEY_FLAGS, &accepted, 0);
+    tstr exePath;
+    section.getString(KEY_EXE_PATH, exePath, "");
+    tstr item, description;
+
+    if (info.m_state == 2) {
+        // The instance that runs from the accepted path is the first one.
+        if (lstrcmpiA(info.m_path2, exePath) == 0) {
+            std::swap(info.m_path1, info.m_path2);
+            std::swap(info.m_pid1, info.m_pid2);
+        }
+        item.format(msg(7), info.m_name.c_str(), info.m_path1.c_str());
+        description.format(msg(10), info.m_path2.c_str());
+        _report(KIND_PROCESS_TWO_PATHS, HELP_PROCESS_TWO_PATHS, item, description,
+                PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE, info, "");
+        return;
+    }
+
+    if (!(accepted & PROCESS_ACCEPT_NO_PATH) && !info.m_pathKnown) {
+        item.format(msg(6), info.m_name.c_str());
+        _report(KIND_PROCESS_NO_PATH, HELP_PROCESS_NO_PATH, item, msg(18), PROBLEM_CAN_REMOVE, info, "");
+    }
+
+    // A file that opens but cannot be read to the end counts as unreadable:
+    // no partial digest is compared or stored.
+    char digest[tHashCode::HEX_DIGEST_SIZE] = "";
+    bool readable = info.m_pathKnown && digestOf(info.m_path1, digest);
+    if (!(accepted & PROCESS_ACCEPT_UNREADABLE) && info.m_pathKnown && !readable) {
+        item.format(msg(7), info.m_name.c_str(), info.m_path1.c_str());
+        _report(KIND_PROCESS_UNREADABLE, HELP_PROCESS_UNREADABLE, item, msg(5), PROBLEM_CAN_REMOVE, info, "");
+    }
+
+    bool modified = false;
+    if (readable) {
+        tstr stored;
+        if (section.getString(KEY_HASHCODE, stored, ""))
+            modified = strcmp(stored, digest) != 0;
+        else
+            section.setString(KEY_HASHCODE, digest);
+    }
+
+    bool newOrMoved = false;
+    if (info.m_pathKnown && lstrcmpiA(info.m_path1, exePath) != 0) {
+        newOrMoved = true;
+        if (!exePath.isEmpty()) {
+            item.format(msg(7), info.m_name.c_str(), exePath.c_str());
+            description.format(msg(8), info.m_path1.c_str());
+            _report(KIND_PROCESS_MOVED, HELP_PROCESS_MOVED, item, description, PROBLEM_CAN_REMOVE, info,
+                    digest);
+            modified = false; // the move says it all
+        } else {
+            item.format(msg(7), info.m_name.c_str(), info.m_path1.c_str());
+            if (g_main->m_creatingSnapshot) {
+                description.format(msg(146), info.m_count);
+            } else {
+                description = msg(30);
+                if (info.m_count > 1)
+                    description.appendFormat(msg(147), info.m_count);
+            }
+            _report(KIND_PROCESS_NEW, HELP_PROCESS_NEW, item, description, PROBLEM_CAN_REMOVE, info, digest);
+        }
+        exePath = info.m_path1;
+    }
+
+    if (modified) {
+        item.format(msg(7), info.m_name.c_str(), exePath.c_str());
+        _report(KIND_PROCESS_MODIFIED, HELP_PROCESS_MODIFIED, item, msg(9), PROBLEM_CAN_REMOVE, info, digest);
+    }
+
+    if (g_main->m_logon && g_main->m_singleSession)
+        _checkCount(section, info, exePath, newOrMoved);
+}
+
+// The number of instances at logon time: recorded afresh, or compared with
+// the accepted one (fewer instances are normal).
+void ProcessScanner::_checkCount(tProfile& section, ProcessInfo& info, const char* exePath, bool newOrMoved)
+{
+    if (m_recordingCounts) {
+        section.setInt(KEY_NB_PROCESS, info.m_count);
+        return;
+    }
+    if (newOrMoved)
+        return;
+    int accepted = 0;
+    section.getInt(KEY_NB_PROCESS, &accepted, 0);
+    if (info.m_count <= accepted)
+        return;
+    tstr item, description;
+    if (exePath[0] != 0)
+        item.format(msg(7), info.m_name.c_str(), exePath);
+    else
+        item.format(msg(6), info.m_name.c_str());
+    if (g_main->m_creatingSnapshot)
+        description.format(msg(84), info.m_count);
+    else
+        description.format(msg(83), info.m_count, accepted);
+    _report(KIND_PROCESS_MORE_INSTANCES, HELP_PROCESS_MORE_INSTANCES, item, description, 0, info, "");
+}
+
+// texts[0] the digest computed, texts[1] the snapshot section, texts[2] the
+// name, by which applyAction finds the ProcessInfo again (a pointer does not
+// fit in the problem's 32-bit numbers on a 64-bit build).
+void ProcessScanner::_report(unsigned kind, int helpTopic, const char* item, const char* description,
+                             unsigned flags, const ProcessInfo& info, const char* digest)
+{
+    Problem* problem = TCOUNT::count(TC_PROBLEM, new Problem(this, kind, helpTopic, item, description, flags),
+                                     __FILE__, __LINE__);
+    problem->m_texts[0] = digest;
+    problem->m_texts[1].format("%s\\%s", SNAPSHOT_KEY, info.m_name.c_str());
+    problem->m_texts[2] = info.m_name;
+    m_reporter->report(problem);
+}
+
+// ---- Paths of processes
+
+bool ProcessScanner::_getProcessPath(DWORD pid, DWORD moduleId, tstr& name, tstr& path)
+{
+    tAssert::trace(TL_DETAILS, "_getProcessPath: processName=%s processId=%x hmodule=%x", name.c_str(),
+                   (unsigned)pid, (unsigned)moduleId);
+    VORN_ASSERT(pid != 0);
+    path = "";
+    if (strchr(name, '\\') != nullptr) {
+        // The 9x family lists the full path.
+        path = name;
+        name = tsplitPath(path);
+    } else if (!_getProcessPathTh32(pid, name, path) && !_getProcessPathPsApi(pid, moduleId, path)) {
+        tAssert::trace(TL_DETAILS, "_getProcessPath failed");
+        return false;
+    }
+    _normalizePath(path, name);
+    return !path.isEmpty();
+}
+
+// The first module of the process is its executable.
+bool ProcessScanner::_getProcessPathTh32(DWORD pid, const char* name, tstr& path)
+{
+    HANDLE modules = hasEnded(pid) ? INVALID_HANDLE_VALUE : CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    MODULEENTRY32 module;
+    module.dwSize = sizeof module;
+    bool found =
+        modules != INVALID_HANDLE_VALUE && Module32First(modules, &module) && module.szExePath[0] != 0;
+    if (modules != INVALID_HANDLE_VALUE)
+        CloseHandle(modules);
+    if (!found) {
+        tAssert::trace(TL_DETAILS, "_getProcessPathTh32 failed on %s", name);
+        return false;
+    }
+    path = module.szExePath;
+    tAssert::trace(TL_DETAILS, "_getProcessPathTh32: path=%s", path.c_str());
+    return true;
+}
+
+bool ProcessScanner::_getProcessPathPsApi(DWORD pid, DWORD moduleId, tstr& path)
+{
+    loadPsapi();
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    char buffer[MAX_PATH + 1] = "";
+    DWORD length = 0;
+    if (process != nullptr) {
+        length = g_getModuleFileNameEx(process, (HMODULE)(ULONG_PTR)moduleId, buffer, MAX_PATH);
+        CloseHandle(process);
+    }
+    if (length == 0 || length >= MAX_PATH) {
+        tAssert::trace(TL_DETAILS, "_getProcessPathPsApi failed (hprocess=%x)", (unsigned)(ULONG_PTR)process);
+        return false;
+    }
+    path = buffer;
+    tAssert::trace(TL_DETAILS, "_getProcessPathPsApi: path=%s", path.c_str());
+    return true;
+}
+
+// Native paths as the system lists some of its own processes.
+void ProcessScanner::_normalizePath(tstr& path, tstr& name)
+{
+    static const char NT_PREFIX[] = "\\??\\";
+    static const char SYSTEM_ROOT[] = "\\SystemRoot\\";
+    if (strncmp(path, NT_PREFIX, sizeof NT_PREFIX - 1) == 0) {
+        tstr rest(path.c_str() + sizeof NT_PREFIX - 1);
+        path = rest;
+    } else if (_strnicmp(path, SYSTEM_ROOT, sizeof SYSTEM_ROOT - 1) == 0) {
+        // Keeps the backslash after "\SystemRoot".
+        tstr rest(path.c_str() + sizeof SYSTEM_ROOT - 2);
+        path.format("%s%s", WU_getWindowsDirectory(), rest.c_str());
+    }
+    tstrBuf<MAX_PATH> longPath;
+    if (WU_getLongPathName(path, longPath)) {
+        path = longPath;
+        name = tsplitPath(path);
+    }
+}
+
+bool ProcessScanner::_isStillRunning(DWORD pid, const char* name)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (process != nullptr) {
+        DWORD code = 0;
+        bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+        CloseHandle(process);
+        return running;
+    }
+    loadPsapi();
+    DWORD ids[1024];
+    DWORD bytes = 0;
+    if (g_enumProcesses(ids, sizeof ids, &bytes)) {
+        for (DWORD index = 0; index < bytes / sizeof ids[0]; index++)
+            if (ids[index] == pid)
+                return true;
+        return false;
+    }
+    return lstrcmpiA(name, "csrss.exe") == 0;
+}
+
+// ---- Actions
+
+ProcessInfo* ProcessScanner::_infoOf(Problem* problem)
+{
+    ProcessMap::iterator found = m_processes.find(problem->m_texts[2].c_str());
+    return found == m_processes.end() ? nullptr : found->second;
+}
+
+bool ProcessScanner::applyAction(Problem* problem)
+{
+    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    if (problem == nullptr || problem->m_owner != this)
+        return false;
+    ProcessInfo* info = _infoOf(problem);
+    VORN_ASSERT(info != nullptr);
+    if (info == nullptr)
+        return false;
+    if (problem->m_action == ACTION_REMOVE)
+        return _terminate(problem, *info);
+    if (problem->m_action == ACTION_CONFIRM) {
+        tProfile section(PF_INI, problem->m_texts[1], nullptr);
+        switch (problem->m_helpTopic) {
+        case HELP_PROCESS_NO_PATH:
+            return addFlag(section, PROCESS_ACCEPT_NO_PATH);
+        case HELP_PROCESS_UNREADABLE:
+            return addFlag(section, PROCESS_ACCEPT_UNREADABLE);
+        case HELP_PROCESS_NEW:
+            if (g_main->m_logon && g_main->m_singleSession && !section.setInt(KEY_NB_PROCESS, info->m_count))
+                return false;
+            return section.setString(KEY_EXE_PATH, info->m_path1);
+        case HELP_PROCESS_MOVED:
+            return storeDigest(section, problem->m_texts[0]) &&
+                   section.setString(KEY_EXE_PATH, info->m_path1);
+        case HELP_PROCESS_MODIFIED:
+            return storeDigest(section, problem->m_texts[0]);
+        case HELP_PROCESS_MORE_INSTANCES:
+            return section.setInt(KEY_NB_PROCESS, info->m_count);
+        }
+    }
+    VORN_ASSERT_MSG(false, "ProcessScanner::applyAction: action not supported for this problem");
+    return false;
+}
+
+// Remove: the process is ended by force, after the user's Yes to the warning.
+bool ProcessScanner::_terminate(Problem* problem, ProcessInfo& info)
+{
+    bool other = problem->m_helpTopic == HELP_PROCESS_TWO_PATHS;
+    DWORD pid = other ? info.m_pid2 : info.m_pid1;
+    const char* path = other ? info.m_path2 : info.m_path1;
+    VORN_ASSERT(g_ui != nullptr);
+    if (g_ui == nullptr || g_ui->messageBox(msg(131), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
+        return false;
+    // The review may have stayed open a long time: the identifier may belong
+    // to another process by now, which must not be ended in its place.
+    if (!_isSameProcess(pid, info, path)) {
+        tAssert::trace(TL_ERR, " ProcessScanner::_terminate: process %x is no longer %s", (unsigned)pid,
+                       path);
+        return false;
+    }
+    return WU_closeProcess(pid, true, TERMINATE_TIMEOUT_MS);
+}
+
+bool ProcessScanner::_isSameProcess(DWORD pid, const ProcessInfo& info, const char* expectedPath)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool same = false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (entry.th32ProcessID != pid)
+            continue;
+        tstrBuf<MAX_PATH> name(entry.szExeFile), path;
+        if (_getProcessPath(pid, entry.th32ModuleID, name, path))
+            same = lstrcmpiA(path, expectedPath) == 0;
+        else
+            same = lstrcmpiA(expectedPath, msg(130)) == 0 && lstrcmpiA(name, info.m_name) == 0;
+        break;
+    }
+    CloseHandle(snapshot);
+    return same;
+}
+
+// ---- Outside a run
+
+bool ProcessScanner::resetLogonCounters()
+{
+    tProfile profile(PF_INI, SNAPSHOT_KEY, nullptr);
+    return profile.setInt(KEY_LOGON_DONE, 0);
+}
+
+bool ProcessScanner::upgradeSnapshot(const char* oldVersion)
+{
+    VORN_ASSERT(tisText(oldVersion));
+    if (!tisText(oldVersion) || strcmp(oldVersion, "1.500") >= 0)
+        return true;
+    tProfile old(PF_READONLY, SNAPSHOT_KEY, nullptr);
+    if (!old.isOpen())
+        return true;
+    tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
+    bool copied = snapshot.copyKey(old);
+    tstr name;
+    for (int index = 0; snapshot.enumSubkey(index, name); index++) {
+        tProfile section(snapshot, name);
+        section.deleteValue(KEY_CRC);
+        tstr path;
+        char digest[tHashCode::HEX_DIGEST_SIZE];
+        if (section.getString(KEY_EXE_PATH, path, "") && !path.isEmpty() && digestOf(path, digest))
+            section.setString(KEY_HASHCODE, digest);
+    }
+    return copied;
+}
