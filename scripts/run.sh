@@ -2,18 +2,24 @@
 # Installs what is missing, builds Orvane and starts it under Wine.
 #   scripts/run.sh [orvane arguments...]
 # On the user's display the program runs as usual. Without a display it runs
-# on a virtual X server, screenshots of what it shows are saved under
-# build/screenshots, and it is ended after ORVANE_RUN_TIMEOUT seconds (60).
+# on a virtual X server through the test driver, which answers every dialog
+# with its default button and prints what it said; screenshots of what it
+# shows are saved under build/screenshots, and it is ended after
+# ORVANE_RUN_TIMEOUT seconds (60).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
 "$ORVANE_ROOT/scripts/setup.sh"
 arch=$(orvane_run_arch)
-orvane_build "$arch" --target orvane
 
 headless=
 if [ -z "${DISPLAY:-}" ] || ! xset q >/dev/null 2>&1; then
   headless=1
+fi
+if [ -z "$headless" ]; then
+  orvane_build "$arch" --target orvane
+else
+  orvane_build "$arch" --target orvane orvane_driver_exe
 fi
 trap orvane_cleanup EXIT
 orvane_display
@@ -29,11 +35,16 @@ if [ -z "$headless" ]; then
   exit 0
 fi
 
+# Nobody can answer a dialog here: the driver does, each after 1.5 s so that
+# a screenshot catches it, and it ends the program after the time-out.
 shots=$ORVANE_BUILD/screenshots
 mkdir -p "$shots"
-"$wine" "$exe" "$@" &
+timeout=${ORVANE_RUN_TIMEOUT:-60}
+driver=$ORVANE_BUILD/$arch/tools/driver/orvane_driver.exe
+"$wine" "$driver" --timeout "$timeout" --linger 1500 "Z:$exe" "$@" &
 pid=$!
-deadline=$((SECONDS + ${ORVANE_RUN_TIMEOUT:-60}))
+# The driver's own time-out comes first; this one only guards against the driver.
+deadline=$((SECONDS + timeout + 15))
 n=0
 while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
   sleep 1
@@ -41,7 +52,7 @@ while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
   import -window root "$shots/shot-$(printf %03d $n).png" 2>/dev/null || true
 done
 if kill -0 "$pid" 2>/dev/null; then
-  echo "run: orvane.exe still running after ${ORVANE_RUN_TIMEOUT:-60} s; ending it"
+  echo "run: the driver still running after $((timeout + 15)) s; ending it"
   kill "$pid" 2>/dev/null || true
   wineserver -k >/dev/null 2>&1 || true
   exit 1
@@ -49,4 +60,4 @@ fi
 set +e
 wait "$pid"
 rc=$?
-echo "orvane.exe ended with status $rc (the low byte of its exit code); screenshots in $shots"
+echo "run: the driver ended with status $rc (the low byte of the exit code printed above); screenshots in $shots"

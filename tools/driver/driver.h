@@ -1,0 +1,114 @@
+// The test driver: starts orvane.exe the way a user would, answers the
+// dialogs it shows the way an automation tool does, and waits for its end.
+//
+//     Driver driver;
+//     driver.setAppData(folder);                 // the program's data goes there
+//     driver.answer("reset the existing", IDYES); // any other dialog: its default button
+//     driver.start(exe, "/cmd=reset");
+//     if (driver.wait(60000)) ... driver.exitCode(), driver.windows() ...
+//
+// A dialog is a visible top-level "#32770" window of the process (message
+// boxes among them). Each new one is recorded once, with its caption and its
+// static texts, then answered by posting WM_COMMAND with a button id: the
+// first rule whose text occurs in the caption or the text decides; without a
+// rule, the dialog's default button (BS_DEFPUSHBUTTON: Wine's message boxes do
+// not tell it through DM_GETDEFID), else its only button, else IDCANCEL. A
+// rule with button DRIVER_HOLD leaves the dialog open; it is decided again at
+// every poll, so changing the rules later answers it.
+//
+// Every wait has a time-out; a program still running at the end of wait() or
+// of the Driver's life is terminated.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// The button of a rule that leaves the dialog open.
+const int DRIVER_HOLD = 0;
+
+// The driver's own exit codes, apart from the program's 0, 0x10000000 and -1.
+enum : unsigned {
+    DRIVER_USAGE = 0x40000001,       // wrong command line of the driver
+    DRIVER_NOT_STARTED = 0x40000002, // the program could not be started
+    DRIVER_TIMED_OUT = 0x40000003    // the program did not end in time and was terminated
+};
+
+struct DriverAnswer {
+    std::string text; // occurs in the caption or the text of the dialog
+    int button;       // the command id to post; DRIVER_HOLD leaves it open
+};
+
+// One dialog as the driver found it.
+struct DriverWindow {
+    HWND window;
+    std::string caption;
+    std::string text; // the static texts, joined by "\n"
+    int button;       // the command id posted; DRIVER_HOLD while it is held open
+    bool byDefault;   // the button was chosen without a rule
+};
+
+class Driver {
+public:
+    Driver();
+    // Terminates a program that still runs.
+    ~Driver();
+
+    // The program's AppData folder (Wine sets AppData itself: only the
+    // environment given to the new process overrides it).
+    void setAppData(const std::string& folder);
+    // Any other variable of the program's environment; replaces an inherited
+    // one of the same name (compared without regard to case).
+    void setVariable(const std::string& name, const std::string& value);
+    void answer(const std::string& text, int button);
+    void clearAnswers();
+    // How long a new dialog stays untouched before it is read and answered.
+    void setLinger(DWORD milliseconds) { m_lingerMs = milliseconds; }
+
+    // Starts `exe` with the command-line tail `arguments`. False, with
+    // error(), when it cannot be started.
+    bool start(const std::string& exe, const std::string& arguments);
+    // Records and answers the dialogs shown now; true while the program runs.
+    bool poll();
+    // Polls until `count` dialogs have been seen in all; false on time-out or
+    // when the program ended before.
+    bool waitForWindows(size_t count, DWORD timeoutMs);
+    // Polls until the program ends. On time-out terminates it and returns false.
+    bool wait(DWORD timeoutMs);
+
+    // The program's exit code, the full 32 bits; DRIVER_TIMED_OUT after a
+    // time-out, DRIVER_NOT_STARTED when it never ran.
+    DWORD exitCode() const { return m_exitCode; }
+    bool timedOut() const { return m_timedOut; }
+    bool running() const;
+    DWORD processId() const { return m_processId; }
+    // The dialogs seen, in the order they appeared.
+    const std::vector<DriverWindow>& windows() const { return m_windows; }
+    const std::string& error() const { return m_error; }
+
+    // Starts, drives and waits in one call; false when it did not end in time
+    // or could not start.
+    bool run(const std::string& exe, const std::string& arguments, DWORD timeoutMs);
+
+private:
+    Driver(const Driver&);
+    Driver& operator=(const Driver&);
+
+    std::string _environmentBlock() const;
+    void _look(HWND dialog);
+    void _decide(DriverWindow& seen);
+    void _forgetClosed();
+    void _terminate();
+
+    std::vector<std::pair<std::string, std::string>> m_variables;
+    std::vector<DriverAnswer> m_answers;
+    DWORD m_lingerMs;
+    HANDLE m_process;
+    DWORD m_processId;
+    DWORD m_exitCode;
+    bool m_timedOut;
+    std::vector<DriverWindow> m_windows;
+    std::vector<std::pair<HWND, DWORD>> m_appeared; // new dialogs and the tick they were first seen
+    std::string m_error;
+};

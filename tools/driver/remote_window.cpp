@@ -1,0 +1,241 @@
+#include "remote_window.h"
+
+#include <commctrl.h>
+
+#include <string.h>
+
+namespace {
+
+const UINT SEND_TIMEOUT_MS = 1000;
+const int MAX_ITEM_TEXT = 4096;
+
+// SendMessageTimeout with the driver's limit; false when the window did not
+// answer in time.
+bool sendQuiet(HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD_PTR* result)
+{
+    DWORD_PTR answer = 0;
+    LRESULT ok =
+        SendMessageTimeoutA(window, message, wParam, lParam, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &answer);
+    if (result)
+        *result = answer;
+    return ok != 0;
+}
+
+bool isClass(HWND window, const char* name)
+{
+    return _stricmp(RW_className(window).c_str(), name) == 0;
+}
+
+// Icons and pictures are static controls too, without a text to read.
+bool isTextStatic(HWND child)
+{
+    if (!isClass(child, "Static"))
+        return false;
+    LONG type = GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK;
+    return type != SS_ICON && type != SS_BITMAP && type != SS_ENHMETAFILE;
+}
+
+bool isPushButton(HWND child)
+{
+    if (!isClass(child, "Button"))
+        return false;
+    LONG type = GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON;
+}
+
+BOOL CALLBACK collectChild(HWND child, LPARAM param)
+{
+    ((std::vector<HWND>*)param)->push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> children(HWND parent)
+{
+    std::vector<HWND> all;
+    EnumChildWindows(parent, &collectChild, (LPARAM)&all);
+    return all;
+}
+
+struct TopSearch {
+    DWORD processId;
+    const char* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK matchTop(HWND window, LPARAM param)
+{
+    TopSearch* search = (TopSearch*)param;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    if (processId == search->processId && IsWindowVisible(window) &&
+        (search->className == nullptr || isClass(window, search->className)))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+// One LVITEMA followed by its text buffer, in the list view's process.
+class RemoteItem {
+public:
+    explicit RemoteItem(HANDLE process) : m_process(process)
+    {
+        m_block = (char*)VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + MAX_ITEM_TEXT,
+                                        MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~RemoteItem()
+    {
+        if (m_block)
+            VirtualFreeEx(m_process, m_block, 0, MEM_RELEASE);
+    }
+    bool valid() const { return m_block != nullptr; }
+
+    // The text of one cell; false when it cannot be read.
+    bool text(HWND listView, int item, int column, std::string& text)
+    {
+        text.clear();
+        LVITEMA request;
+        memset(&request, 0, sizeof request);
+        request.mask = LVIF_TEXT;
+        request.iItem = item;
+        request.iSubItem = column;
+        request.pszText = m_block + sizeof(LVITEMA);
+        request.cchTextMax = MAX_ITEM_TEXT;
+        SIZE_T moved = 0;
+        if (!WriteProcessMemory(m_process, m_block, &request, sizeof request, &moved) ||
+            moved != sizeof request)
+            return false;
+        DWORD_PTR length = 0;
+        if (!sendQuiet(listView, LVM_GETITEMTEXTA, (WPARAM)item, (LPARAM)m_block, &length))
+            return false;
+        char buffer[MAX_ITEM_TEXT];
+        if (!ReadProcessMemory(m_process, m_block + sizeof(LVITEMA), buffer, sizeof buffer, &moved))
+            return false;
+        buffer[sizeof buffer - 1] = 0;
+        text = buffer;
+        return true;
+    }
+
+private:
+    RemoteItem(const RemoteItem&);
+    HANDLE m_process;
+    char* m_block;
+};
+
+} // namespace
+
+std::string RW_text(HWND window)
+{
+    char text[MAX_ITEM_TEXT] = "";
+    DWORD_PTR length = 0;
+    if (!sendQuiet(window, WM_GETTEXT, sizeof text, (LPARAM)text, &length))
+        return std::string();
+    text[sizeof text - 1] = 0;
+    return text;
+}
+
+std::string RW_className(HWND window)
+{
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+std::string RW_dialogText(HWND dialog)
+{
+    std::string all;
+    for (HWND child : children(dialog)) {
+        if (!isTextStatic(child))
+            continue;
+        std::string text = RW_text(child);
+        if (text.empty())
+            continue;
+        if (!all.empty())
+            all += "\n";
+        all += text;
+    }
+    return all;
+}
+
+std::vector<int> RW_buttons(HWND dialog)
+{
+    std::vector<int> ids;
+    for (HWND child : children(dialog))
+        if (isPushButton(child) && IsWindowVisible(child))
+            ids.push_back(GetDlgCtrlID(child));
+    return ids;
+}
+
+int RW_defaultButton(HWND dialog)
+{
+    for (HWND child : children(dialog))
+        if (isClass(child, "Button") && (GetWindowLongA(child, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return GetDlgCtrlID(child);
+    return 0;
+}
+
+void RW_press(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)button);
+}
+
+HWND RW_findChild(HWND parent, const char* className)
+{
+    for (HWND child : children(parent))
+        if (isClass(child, className))
+            return child;
+    return nullptr;
+}
+
+std::vector<HWND> RW_topWindows(DWORD processId, const char* className)
+{
+    TopSearch search = {processId, className, {}};
+    EnumWindows(&matchTop, (LPARAM)&search);
+    return search.found;
+}
+
+int RW_listViewCount(HWND listView)
+{
+    DWORD_PTR count = 0;
+    if (!sendQuiet(listView, LVM_GETITEMCOUNT, 0, 0, &count))
+        return -1;
+    return (int)count;
+}
+
+bool RW_listViewRows(HWND listView, std::vector<std::vector<std::string>>& rows)
+{
+    rows.clear();
+    int count = RW_listViewCount(listView);
+    if (count < 0)
+        return false;
+    int columns = 1;
+    DWORD_PTR header = 0;
+    if (sendQuiet(listView, LVM_GETHEADER, 0, 0, &header) && header != 0) {
+        DWORD_PTR headerColumns = 0;
+        if (sendQuiet((HWND)header, HDM_GETITEMCOUNT, 0, 0, &headerColumns) && (int)headerColumns > 0)
+            columns = (int)headerColumns;
+    }
+
+    DWORD processId = 0;
+    GetWindowThreadProcessId(listView, &processId);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+                    FALSE, processId);
+    if (process == nullptr)
+        return false;
+    bool ok = true;
+    {
+        RemoteItem remote(process);
+        ok = remote.valid();
+        for (int item = 0; ok && item < count; ++item) {
+            std::vector<std::string> row;
+            for (int column = 0; ok && column < columns; ++column) {
+                std::string text;
+                ok = remote.text(listView, item, column, text);
+                row.push_back(text);
+            }
+            rows.push_back(row);
+        }
+    }
+    CloseHandle(process);
+    return ok;
+}
