@@ -127,7 +127,7 @@ ProcessInfo::ProcessInfo(const char* name)
 }
 
 ProcessScanner::ProcessScanner(Reporter* reporter)
-    : Scanner(reporter), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false)
+    : Scanner(reporter), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false), m_countsCleared(false)
 {
 }
 
@@ -163,15 +163,18 @@ void ProcessScanner::run()
     if (m_reporter->startSnapshot(profile, atLogon ? MSG_AREA_LOGON_PROCESSES : MSG_AREA_PROCESSES, false)) {
         int done = 0;
         profile.getInt(KEY_LOGON_DONE, &done, 0);
-        m_recordingCounts = atLogon && done == 0;
+        m_recordingCounts = atLogon && (done == 0 || g_main->m_creatingSnapshot);
         if (m_recordingCounts && !g_main->m_creatingSnapshot)
             VORN_log(msg(47), msg(MSG_AREA_LOGON_PROCESSES));
         _checkRunningProcesses(profile);
         m_reporter->endSnapshot();
-        // Only counts taken in full, in a single session, make the logon-time
-        // snapshot: otherwise the next logon run records them again.
-        if (m_recordingCounts && g_main->m_singleSession && !g_main->m_aborted)
-            profile.setInt(KEY_LOGON_DONE, 1);
+        // Once the counts are cleared, only counts taken in full, in a single
+        // session, make the logon-time snapshot; otherwise the next logon run
+        // records them again (instead of comparing with counts of 0).
+        if (m_countsCleared) {
+            bool taken = m_recordingCounts && g_main->m_singleSession && !g_main->m_aborted;
+            profile.setInt(KEY_LOGON_DONE, taken ? 1 : 0);
+        }
     }
     tAssert::trace(TL_CALLS, "-ProcessScanner::run");
 }
@@ -188,8 +191,10 @@ void ProcessScanner::_checkRunningProcesses(tProfile& profile)
     if (!listed) {
         m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
     } else {
-        if (g_main->m_creatingSnapshot || m_recordingCounts)
+        if (g_main->m_creatingSnapshot || m_recordingCounts) {
             _clearCounts(profile);
+            m_countsCleared = true;
+        }
         do {
             // Sessions are counted on the list itself: the paths of these
             // system processes are often out of reach.
@@ -352,11 +357,19 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
         _checkCount(section, info, exePath, newOrMoved);
 }
 
-// The number of instances at logon time: recorded afresh, or compared with
-// the accepted one (fewer instances are normal).
+// The number of instances at logon time: recorded afresh (written to the
+// log as a recording of the area would), or compared with the accepted one
+// (fewer instances are normal).
 void ProcessScanner::_checkCount(tProfile& section, ProcessInfo& info, const char* exePath, bool newOrMoved)
 {
+    tstr item, description;
+    if (exePath[0] != 0)
+        item.format(msg(7), info.m_name.c_str(), exePath);
+    else
+        item.format(msg(6), info.m_name.c_str());
     if (m_recordingCounts) {
+        description.format(msg(84), info.m_count);
+        VORN_log("%s : %s", item.c_str(), description.c_str());
         section.setInt(KEY_NB_PROCESS, info.m_count);
         return;
     }
@@ -366,15 +379,7 @@ void ProcessScanner::_checkCount(tProfile& section, ProcessInfo& info, const cha
     section.getInt(KEY_NB_PROCESS, &accepted, 0);
     if (info.m_count <= accepted)
         return;
-    tstr item, description;
-    if (exePath[0] != 0)
-        item.format(msg(7), info.m_name.c_str(), exePath);
-    else
-        item.format(msg(6), info.m_name.c_str());
-    if (g_main->m_creatingSnapshot)
-        description.format(msg(84), info.m_count);
-    else
-        description.format(msg(83), info.m_count, accepted);
+    description.format(msg(83), info.m_count, accepted);
     _report(KIND_PROCESS_MORE_INSTANCES, HELP_PROCESS_MORE_INSTANCES, item, description, 0, info, "");
 }
 

@@ -137,4 +137,5 @@ private:
     unsigned m_entryCount;    // process entries enumerated in this run (gauge range)
     unsigned m_progressIndex; // names checked so far (gauge position)
     bool m_recordingCounts;   // this logon run records the instance counts afresh
+    bool m_countsCleared;     // the instance counts of the snapshot were cleared in this run
 };

@@ -17,6 +17,7 @@
 #include "t_ini.h"
 
 #include "t_assert.h"
+#include "t_count.h"
 #include "t_file.h"
 
 #include <float.h>
@@ -313,12 +314,18 @@ bool hasPrefix(const char* text, int length, const char* prefix, int prefixLengt
     return length >= prefixLength && memcmp(text, prefix, prefixLength) == 0;
 }
 
+// An owned copy of a name or line, freed with freeText.
 char* copyText(const char* text, int length)
 {
-    char* copy = new char[length + 1];
+    char* copy = VORN_COUNT(TC_XCHAR_ARRAY, new char[length + 1]);
     memcpy(copy, text, length);
     copy[length] = 0;
     return copy;
+}
+
+void freeText(char* text)
+{
+    delete[] VORN_UNCOUNT(TC_XCHAR_ARRAY, text);
 }
 
 char g_emptyText[2] = {0, 0};
@@ -469,13 +476,13 @@ tIniEntry::~tIniEntry()
 {
     _freeData();
     if (m_flags & EF_OWNS_NAME)
-        delete[] m_name;
+        freeText(m_name);
 }
 
 void tIniEntry::_freeData()
 {
     if (m_flags & EF_OWNS_DATA)
-        delete[] m_value.data;
+        freeText(m_value.data);
     m_flags &= ~EF_OWNS_DATA;
     m_value.data = nullptr;
     m_length = 0;
@@ -495,7 +502,7 @@ bool tIniEntry::setValue(tValueType type, const void* data, int length, bool cop
         char* block;
         if (copy) {
             // Copied before the old block goes: the data may be the entry's own.
-            block = new char[length + 2];
+            block = VORN_COUNT(TC_XCHAR_ARRAY, new char[length + 2]);
             if (length > 0)
                 memcpy(block, data, length);
             block[length] = block[length + 1] = 0;
@@ -638,7 +645,7 @@ tIniKey::tIniKey(tIniTree* tree, tIniKey* parent, const char* name, int length)
 tIniKey::~tIniKey()
 {
     clear();
-    delete[] m_name;
+    freeText(m_name);
 }
 
 void tIniKey::_setDirty()
@@ -706,7 +713,7 @@ tIniKey* tIniKey::findSubkey(const char* name)
 
 tIniKey* tIniKey::_addSubkey(const char* name, int length)
 {
-    tIniKey* key = new tIniKey(m_tree, this, name, length);
+    tIniKey* key = VORN_COUNT(TC_TINIKEY, new tIniKey(m_tree, this, name, length));
     m_subkeys.push_back(key);
     if (m_subkeysIndexed) {
         key->m_hash = nameHash(key->m_name, length);
@@ -732,7 +739,7 @@ bool tIniKey::deleteSubkey(tIniKey* key)
         m_subkeys.erase(m_subkeys.begin() + i);
         if (m_subkeysIndexed)
             m_subkeyIndex.remove(key);
-        delete key;
+        delete VORN_UNCOUNT(TC_TINIKEY, key);
         _setDirty();
         return true;
     }
@@ -760,9 +767,12 @@ tIniEntry* tIniKey::findEntry(const char* name)
     return name ? _findEntry(name, (int)strlen(name)) : nullptr;
 }
 
+// Entries are counted one by one although they live in the tree's blocks, so
+// that an entry lost from its key shows as such; every entry is destroyed
+// through _destroyEntry before its block goes.
 tIniEntry* tIniKey::_newEntry(char* name, bool ownName)
 {
-    tIniEntry* entry = new (m_tree->_allocEntry()) tIniEntry(this);
+    tIniEntry* entry = VORN_COUNT(TC_TINIENTRY, new (m_tree->_allocEntry()) tIniEntry(this));
     entry->m_name = name;
     if (ownName)
         entry->m_flags |= tIniEntry::EF_OWNS_NAME;
@@ -782,6 +792,7 @@ tIniEntry* tIniKey::_newLine(char* text, int length, bool ownText)
 
 void tIniKey::_destroyEntry(tIniEntry* entry)
 {
+    VORN_UNCOUNT(TC_TINIENTRY, entry);
     entry->~tIniEntry();
     m_tree->_freeEntry(entry);
 }
@@ -902,7 +913,7 @@ void tIniKey::clear()
     for (tIniEntry* line : m_lines)
         _destroyEntry(line);
     for (tIniKey* key : m_subkeys)
-        delete key;
+        delete VORN_UNCOUNT(TC_TINIKEY, key);
     m_slots.clear();
     m_lines.clear();
     m_subkeys.clear();
@@ -1002,7 +1013,7 @@ bool tIniKey::getBinary(const char* name, unsigned char** array, int* lengthOut)
     if (entry == nullptr || entry->m_type != VT_BINARY)
         return false;
     int length = entry->length();
-    *array = new unsigned char[length > 0 ? length : 1];
+    *array = VORN_COUNT(TC_BYTE_ARRAY, new unsigned char[length > 0 ? length : 1]);
     memcpy(*array, entry->text(), length);
     if (lengthOut)
         *lengthOut = length;
@@ -1128,15 +1139,15 @@ tIniTree::tIniTree(const char* path)
     : m_valid(false), m_dirty(false), m_unicode(false), m_root(nullptr), m_text(nullptr),
       m_path(tstrdup(path)), m_blockNext(nullptr), m_blockEnd(nullptr), m_freeEntries(nullptr)
 {
-    m_root = new tIniKey(this, nullptr, nullptr, 0);
+    m_root = VORN_COUNT(TC_TINIKEY, new tIniKey(this, nullptr, nullptr, 0));
     load(nullptr);
 }
 
 tIniTree::~tIniTree()
 {
     flush();
-    delete m_root;
-    delete[] m_text;
+    delete VORN_UNCOUNT(TC_TINIKEY, m_root);
+    freeText(m_text);
     tstrfree(m_path);
     for (char* block : m_blocks)
         delete[] block;
@@ -1150,6 +1161,8 @@ void* tIniTree::_allocEntry()
         return entry;
     }
     if (m_blockNext == m_blockEnd) {
+        // A block is the tree's storage, like its vectors, and is not
+        // counted: the entries made in it are (tIniKey::_newEntry).
         const size_t count = 512;
         char* block = new char[count * sizeof(tIniEntry)];
         m_blocks.push_back(block);
@@ -1171,7 +1184,7 @@ void tIniTree::_freeEntry(void* entry)
 void tIniTree::_empty()
 {
     m_root->clear();
-    delete[] m_text;
+    freeText(m_text);
     m_text = nullptr;
 }
 
@@ -1206,7 +1219,7 @@ bool tIniTree::_readFile(const char* path)
     char* text = nullptr;
     if (readable) {
         // Room for a terminator, and for the in-place UTF-16 conversion.
-        text = new char[size + 2];
+        text = VORN_COUNT(TC_XCHAR_ARRAY, new char[size + 2]);
         int read = 0;
         while (readable && count < (int)size &&
                (readable = tfileRead(file, text + count, (int)size - count, &read)) && read > 0)
@@ -1214,7 +1227,7 @@ bool tIniTree::_readFile(const char* path)
     }
     CloseHandle(file);
     if (!readable) {
-        delete[] text;
+        freeText(text);
         tAssert::trace(TL_ERR, "tIniTree::load: cannot read \"%s\"; it will not be overwritten", path);
         return false;
     }

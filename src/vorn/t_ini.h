@@ -199,8 +199,9 @@ public:
     // bytes are copied. Without: true only when the length is exactly `size`.
     // Failure: *lengthOut = 0, buffer untouched.
     bool getBinary(const char* name, void* buffer, int size, int* lengthOut);
-    // A new copy of the array, which the caller frees with delete[].
-    // Failure: *array = null, *lengthOut = 0.
+    // A new copy of the array, counted as "BYTE_array": the caller frees it
+    // with delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, array). Failure: *array =
+    // null, *lengthOut = 0.
     bool getBinary(const char* name, unsigned char** array, int* lengthOut);
 
     // Typed writes; texts and bytes are copied. False, entry unchanged, when

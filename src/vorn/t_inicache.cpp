@@ -2,6 +2,7 @@
 #include "t_inicache.h"
 
 #include "t_assert.h"
+#include "t_count.h"
 #include "t_file.h"
 #include "t_ini.h"
 
@@ -19,7 +20,10 @@ struct tCachedTree {
 // The one cache of the process.
 struct tCacheState {
     std::vector<tCachedTree> trees; // in the order they were loaded
-    char* defaultPath = nullptr;
+    // Built at stage 1, before the counters count, and given up at the end,
+    // while they still count: a fixed buffer, so that no allocation of it is
+    // seen freed without having been counted. Empty when not started.
+    char defaultPath[MAX_PATH + 16] = "";
     tIniTree* defaultTree = nullptr;
     bool initialised = false;
 };
@@ -52,7 +56,7 @@ bool fileExists(const char* path)
 tIniTree* tIniCache::getTree(const char* path, bool create)
 {
     if (path == nullptr)
-        path = g_cache.defaultPath;
+        path = tIniCache::defaultPath();
     tAssert::trace(TL_INICACHE, "+tIniCache::getTree(%s,%d)", path ? path : "(null)", (int)create);
     if (!g_cache.initialised || path == nullptr)
         return nullptr;
@@ -66,7 +70,7 @@ tIniTree* tIniCache::getTree(const char* path, bool create)
         tAssert::trace(TL_INICACHE, "-tIniCache::getTree: failed");
         return nullptr;
     }
-    tIniTree* tree = new tIniTree(path);
+    tIniTree* tree = VORN_COUNT(TC_TINITREE, new tIniTree(path));
     g_cache.trees.push_back(tCachedTree{tree, 1});
     tAssert::trace(TL_INICACHE, "-tIniCache::getTree: new tree: %p", (void*)tree);
     return tree;
@@ -93,7 +97,7 @@ void tIniCache::releaseTree(tIniTree* tree)
     }
     g_cache.trees.erase(g_cache.trees.begin() + index);
     tAssert::trace(TL_INICACHE, "-tIniCache::releaseTree(%p): tree destroyed", (void*)tree);
-    delete tree; // writes it back when valid and changed
+    delete VORN_UNCOUNT(TC_TINITREE, tree); // writes it back when valid and changed
 }
 
 int tIniCache::references(const tIniTree* tree)
@@ -109,9 +113,7 @@ void tIniCache::start(int stage)
         VORN_ASSERT_MSG(!g_cache.initialised, "tIniCache::start: the cache is already started");
         if (g_cache.initialised)
             return;
-        tstrBuf<300> path;
-        path.format("%s%c%s", tdataFolder(1), '\\', "vorn.ini");
-        tstrset(g_cache.defaultPath, path);
+        tsprintf(g_cache.defaultPath, sizeof g_cache.defaultPath, "%s%c%s", tdataFolder(1), '\\', "vorn.ini");
         g_cache.initialised = true;
         g_cache.defaultTree = getTree(nullptr, true);
         break;
@@ -142,9 +144,8 @@ void tIniCache::end()
     std::vector<tCachedTree> trees;
     trees.swap(g_cache.trees);
     for (const tCachedTree& cached : trees)
-        delete cached.tree;
-    tstrfree(g_cache.defaultPath);
-    g_cache.defaultPath = nullptr;
+        delete VORN_UNCOUNT(TC_TINITREE, cached.tree);
+    g_cache.defaultPath[0] = 0;
 }
 
 bool tIniCache::isStarted()
@@ -154,7 +155,7 @@ bool tIniCache::isStarted()
 
 const char* tIniCache::defaultPath()
 {
-    return g_cache.defaultPath;
+    return g_cache.defaultPath[0] != 0 ? g_cache.defaultPath : nullptr;
 }
 
 bool tIniCache::getString(const char* path, const char* section, const char* name, char* buffer, int size,

@@ -2,6 +2,7 @@
 #include "t_string.h"
 
 #include "t_assert.h"
+#include "t_count.h"
 
 #include <windows.h>
 
@@ -123,6 +124,7 @@ char* tstr::_alloc(int capacity)
         VORN_ASSERT_MSG(false, "tstr::_alloc: out of memory");
         throw tMemoryException();
     }
+    VORN_COUNT(TC_BYTE_ARRAY, block);
     return initBlock(block, capacity, true);
 }
 
@@ -136,7 +138,7 @@ void tstr::release()
     m_p[-HEADER] = (char)POISON;
     m_p[capacity() + 1] = (char)POISON;
     if (isOwned())
-        delete[](m_p - HEADER);
+        delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, m_p - HEADER);
     m_p = sharedEmpty();
 }
 
@@ -377,7 +379,7 @@ char* tstralloc(int n)
     VORN_ASSERT(n >= 0);
     if (n < 0)
         n = 0;
-    char* text = new char[(size_t)n + 1];
+    char* text = VORN_COUNT(TC_XCHAR_ARRAY, new char[(size_t)n + 1]);
     text[0] = 0;
     return text;
 }
@@ -388,14 +390,14 @@ char* tstrdup(const char* text)
         return nullptr;
     VORN_ASSERT(tisText(text));
     size_t n = strlen(text);
-    char* copy = new char[n + 1];
+    char* copy = VORN_COUNT(TC_XCHAR_ARRAY, new char[n + 1]);
     memcpy(copy, text, n + 1);
     return copy;
 }
 
 void tstrfree(char* text)
 {
-    delete[] text;
+    delete[] VORN_UNCOUNT(TC_XCHAR_ARRAY, text);
 }
 
 void tstrset(char*& holder, const char* text)
@@ -418,7 +420,7 @@ char* tstrconcat(int count, ...)
     va_end(args);
     if (total == 0)
         return nullptr;
-    char* text = new char[total + 1];
+    char* text = VORN_COUNT(TC_XCHAR_ARRAY, new char[total + 1]);
     char* out = text;
     va_start(args, count);
     for (int i = 0; i < count; ++i) {
@@ -440,12 +442,12 @@ wchar_t* tmbstowcsdup(const char* text)
         return nullptr;
     VORN_ASSERT(tisText(text));
     size_t n = strlen(text);
-    wchar_t* wide = new wchar_t[n + 1];
+    wchar_t* wide = VORN_COUNT(TC_XCHAR_ARRAY, new wchar_t[n + 1]);
     tmbstowcs(wide, (int)n + 1, text);
     return wide;
 }
 
 void twcsfree(wchar_t* text)
 {
-    delete[] text;
+    delete[] VORN_UNCOUNT(TC_XCHAR_ARRAY, text);
 }

@@ -4,6 +4,7 @@
 #include "t_string.h"
 
 #include "t_assert.h"
+#include "t_count.h"
 
 #include <ctype.h>
 #include <limits.h>
@@ -480,7 +481,7 @@ bool xstr_array::split(const char* text, const char* separator)
             ++count;
     }
     clear();
-    m_items = new char*[(size_t)count + 1];
+    m_items = VORN_COUNT(TC_XSTR_ARRAY, new char*[(size_t)count + 1]);
     if (count > 0) {
         m_text = tstrdup(text);
         char* piece = m_text;
@@ -500,7 +501,7 @@ bool xstr_array::split(const char* text, const char* separator)
 
 void xstr_array::clear()
 {
-    delete[] m_items;
+    delete[] VORN_UNCOUNT(TC_XSTR_ARRAY, m_items);
     tstrfree(m_text);
     m_items = nullptr;
     m_text = nullptr;

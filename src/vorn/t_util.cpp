@@ -3,6 +3,7 @@
 #include "t_util.h"
 
 #include "t_assert.h"
+#include "t_count.h"
 #include "tprofile.h"
 
 #include <commdlg.h>
@@ -299,7 +300,7 @@ tFont::tFont() : m_height(0), m_charSet(-1), m_underline(false), m_font(nullptr)
 tFont::~tFont()
 {
     if (m_font)
-        DeleteObject(m_font);
+        DeleteObject(VORN_UNCOUNT(TC_GDIOBJECT, m_font));
 }
 
 HFONT tFont::create(const char* face, int height, int charSet, int underline)
@@ -315,7 +316,7 @@ HFONT tFont::create(const char* face, int height, int charSet, int underline)
     if (underline != -1)
         m_underline = underline != 0;
     if (m_font)
-        DeleteObject(m_font);
+        DeleteObject(VORN_UNCOUNT(TC_GDIOBJECT, m_font));
     LOGFONTA font = tinterfaceFont();
     if (!m_face.isEmpty())
         tstrcpy(font.lfFaceName, sizeof font.lfFaceName, m_face);
@@ -324,6 +325,6 @@ HFONT tFont::create(const char* face, int height, int charSet, int underline)
     if (m_charSet != -1)
         font.lfCharSet = (BYTE)m_charSet;
     font.lfUnderline = m_underline ? TRUE : FALSE;
-    m_font = CreateFontIndirectA(&font);
+    m_font = VORN_COUNT(TC_GDIOBJECT, CreateFontIndirectA(&font));
     return m_font;
 }

@@ -2,6 +2,7 @@
 #include "tprofile.h"
 
 #include "t_assert.h"
+#include "t_count.h"
 #include "t_file.h"
 #include "t_inicache.h"
 
@@ -30,7 +31,7 @@ public:
         // The value may grow between two calls: ask again until it fits.
         while (result == ERROR_MORE_DATA) {
             _free();
-            m_data = new unsigned char[size + 1];
+            m_data = VORN_COUNT(TC_BYTE_ARRAY, new unsigned char[size + 1]);
             result = RegQueryValueExA(key, name, nullptr, &m_type, m_data, &size);
         }
         m_size = result == ERROR_SUCCESS ? size : 0;
@@ -45,7 +46,7 @@ private:
     void _free()
     {
         if (m_data != m_local)
-            delete[] m_data;
+            delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, m_data);
         m_data = m_local;
     }
 
@@ -494,7 +495,7 @@ bool tProfile::getBinary(const char* name, unsigned char** array, int* lengthOut
     tValueData value;
     if (!value.read(m_hkey, name))
         return false;
-    *array = new unsigned char[value.size() > 0 ? value.size() : 1];
+    *array = VORN_COUNT(TC_BYTE_ARRAY, new unsigned char[value.size() > 0 ? value.size() : 1]);
     memcpy(*array, value.data(), value.size());
     if (lengthOut)
         *lengthOut = (int)value.size();
@@ -742,7 +743,7 @@ bool tProfile::copyValue(tProfile& source, const char* name, const char* destina
         int length;
         source.getBinary(name, &bytes, &length);
         bool copied = setBinary(destinationName, bytes, length);
-        delete[] bytes;
+        delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, bytes);
         return copied;
     }
     case VT_INT32: {
@@ -812,8 +813,8 @@ bool tProfile::compareValue(tProfile& other, const char* name, const char* other
         getBinary(name, &mine, &mineLength);
         other.getBinary(otherName, &theirs, &theirLength);
         bool equal = mineLength == theirLength && memcmp(mine, theirs, mineLength) == 0;
-        delete[] mine;
-        delete[] theirs;
+        delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, mine);
+        delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, theirs);
         return equal;
     }
     case VT_INT32: {

@@ -87,8 +87,9 @@ public:
     // Copies min(size, length) bytes and stores the length in *lengthOut;
     // without lengthOut, true only when the length is exactly `size`.
     bool getBinary(const char* name, void* buffer, int size, int* lengthOut);
-    // A new copy of the bytes, which the caller frees with delete[]. Missing:
-    // *array = null, *lengthOut = 0.
+    // A new copy of the bytes, counted as "BYTE_array": the caller frees it
+    // with delete[] VORN_UNCOUNT(TC_BYTE_ARRAY, array). Missing: *array =
+    // null, *lengthOut = 0.
     bool getBinary(const char* name, unsigned char** array, int* lengthOut);
     tValueType getType(const char* name);
     // Registry only: the value's registry type, or -1 when missing.

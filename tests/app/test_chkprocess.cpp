@@ -738,6 +738,43 @@ TEST(ProcessScanner, FirstLogonRunOnAnEmptySnapshotRecordsEverything)
     EXPECT_EQ(snapshotInt(nullptr, "logonTimeSnapshotDone"), 1);
 }
 
+// Counts cleared by a run that does not record them again (a recording of
+// the area outside logon time, or a cancelled logon run) are recorded at the
+// next logon run, rather than compared as counts of 0.
+TEST(ProcessScanner, ClearedCountsAreRecordedAgainAtTheNextLogonRun)
+{
+    TempFolder folder("orvproc");
+    std::string path = copySleeper(folder, "orvtest_logon.exe");
+    TestProcess one(path), two(path);
+    struct Case {
+        const char* what;
+        bool logon;
+        bool cancel;
+    } cases[] = {{"recording outside logon time", false, false}, {"cancelled logon run", true, true}};
+    for (const Case& c : cases) {
+        recordSnapshot();
+        setSnapshotInt(nullptr, "logonTimeSnapshotDone", c.cancel ? 0 : 1);
+        setSnapshotInt("orvtest_logon.exe", "nbProcess", 2);
+        if (!c.cancel) {
+            tProfile area(PF_INI, "progSnapshot", nullptr);
+            area.deleteValue("snapshotDate");
+        }
+        {
+            ProcessRun run(c.logon);
+            run.main.m_abortInArea = c.cancel ? MSG_AREA_LOGON_PROCESSES : 0;
+            run.run();
+            EXPECT_EQ(run.main.m_aborted, c.cancel) << c.what;
+        }
+        EXPECT_EQ(snapshotInt(nullptr, "logonTimeSnapshotDone"), 0) << c.what;
+
+        ProcessRun logon(true);
+        logon.run();
+        EXPECT_TRUE(logon.about("orvtest_logon.exe").empty()) << c.what << describe(logon.main.m_problems);
+        EXPECT_EQ(snapshotInt("orvtest_logon.exe", "nbProcess"), 2) << c.what;
+        EXPECT_EQ(snapshotInt(nullptr, "logonTimeSnapshotDone"), 1) << c.what;
+    }
+}
+
 // Recording the counts accepts counts only: an executable changed since the
 // last run is still reported.
 TEST(ProcessScanner, LogonCountRecordingStillReportsChangedExecutables)

@@ -4,7 +4,14 @@
 // entry, deletes half of them and saves again, and prints each phase beside
 // the floor: reading the same file and splitting it into lines.
 //
-//     bench_ini [entries] [keys]
+//     bench_ini [entries] [keys] [countLevel]
+//
+// Without a count level the tree runs on its own, with the resource counters
+// off. With one, it runs between VORN_Init and VORN_Term at that level of the
+// counters, with the library's settings in a temporary folder of its own;
+// level 2 records every pointer and is slow on large trees by design.
+#include "t_central.h"
+#include "t_count.h"
 #include "t_ini.h"
 
 #include <stdio.h>
@@ -69,16 +76,80 @@ void print(const char* phase, double ms, double floor)
     printf("  %-28s %8.1f ms   (%5.1f x floor)\n", phase, ms, floor > 0 ? ms / floor : 0.0);
 }
 
+bool writeText(const std::string& path, const std::string& text)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    bool written = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && written;
+}
+
+std::string readText(const std::string& path)
+{
+    std::string text;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return text;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    fclose(file);
+    return text;
+}
+
+// The library brought up at a level of the counters, over an AppData folder
+// of its own (so that the user's vorn.ini and logs are not touched), and
+// taken down again with the leak report going to its debug log.
+class CountedLibrary {
+public:
+    explicit CountedLibrary(int level)
+    {
+        char base[MAX_PATH];
+        GetTempPathA(sizeof base, base);
+        m_appData = std::string(base) + "orvane_bench_ini_" + std::to_string(GetCurrentProcessId());
+        CreateDirectoryA(m_appData.c_str(), nullptr);
+        CreateDirectoryA((m_appData + "\\Pellmark").c_str(), nullptr);
+        SetEnvironmentVariableA("AppData", m_appData.c_str());
+        writeText(m_appData + "\\Pellmark\\vorn.ini",
+                  "LogDir=\"" + m_appData + "\"\r\nUnattendedTest=1\r\n[bench_ini]\r\nTCountLevel=" +
+                      std::to_string(level) + "\r\n");
+        VORN_Init("bench", "bench_ini", "bench_ini.exe", "1");
+    }
+    // Takes the library down; false when the counters reported anything.
+    bool end()
+    {
+        VORN_Term();
+        std::string log = readText(m_appData + "\\bench_ini.debug.log");
+        if (!log.empty())
+            fprintf(stderr, "%s", log.c_str());
+        const char* files[] = {"\\bench_ini.debug.log", "\\bench_ini.log", "\\Pellmark\\vorn.ini",
+                               "\\Pellmark\\t_silence.ini"};
+        for (const char* file : files)
+            DeleteFileA((m_appData + file).c_str());
+        RemoveDirectoryA((m_appData + "\\Pellmark").c_str());
+        RemoveDirectoryA(m_appData.c_str());
+        return log.find("BUG") == std::string::npos;
+    }
+
+private:
+    std::string m_appData;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int entries = argc > 1 ? atoi(argv[1]) : 100000;
     int keys = argc > 2 ? atoi(argv[2]) : 50;
-    if (entries <= 0 || keys <= 0 || entries < keys) {
-        fprintf(stderr, "usage: bench_ini [entries] [keys]\n");
+    int countLevel = argc > 3 ? atoi(argv[3]) : -1;
+    if (entries <= 0 || keys <= 0 || entries < keys || countLevel < -1) {
+        fprintf(stderr, "usage: bench_ini [entries] [keys] [countLevel]\n");
         return 2;
     }
+    CountedLibrary* library = countLevel >= 0 ? new CountedLibrary(countLevel) : nullptr;
+    int activeLevel = TCOUNT::activeLevel();
     int perKey = entries / keys;
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
@@ -165,8 +236,13 @@ int main(int argc, char** argv)
     CloseHandle(file);
     DeleteFileA(path.c_str());
 
+    bool clean = library == nullptr || library->end();
+    delete library;
+
     printf("bench_ini: %d entries in %d keys, a file of %d lines; %lu bytes after deleting half\n",
            perKey * keys, keys, lines, (unsigned long)size);
+    if (countLevel >= 0)
+        printf("  resource counters at level %d, between VORN_Init and VORN_Term\n", activeLevel);
     printf("  %-28s %8.1f ms\n", "floor: read and split lines", floor);
     print("build in memory", build, floor);
     print("save", save, floor);
@@ -176,9 +252,9 @@ int main(int argc, char** argv)
     print("walk the rest by index", walk, floor);
     print("save the rest", saveHalf, floor);
     if (!saved || !savedAgain || found != perKey * keys || deleted != (perKey + 1) / 2 * keys ||
-        walked != perKey * keys + keys - deleted) {
-        printf("bench_ini: FAILED (saved %d/%d, found %d, deleted %d, walked %d)\n", saved, savedAgain, found,
-               deleted, walked);
+        walked != perKey * keys + keys - deleted || !clean) {
+        printf("bench_ini: FAILED (saved %d/%d, found %d, deleted %d, walked %d, counters %s)\n", saved,
+               savedAgain, found, deleted, walked, clean ? "clean" : "reported");
         return 1;
     }
     return 0;
