@@ -46,15 +46,18 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     VORN_Init(MAINTAINER, "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
 
     unsigned status;
-    tstr lockPath;
-    HANDLE lock = takeLock(lockPath);
-    if (lock == INVALID_HANDLE_VALUE) {
-        tmessageBox(msg(4), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-        status = EXIT_ANOTHER_INSTANCE;
-    } else {
-        status = runMain(instance);
-        CloseHandle(lock);
-        DeleteFileA(lockPath);
+    {
+        // Scoped: the path's text must be freed before VORN_Term counts leaks.
+        tstr lockPath;
+        HANDLE lock = takeLock(lockPath);
+        if (lock == INVALID_HANDLE_VALUE) {
+            tmessageBox(msg(4), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            status = EXIT_ANOTHER_INSTANCE;
+        } else {
+            status = runMain(instance);
+            CloseHandle(lock);
+            DeleteFileA(lockPath);
+        }
     }
     VORN_Term();
     return (int)status;
