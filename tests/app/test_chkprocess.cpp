@@ -649,7 +649,8 @@ TEST(ProcessScanner, LogonRunsRecordThenCompareTheInstanceCounts)
     std::string path = copySleeper(folder, "orvtest_logon.exe");
     TestProcess one(path);
     recordSnapshot();
-    EXPECT_EQ(snapshotInt(nullptr, "logonTimeSnapshotDone"), -1);
+    // A recording outside logon time leaves the counts to the next logon run.
+    EXPECT_EQ(snapshotInt(nullptr, "logonTimeSnapshotDone"), 0);
 
     // The first logon run records the counts, silently.
     {
