@@ -37,7 +37,7 @@ void snapshotName(int index, tstr& name)
     name.format("%s-%s-%s", WATCHED[index].file, WATCHED[index].section, WATCHED[index].entry);
 }
 
-}  // namespace
+} // namespace
 
 IniScanner::IniScanner(Reporter* reporter) : Scanner(reporter)
 {
@@ -75,7 +75,8 @@ void IniScanner::run()
     tAssert::trace(TL_CALLS, "-IniScanner::run");
 }
 
-void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const char* snapshotName, const char* path)
+void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const char* snapshotName,
+                             const char* path)
 {
     const WatchedEntry& watched = WATCHED[index];
     bool reviewItem = false;

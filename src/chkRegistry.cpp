@@ -20,6 +20,8 @@ const char* const TOTAL_VALUE = "TotalNbEntries";
 const char* const CUSTOM_KEYS = "MonitoredRegistryKeys";
 const int DEFAULT_TOTAL = 3000;
 
+// One specification a line, so that each reads whole.
+// clang-format off
 const char* const STARTUP_SPECS[] = {
     "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|machine-RunServicesOnce",
     "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|machine-RunServices",
@@ -32,21 +34,14 @@ const char* const STARTUP_SPECS[] = {
     "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|user-RunOnce",
     "HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\run|user-nt-windows-run",
     "HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\load|user-nt-windows-load",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|user-policies-"
-    "explorer-Run",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|machine-"
-    "policies-explorer-Run",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UserInit|machine-nt-winlogon-"
-    "Userinit",
+    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|user-policies-explorer-Run",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|machine-policies-explorer-Run",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UserInit|machine-nt-winlogon-Userinit",
     "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Shell|machine-nt-winlogon-Shell",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UIHost|machine-nt-winlogon-"
-    "UIHost",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\VmApplet|machine-nt-winlogon-"
-    "VmApplet",
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\BootExecute|machine-system-ccs-"
-    "Control-Session Manager-BootExecute",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\ShellServiceObjectDelayLoad\\*|machine-"
-    "ShellServiceObjectDelayLoad",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UIHost|machine-nt-winlogon-UIHost",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\VmApplet|machine-nt-winlogon-VmApplet",
+    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\BootExecute|machine-system-ccs-Control-Session Manager-BootExecute",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\ShellServiceObjectDelayLoad\\*|machine-ShellServiceObjectDelayLoad",
 };
 
 const char* const SERVICES_SPECS[] = {
@@ -56,10 +51,8 @@ const char* const SERVICES_SPECS[] = {
 const char* const OTHERS_SPECS[] = {
     "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\**%|user-default-Run",
     "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\**%|user-default-RunOnce",
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Active Setup\\Installed Components\\**%|machine-software-microsoft-"
-    "activeSetup-installedComponents",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\Browser Helper Objects\\**%|"
-    "machine-explorer-browserHelperObjects",
+    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Active Setup\\Installed Components\\**%|machine-software-microsoft-activeSetup-installedComponents",
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\Browser Helper Objects\\**%|machine-explorer-browserHelperObjects",
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\cmdline|machine-system-control-wow-cmdline",
     "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\wowcmdline|machine-system-control-wow-wowcmdline",
     "HKEY_CLASSES_ROOT\\vbsfile\\shell\\open\\command\\|classes-vbsfile-shell-open-command",
@@ -75,11 +68,12 @@ const char* const OTHERS_SPECS[] = {
     "HKEY_CLASSES_ROOT\\piffile\\shell\\open\\command\\|classes-piffile-shell-open-command",
     "HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE|user-Control Panel-Desktop-SCRNSAVE.EXE",
 };
+// clang-format on
 
 struct BuiltInArea {
-    const char* key;    // under "regSnapshot"
-    int message;        // the area's name
-    unsigned flags;     // KS_REVIEW, KS_DISABLEABLE
+    const char* key; // under "regSnapshot"
+    int message;     // the area's name
+    unsigned flags;  // KS_REVIEW, KS_DISABLEABLE
     const char* const* specs;
     int count;
 };
@@ -89,7 +83,8 @@ enum { AREA_STARTUP = 0 };
 const BuiltInArea BUILT_IN_AREAS[] = {
     {"startup", MSG_AREA_STARTUP_KEYS, KS_REVIEW | KS_DISABLEABLE, STARTUP_SPECS,
      (int)(sizeof STARTUP_SPECS / sizeof STARTUP_SPECS[0])},
-    {"services", MSG_AREA_SERVICES_KEYS, 0, SERVICES_SPECS, (int)(sizeof SERVICES_SPECS / sizeof SERVICES_SPECS[0])},
+    {"services", MSG_AREA_SERVICES_KEYS, 0, SERVICES_SPECS,
+     (int)(sizeof SERVICES_SPECS / sizeof SERVICES_SPECS[0])},
     {"others", MSG_AREA_OTHER_KEYS, KS_DISABLEABLE, OTHERS_SPECS,
      (int)(sizeof OTHERS_SPECS / sizeof OTHERS_SPECS[0])},
 };
@@ -135,7 +130,7 @@ bool isMonitoredExtension(const char* text, int length, const xstr_array& extens
     return false;
 }
 
-}  // namespace
+} // namespace
 
 // ---- Filters
 
@@ -159,7 +154,8 @@ bool isMonitoredEntry(const char* name, const char* text)
         int length = 0;
         while (length < 4 && isWordCharacter(dot[1 + length]))
             ++length;
-        if (length >= 1 && length <= 3 && isMonitoredExtension(dot + 1, length, g_main->m_regMonitoredExtensions))
+        if (length >= 1 && length <= 3 &&
+            isMonitoredExtension(dot + 1, length, g_main->m_regMonitoredExtensions))
             return true;
     }
     return false;
@@ -348,7 +344,8 @@ void RegistryScanner::pruneSnapshot(tProfile& live, tProfile& area, const char* 
         ++i;
     }
     for (int i = 0; snapshot.enumSubkey(i, name);) {
-        bool gone = !((liveSubkeys != nullptr && liveSubkeys->count(name.c_str()) != 0) || live.hasSubkey(name));
+        bool gone =
+            !((liveSubkeys != nullptr && liveSubkeys->count(name.c_str()) != 0) || live.hasSubkey(name));
         if (!gone) {
             tProfile child(snapshot, name);
             gone = child.isEmpty();
@@ -438,18 +435,19 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
 bool RegistryScanner::_storedEquals(tProfile& snapshot, const char* snapshotName, const char* liveText)
 {
     tstr stored;
-    return snapshot.getType(snapshotName) == VT_STRING && snapshot.getString(snapshotName, stored, nullptr, '\t') &&
-           strcmp(stored, liveText) == 0;
+    return snapshot.getType(snapshotName) == VT_STRING &&
+           snapshot.getString(snapshotName, stored, nullptr, '\t') && strcmp(stored, liveText) == 0;
 }
 
 void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* name, const char* text,
-                              int regType, bool resolved, bool isNew, bool reviewItem, const char* snapshotText,
-                              tProfile& snapshot, const char* snapshotName)
+                              int regType, bool resolved, bool isNew, bool reviewItem,
+                              const char* snapshotText, tProfile& snapshot, const char* snapshotName)
 {
     unsigned problemFlags = 0;
     if (flags & KS_DISABLEABLE)
         // A multi-string value cannot carry a marker in front of its text.
-        problemFlags = regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+        problemFlags =
+            regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
     problemFlags |= reviewItem ? PROBLEM_UNCHANGED : PROBLEM_CAN_BE_VOLATILE;
     if (findDisabledMarker(text) != 0)
         problemFlags |= PROBLEM_DISABLED;
@@ -517,8 +515,8 @@ bool canChange(HKEY root, const char* keyPath)
     return true;
 }
 
-bool valueAction(int action, HKEY root, const char* keyPath, tProfile& live, tProfile& snapshot, const char* name,
-                 const char* snapshotName, bool* removed)
+bool valueAction(int action, HKEY root, const char* keyPath, tProfile& live, tProfile& snapshot,
+                 const char* name, const char* snapshotName, bool* removed)
 {
     if (!canChange(root, keyPath)) {
         tstr where;
@@ -533,7 +531,7 @@ bool valueAction(int action, HKEY root, const char* keyPath, tProfile& live, tPr
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool RegistryScanner::_redisable(tProfile& live, tProfile& snapshot, const char* keyPath, const char* name,
                                  const char* snapshotName, bool* removed)

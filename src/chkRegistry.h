@@ -22,16 +22,19 @@ class tProfile;
 
 // Orders names without regard to ASCII case.
 struct NameLess {
-    bool operator()(const std::string& a, const std::string& b) const { return _stricmp(a.c_str(), b.c_str()) < 0; }
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return _stricmp(a.c_str(), b.c_str()) < 0;
+    }
 };
 
 // Flags of a key specification (its mode) and of its area.
 enum KeySpecFlag {
-    KS_FILTERED = 1,     // "*%": only values that pass the keyword and extension filter
-    KS_RECURSIVE = 2,    // "**": the subkeys at any depth too
-    KS_REVIEW = 4,       // area flag: listed again by the startup review
-    KS_DISABLEABLE = 8,  // area flag: values may be disabled and removed
-    KS_SINGLE = 16       // one value (the default value for an empty name)
+    KS_FILTERED = 1,    // "*%": only values that pass the keyword and extension filter
+    KS_RECURSIVE = 2,   // "**": the subkeys at any depth too
+    KS_REVIEW = 4,      // area flag: listed again by the startup review
+    KS_DISABLEABLE = 8, // area flag: values may be disabled and removed
+    KS_SINGLE = 16      // one value (the default value for an empty name)
 };
 
 // The kind of the registry scanner's problems.
@@ -44,10 +47,10 @@ enum { KIND_REGISTRY_VALUE = 4096 };
 struct MonitoredKeySpec {
     HKEY root;
     tstr rootName;
-    tstr keyPath;       // below the root
-    tstr valueName;     // KS_SINGLE only
-    unsigned mode;      // KS_SINGLE, or KS_RECURSIVE and KS_FILTERED
-    tstr snapshotName;  // backslashes replaced by "-"
+    tstr keyPath;      // below the root
+    tstr valueName;    // KS_SINGLE only
+    unsigned mode;     // KS_SINGLE, or KS_RECURSIVE and KS_FILTERED
+    tstr snapshotName; // backslashes replaced by "-"
 };
 
 class RegistryScanner : public Scanner {
@@ -67,10 +70,11 @@ public:
 
 protected:
     void checkKeySpec(tProfile& area, const char* spec, unsigned areaFlags);
-    void walkKey(unsigned flags, const char* keyPath, tProfile& live, tProfile& area, const char* snapshotSubkey);
+    void walkKey(unsigned flags, const char* keyPath, tProfile& live, tProfile& area,
+                 const char* snapshotSubkey);
     void checkValue(unsigned flags, const char* keyPath, tProfile& live, tProfile& snapshot,
-                    const char* snapshotSubkey, bool& snapshotOpened, const char* name, const char* snapshotName,
-                    bool* removed);
+                    const char* snapshotSubkey, bool& snapshotOpened, const char* name,
+                    const char* snapshotName, bool* removed);
     // Names of live values or subkeys seen by the walk, so that the pruning
     // asks the registry only about the others.
     typedef std::set<std::string, NameLess> NameSet;
@@ -87,7 +91,7 @@ private:
     bool _redisable(tProfile& live, tProfile& snapshot, const char* keyPath, const char* name,
                     const char* snapshotName, bool* removed);
 
-    HKEY m_root;          // root of the key specification being checked
+    HKEY m_root; // root of the key specification being checked
     const char* m_rootName;
 };
 

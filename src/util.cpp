@@ -152,10 +152,10 @@ bool actionText(int action, const char* liveText, tProfile& snapshot, const char
     return true;
 }
 
-}  // namespace
+} // namespace
 
-bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
-                    bool* removed)
+bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name,
+                    const char* snapshotName, bool* removed)
 {
     tAssert::trace(TL_CALLS, "+registryAction(action=%d, name=%s)", action, name ? name : "(null)");
     if (removed != nullptr)
@@ -207,8 +207,8 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
 namespace {
 
 // The server subkeys of a class, in the order they are listed.
-const char* const SERVER_KEYS[] = {"LocalServer32",  "LocalServer",     "InprocServer32",
-                                   "InprocServer",   "InprocHandler32", "InprocHandler"};
+const char* const SERVER_KEYS[] = {"LocalServer32", "LocalServer",     "InprocServer32",
+                                   "InprocServer",  "InprocHandler32", "InprocHandler"};
 
 void listServers(tProfile& classKey, tstr& servers)
 {
@@ -223,7 +223,7 @@ void listServers(tProfile& classKey, tstr& servers)
     }
 }
 
-}  // namespace
+} // namespace
 
 bool resolveClsid(tstr& text)
 {

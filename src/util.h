@@ -39,8 +39,8 @@ bool mustRedisable(const char* liveText, const char* snapshotText);
 // (removal leaves the snapshot to the next run). Sets *removed when the value
 // was deleted. On failure shows message 142 with the key path and returns
 // false; the snapshot is then unchanged.
-bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
-                    bool* removed = nullptr);
+bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name,
+                    const char* snapshotName, bool* removed = nullptr);
 
 // Shows message 142 (the key or file `where` cannot be changed; administrator
 // rights may be needed) and returns false.

@@ -3,8 +3,6 @@
 // a Main whose real reporter collects the problems, registry keys that a test
 // creates under the real watched paths and removes again, and a check run of
 // one scanner with Orvane.ini held as Main::run holds it.
-//
-// Include it in one test program only once (it defines functions inline).
 #pragma once
 
 #include "main.h"
@@ -138,8 +136,7 @@ public:
 // One check run of one scanner: Orvane.ini is held from construction to
 // destruction, as Main::run holds it, and written back at the end. The
 // scanner lives as long, for the actions on its problems.
-template <class ScannerType>
-class ScannerRun {
+template <class ScannerType> class ScannerRun {
 public:
     explicit ScannerRun(TestMain& main)
         : m_settings(new tProfile(PF_INI, nullptr, nullptr)), m_scanner(new ScannerType(&main))
@@ -177,8 +174,9 @@ public:
     void setString(const std::string& name, const std::string& text, DWORD type = REG_SZ)
     {
         m_names.push_back(name);
-        EXPECT_EQ(RegSetValueExA(m_key, name.c_str(), 0, type, (const BYTE*)text.c_str(), (DWORD)text.size() + 1),
-                  ERROR_SUCCESS);
+        EXPECT_EQ(
+            RegSetValueExA(m_key, name.c_str(), 0, type, (const BYTE*)text.c_str(), (DWORD)text.size() + 1),
+            ERROR_SUCCESS);
     }
     // A REG_MULTI_SZ from its strings.
     void setMulti(const std::string& name, const std::vector<std::string>& strings)
@@ -188,7 +186,8 @@ public:
         for (const std::string& text : strings)
             data += text + '\0';
         data += '\0';
-        EXPECT_EQ(RegSetValueExA(m_key, name.c_str(), 0, REG_MULTI_SZ, (const BYTE*)data.data(), (DWORD)data.size()),
+        EXPECT_EQ(RegSetValueExA(m_key, name.c_str(), 0, REG_MULTI_SZ, (const BYTE*)data.data(),
+                                 (DWORD)data.size()),
                   ERROR_SUCCESS);
     }
     void setDword(const std::string& name, DWORD value)
@@ -236,8 +235,8 @@ public:
             char name[512];
             DWORD size = sizeof name;
             std::vector<std::string> subkeys;
-            for (DWORD i = 0; (size = sizeof name, RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr,
-                                                                nullptr)) == ERROR_SUCCESS;
+            for (DWORD i = 0; (size = sizeof name, RegEnumKeyExA(key, i, name, &size, nullptr, nullptr,
+                                                                 nullptr, nullptr)) == ERROR_SUCCESS;
                  ++i)
                 subkeys.push_back(name);
             RegCloseKey(key);
@@ -253,7 +252,7 @@ private:
     std::string m_path;
     HKEY m_key;
     bool m_created;
-    std::vector<std::string> m_names;  // the values set, for a key that existed
+    std::vector<std::string> m_names; // the values set, for a key that existed
 };
 
 // A value of the snapshot store: its text, "" when missing.
@@ -277,4 +276,4 @@ inline bool snapshotHasKey(const std::string& keyPath)
     return settings.hasSubkey(keyPath.c_str());
 }
 
-}  // namespace scantest
+} // namespace scantest

@@ -130,10 +130,10 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
         {"Ini file entry win.ini-[windows]-run (C:\\tools\\run.exe)",
          "Entry was changed to <C:\\tools\\run.exe C:\\tools\\more.exe>", 21, 1, &m_winIni},
         // The comparison is exact: letter case counts.
-        {"Ini file entry system.ini-[boot]-shell (Explorer.exe)", "Entry was changed to <explorer.exe>", 21, 2,
-         &m_systemIni},
-        {"Ini file entry system.ini-[boot]-scrnsave.exe (created)", "New entry was set to <C:\\x\\saver.scr>", 20, 3,
-         &m_systemIni},
+        {"Ini file entry system.ini-[boot]-shell (Explorer.exe)", "Entry was changed to <explorer.exe>", 21,
+         2, &m_systemIni},
+        {"Ini file entry system.ini-[boot]-scrnsave.exe (created)", "New entry was set to <C:\\x\\saver.scr>",
+         20, 3, &m_systemIni},
     };
     for (int i = 0; i < 3; ++i) {
         Problem* problem = m_main.m_problems[i];
@@ -144,7 +144,8 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
         EXPECT_EQ(problem->m_kind, (unsigned)KIND_INI_ENTRY);
         EXPECT_EQ(problem->m_area, MSG_AREA_INI_ENTRIES);
         EXPECT_EQ(problem->m_numbers[1], expected[i].index);
-        EXPECT_TRUE(TINI_sameName(problem->m_texts[1], expected[i].path->c_str())) << problem->m_texts[1].c_str();
+        EXPECT_TRUE(TINI_sameName(problem->m_texts[1], expected[i].path->c_str()))
+            << problem->m_texts[1].c_str();
     }
     EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-load"));
     EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
@@ -221,8 +222,8 @@ TEST_F(IniScannerTest, DisableEnableRemoveAndConfirmChangeTheFilesAndTheSnapshot
         auto run = check();
         Problem* load = m_main.problemAbout("win.ini-[windows]-load");
         ASSERT_TRUE(load != nullptr);
-        EXPECT_EQ(load->m_flags,
-                  (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED | PROBLEM_DISABLED));
+        EXPECT_EQ(load->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED |
+                                            PROBLEM_DISABLED));
         EXPECT_TRUE(run->apply(load, ACTION_ENABLE));
     }
     EXPECT_EQ(readFile(m_winIni).find("orvane_disabled"), std::string::npos);
@@ -233,4 +234,4 @@ TEST_F(IniScannerTest, DisableEnableRemoveAndConfirmChangeTheFilesAndTheSnapshot
     EXPECT_TRUE(m_main.m_problems.empty());
 }
 
-}  // namespace
+} // namespace

@@ -92,8 +92,8 @@ TEST_F(RegistryScannerTest, AFirstRunRecordsEveryAreaSilentlyAndASecondRunReport
 TEST_F(RegistryScannerTest, NewAndChangedValuesAreReportedCaseOnlyChangesAndVanishedValuesAreNot)
 {
     TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
-    std::string changed = uniqueName("Changed"), lettered = uniqueName("Case"), vanished = uniqueName("Vanished"),
-                added = uniqueName("Added");
+    std::string changed = uniqueName("Changed"), lettered = uniqueName("Case"),
+                vanished = uniqueName("Vanished"), added = uniqueName("Added");
     runKey.setString(changed, "C:\\tools\\a.exe");
     runKey.setString(lettered, "C:\\tools\\b.exe /min");
     runKey.setString(vanished, "C:\\tools\\c.exe");
@@ -109,12 +109,14 @@ TEST_F(RegistryScannerTest, NewAndChangedValuesAreReportedCaseOnlyChangesAndVani
 
     Problem* created = m_main.problemAbout(added);
     ASSERT_TRUE(created != nullptr);
-    EXPECT_EQ(asString(created->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + added + "\" (created)");
+    EXPECT_EQ(asString(created->m_item),
+              "Registry entry \"" + std::string(USER_RUN_ITEM) + added + "\" (created)");
     EXPECT_STREQ(created->m_description.c_str(), "New entry was set to <C:\\tools\\d.exe>");
     EXPECT_EQ(created->m_helpTopic, 10);
     EXPECT_EQ(created->m_kind, (unsigned)KIND_REGISTRY_VALUE);
     EXPECT_EQ(created->m_area, MSG_AREA_STARTUP_KEYS);
-    EXPECT_EQ(created->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_EQ(created->m_flags,
+              (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
     EXPECT_TRUE((HKEY)(LONG_PTR)created->m_numbers[0] == HKEY_CURRENT_USER);
     EXPECT_EQ(created->m_numbers[1], 0);
     EXPECT_STREQ(created->m_texts[0].c_str(), "software\\microsoft\\windows\\currentVersion\\Run");
@@ -124,7 +126,8 @@ TEST_F(RegistryScannerTest, NewAndChangedValuesAreReportedCaseOnlyChangesAndVani
 
     Problem* modified = m_main.problemAbout(changed);
     ASSERT_TRUE(modified != nullptr);
-    EXPECT_EQ(asString(modified->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + changed + "\" (C:\\tools\\a.exe)");
+    EXPECT_EQ(asString(modified->m_item),
+              "Registry entry \"" + std::string(USER_RUN_ITEM) + changed + "\" (C:\\tools\\a.exe)");
     EXPECT_STREQ(modified->m_description.c_str(), "Entry was changed to <C:\\tools\\a2.exe>");
     EXPECT_EQ(modified->m_helpTopic, 11);
 
@@ -176,10 +179,10 @@ TEST_F(RegistryScannerTest, ServiceValuesPassTheFilterByKeywordOrExtension)
     record();
     std::string service = uniqueName("Service");
     TestKey key(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + service);
-    key.setString("ImagePath", "service_binary", REG_EXPAND_SZ);   // keyword "path"
+    key.setString("ImagePath", "service_binary", REG_EXPAND_SZ); // keyword "path"
     key.setString("Start", "2");
-    key.setString("Comment", "C:\\x\\y.exe /a");                    // extension ".exe"
-    key.setString("Other", "C:\\x\\y.exe1");                        // four characters: no extension
+    key.setString("Comment", "C:\\x\\y.exe /a"); // extension ".exe"
+    key.setString("Other", "C:\\x\\y.exe1");     // four characters: no extension
     key.setDword("Type", 16);
     TestKey parameters(HKEY_LOCAL_MACHINE, key.path() + "\\Parameters");
     parameters.setString("ServiceDll", "C:\\x\\service.dll");
@@ -215,7 +218,8 @@ TEST_F(RegistryScannerTest, ServiceValuesPassTheFilterByKeywordOrExtension)
 
 TEST_F(RegistryScannerTest, AClassIdentifierIsComparedByItsNameAndServers)
 {
-    std::string identifier = "{5EC0A1B2-1111-4000-8000-" + std::to_string(100000000000 + GetCurrentProcessId()) + "}";
+    std::string identifier =
+        "{5EC0A1B2-1111-4000-8000-" + std::to_string(100000000000 + GetCurrentProcessId()) + "}";
     TestKey classKey(HKEY_CLASSES_ROOT, "CLSID\\" + identifier);
     classKey.setString("", "Orvane Test Class");
     TestKey server(HKEY_CLASSES_ROOT, classKey.path() + "\\InprocServer32");
@@ -236,7 +240,8 @@ TEST_F(RegistryScannerTest, AClassIdentifierIsComparedByItsNameAndServers)
         ASSERT_TRUE(problem != nullptr);
         EXPECT_EQ(problem->m_helpTopic, 11);
         EXPECT_EQ(asString(problem->m_description), "Entry was changed to <" + after + ">");
-        EXPECT_EQ(asString(problem->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + name + "\" (" + before + ")");
+        EXPECT_EQ(asString(problem->m_item),
+                  "Registry entry \"" + std::string(USER_RUN_ITEM) + name + "\" (" + before + ")");
         EXPECT_EQ(problem->m_numbers[1], 1);
         EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
     }
@@ -256,17 +261,19 @@ TEST_F(RegistryScannerTest, ActionsChangeTheLiveValuesAndTheSnapshot)
         const char* text;
         DWORD type;
         int action;
-        const char* live;      // afterwards; null: removed
-        const char* snapshot;  // afterwards; null: none
+        const char* live;     // afterwards; null: removed
+        const char* snapshot; // afterwards; null: none
     };
     std::vector<Case> cases = {
-        {uniqueName("Disable"), "C:\\tools\\p.exe", REG_SZ, ACTION_DISABLE, "orvane_disabled.C:\\tools\\p.exe",
-         "orvane_disabled.C:\\tools\\p.exe"},
+        {uniqueName("Disable"), "C:\\tools\\p.exe", REG_SZ, ACTION_DISABLE,
+         "orvane_disabled.C:\\tools\\p.exe", "orvane_disabled.C:\\tools\\p.exe"},
         {uniqueName("Enable"), "orvane_disabled.C:\\tools\\q.exe", REG_SZ, ACTION_ENABLE, "C:\\tools\\q.exe",
          "C:\\tools\\q.exe"},
         {uniqueName("Remove"), "C:\\tools\\r.exe", REG_SZ, ACTION_REMOVE, nullptr, nullptr},
-        {uniqueName("Confirm"), "C:\\tools\\s.exe", REG_SZ, ACTION_CONFIRM, "C:\\tools\\s.exe", "C:\\tools\\s.exe"},
-        {uniqueName("Volatile"), "C:\\tools\\t.exe", REG_SZ, ACTION_VOLATILE, "C:\\tools\\t.exe", "orvane_volatile"},
+        {uniqueName("Confirm"), "C:\\tools\\s.exe", REG_SZ, ACTION_CONFIRM, "C:\\tools\\s.exe",
+         "C:\\tools\\s.exe"},
+        {uniqueName("Volatile"), "C:\\tools\\t.exe", REG_SZ, ACTION_VOLATILE, "C:\\tools\\t.exe",
+         "orvane_volatile"},
         {uniqueName("Expand"), "%SystemRoot%\\u.exe", REG_EXPAND_SZ, ACTION_DISABLE,
          "orvane_disabled.%SystemRoot%\\u.exe", "orvane_disabled.%SystemRoot%\\u.exe"},
     };
@@ -416,11 +423,12 @@ TEST_F(RegistryScannerTest, TheStartupReviewListsEveryStartupValueAndConfirmsNot
 
         Problem* first = m_main.problemAbout(disabled);
         ASSERT_TRUE(first != nullptr);
-        EXPECT_EQ(asString(first->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) + disabled + "\"");
+        EXPECT_EQ(asString(first->m_item),
+                  "Registry entry \"" + std::string(USER_RUN_ITEM) + disabled + "\"");
         EXPECT_STREQ(first->m_description.c_str(), "C:\\tools\\e1.exe");
         EXPECT_EQ(first->m_helpTopic, 12);
-        EXPECT_EQ(first->m_flags,
-                  (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED | PROBLEM_DISABLED));
+        EXPECT_EQ(first->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED |
+                                             PROBLEM_DISABLED));
         Problem* second = m_main.problemAbout(plain);
         ASSERT_TRUE(second != nullptr);
         EXPECT_EQ(second->m_helpTopic, 12);
@@ -462,14 +470,17 @@ struct SpecCase {
 TEST(KeySpec, ParsesRootKeyPathLastPartAndSnapshotName)
 {
     const SpecCase cases[] = {
-        {"HKEY_CURRENT_USER\\software\\Run\\*|user-Run", "HKEY_CURRENT_USER", "software\\Run", "", 0, "user-Run"},
+        {"HKEY_CURRENT_USER\\software\\Run\\*|user-Run", "HKEY_CURRENT_USER", "software\\Run", "", 0,
+         "user-Run"},
         {"HKEY_LOCAL_MACHINE\\System\\Services\\**%", "HKEY_LOCAL_MACHINE", "System\\Services", "",
          KS_RECURSIVE | KS_FILTERED, "HKEY_LOCAL_MACHINE-System-Services"},
         {"HKEY_USERS\\.Default\\Run\\*%", "HKEY_USERS", ".Default\\Run", "", KS_FILTERED,
          "HKEY_USERS-.Default-Run"},
-        {"HKEY_USERS\\.Default\\Run\\**", "HKEY_USERS", ".Default\\Run", "", KS_RECURSIVE, "HKEY_USERS-.Default-Run"},
-        {"HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE", "HKEY_CURRENT_USER", "Control Panel\\Desktop",
-         "SCRNSAVE.EXE", KS_SINGLE, "HKEY_CURRENT_USER-Control Panel-Desktop-SCRNSAVE.EXE"},
+        {"HKEY_USERS\\.Default\\Run\\**", "HKEY_USERS", ".Default\\Run", "", KS_RECURSIVE,
+         "HKEY_USERS-.Default-Run"},
+        {"HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE", "HKEY_CURRENT_USER",
+         "Control Panel\\Desktop", "SCRNSAVE.EXE", KS_SINGLE,
+         "HKEY_CURRENT_USER-Control Panel-Desktop-SCRNSAVE.EXE"},
         {"HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command\\|classes-exefile", "HKEY_CLASSES_ROOT",
          "exefile\\shell\\open\\command", "", KS_SINGLE, "classes-exefile"},
         {"HKEY_CURRENT_USER\\a\\b*|x\\y", "HKEY_CURRENT_USER", "a", "b*", KS_SINGLE, "x-y"},
@@ -490,15 +501,15 @@ TEST(KeySpec, ParsesRootKeyPathLastPartAndSnapshotName)
 TEST(KeySpec, RejectsMalformedSpecifications)
 {
     const char* const malformed[] = {
-        "HKEY_CURRENT_USER\\*",              // a root alone
+        "HKEY_CURRENT_USER\\*", // a root alone
         "HKEY_CURRENT_USER\\**%|name",
-        "HKEY_NOWHERE\\Software\\*",         // an unknown root
-        "hkey_current_user\\Software\\*",    // roots are written in capitals
-        "HKEY_CURRENT_USER\\Software\\*x",   // text after "*"
+        "HKEY_NOWHERE\\Software\\*",       // an unknown root
+        "hkey_current_user\\Software\\*",  // roots are written in capitals
+        "HKEY_CURRENT_USER\\Software\\*x", // text after "*"
         "HKEY_CURRENT_USER\\Software\\**%%",
-        "HKEY_CURRENT_USER\\Software\\*|",   // an empty snapshot name
+        "HKEY_CURRENT_USER\\Software\\*|", // an empty snapshot name
         "HKEY_CURRENT_USER",
-        "HKEY_CURRENT_USER\\value",          // no key below the root
+        "HKEY_CURRENT_USER\\value", // no key below the root
         "",
     };
     for (const char* spec : malformed) {
@@ -549,8 +560,8 @@ TEST_F(RegistryScannerTest, MultiStringsAndUnusualNamesSurviveTheSnapshotFile)
 {
     TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
     std::string multi = uniqueName("Multi");
-    std::vector<std::string> names = {multi, uniqueName("a=b"), ";" + uniqueName("Semi"), "[" + uniqueName("B") + "]",
-                                      " " + uniqueName("Blank") + " "};
+    std::vector<std::string> names = {multi, uniqueName("a=b"), ";" + uniqueName("Semi"),
+                                      "[" + uniqueName("B") + "]", " " + uniqueName("Blank") + " "};
     runKey.setMulti(multi, {"C:\\tools\\m.exe", "/x"});
     for (size_t i = 1; i < names.size(); ++i)
         runKey.setString(names[i], "C:\\tools\\odd.exe");
@@ -611,8 +622,8 @@ bool importRegFile(const char* name)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                        &startup, &process))
         return false;
     DWORD waited = WaitForSingleObject(process.hProcess, 60000);
     DWORD exitCode = 1;
@@ -628,7 +639,10 @@ bool importRegFile(const char* name)
 class UpgradeTest : public RegistryScannerTest {
 protected:
     UpgradeTest() { EXPECT_TRUE(importRegFile("regSnapshot_1_40.reg")); }
-    ~UpgradeTest() override { TestKey::deleteTree(HKEY_CURRENT_USER, "Software\\Pellmark\\Orvane\\regSnapshot"); }
+    ~UpgradeTest() override
+    {
+        TestKey::deleteTree(HKEY_CURRENT_USER, "Software\\Pellmark\\Orvane\\regSnapshot");
+    }
 };
 
 TEST_F(UpgradeTest, ARegistrySnapshotOfAnOldVersionMovesToTheSettingsFile)
@@ -676,4 +690,4 @@ TEST_F(UpgradeTest, VersionsFrom1500OnAreNotMigrated)
     }
 }
 
-}  // namespace
+} // namespace

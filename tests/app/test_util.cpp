@@ -67,10 +67,10 @@ struct RemoveCase {
 TEST(DisabledMarker, RemovesTheMarkerWithOneDotBesideIt)
 {
     const RemoveCase cases[] = {
-        {"orvane_disabled.C:\\tools\\tool.exe", true, "C:\\tools\\tool.exe"},   // a value
-        {"tool.exe.orvane_disabled", true, "tool.exe"},                          // a file name
+        {"orvane_disabled.C:\\tools\\tool.exe", true, "C:\\tools\\tool.exe"}, // a value
+        {"tool.exe.orvane_disabled", true, "tool.exe"},                       // a file name
         {"orvane_disable_always.C:\\tool.exe /x", true, "C:\\tool.exe /x"},
-        {"a.orvane_disabled.b", true, "a.b"},                                    // the dot before goes
+        {"a.orvane_disabled.b", true, "a.b"}, // the dot before goes
         {"orvane_disabled", true, ""},
         {"aorvane_disabledb", true, "ab"},
         {"C:\\tool.exe", false, "C:\\tool.exe"},
@@ -122,8 +122,10 @@ const char* const SNAPSHOT_KEY = "utilTest";
 class RegistryActionTest : public testing::Test {
 protected:
     RegistryActionTest()
-        : m_settings(PF_INI, nullptr, nullptr), m_key(HKEY_CURRENT_USER, "Software\\Pellmark\\" + uniqueName("Util")),
-          m_live(HKEY_CURRENT_USER, m_key.path().c_str(), PF_READONLY), m_snapshot(PF_INI, SNAPSHOT_KEY, nullptr)
+        : m_settings(PF_INI, nullptr, nullptr),
+          m_key(HKEY_CURRENT_USER, "Software\\Pellmark\\" + uniqueName("Util")),
+          m_live(HKEY_CURRENT_USER, m_key.path().c_str(), PF_READONLY),
+          m_snapshot(PF_INI, SNAPSHOT_KEY, nullptr)
     {
     }
     ~RegistryActionTest() override { m_settings.deleteKey(SNAPSHOT_KEY, true); }
@@ -135,7 +137,7 @@ protected:
         return text.c_str();
     }
 
-    tProfile m_settings;  // Orvane.ini held for the test
+    tProfile m_settings; // Orvane.ini held for the test
     TestKey m_key;
     tProfile m_live;
     tProfile m_snapshot;
@@ -143,9 +145,9 @@ protected:
 
 struct ActionCase {
     const char* live;
-    const char* snapshot;  // null: no snapshot value
+    const char* snapshot; // null: no snapshot value
     int action;
-    const char* expected;  // the live text and the snapshot text afterwards
+    const char* expected; // the live text and the snapshot text afterwards
 };
 
 TEST_F(RegistryActionTest, DisableAndEnableWriteAndTakeAwayTheMarker)
@@ -160,7 +162,8 @@ TEST_F(RegistryActionTest, DisableAndEnableWriteAndTakeAwayTheMarker)
          "orvane_disable_always.C:\\tools\\a.exe"},
         // A marker that is not at the start is part of the text.
         {"C:\\orvane_disabled.exe", nullptr, ACTION_DISABLE, "orvane_disabled.C:\\orvane_disabled.exe"},
-        {"orvane_disabled.C:\\tools\\a.exe", "orvane_disabled.C:\\tools\\a.exe", ACTION_ENABLE, "C:\\tools\\a.exe"},
+        {"orvane_disabled.C:\\tools\\a.exe", "orvane_disabled.C:\\tools\\a.exe", ACTION_ENABLE,
+         "C:\\tools\\a.exe"},
         {"orvane_disable_always.C:\\tools\\a.exe", nullptr, ACTION_ENABLE, "C:\\tools\\a.exe"},
         {"orvane_disabled", nullptr, ACTION_ENABLE, ""},
     };
@@ -171,7 +174,8 @@ TEST_F(RegistryActionTest, DisableAndEnableWriteAndTakeAwayTheMarker)
         if (c.snapshot != nullptr)
             m_snapshot.setString(name.c_str(), c.snapshot);
         bool removed = true;
-        EXPECT_TRUE(registryAction(c.action, m_live, m_snapshot, name.c_str(), name.c_str(), &removed)) << c.live;
+        EXPECT_TRUE(registryAction(c.action, m_live, m_snapshot, name.c_str(), name.c_str(), &removed))
+            << c.live;
         EXPECT_FALSE(removed);
         EXPECT_EQ(m_key.getString(name), c.expected) << c.live;
         EXPECT_EQ(snapshotValue(name.c_str()), c.expected) << c.live;
@@ -249,7 +253,8 @@ TEST_F(IniActionTest, DisableWritesTheMarkerIntoTheFileAtOnce)
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
         ASSERT_TRUE(registryAction(ACTION_DISABLE, live, snapshot, "shell", "system.ini-boot-shell"));
         // Written while the live profile still holds the tree.
-        EXPECT_NE(readFile(m_path).find("orvane_disabled.Explorer.exe"), std::string::npos) << readFile(m_path);
+        EXPECT_NE(readFile(m_path).find("orvane_disabled.Explorer.exe"), std::string::npos)
+            << readFile(m_path);
         tstr text;
         snapshot.getString("system.ini-boot-shell", text, "");
         EXPECT_STREQ(text.c_str(), "orvane_disabled.Explorer.exe");
@@ -329,7 +334,8 @@ protected:
             m_keys.back()->setString("", name);
         for (const std::string& server : servers) {
             size_t equals = server.find('=');
-            setDefaultValue(HKEY_CLASSES_ROOT, path + "\\" + server.substr(0, equals), server.substr(equals + 1));
+            setDefaultValue(HKEY_CLASSES_ROOT, path + "\\" + server.substr(0, equals),
+                            server.substr(equals + 1));
         }
         return identifier;
     }
@@ -343,19 +349,26 @@ TEST_F(ClsidTest, AClassResolvesToItsNameServersAndIdentifier)
     struct Case {
         const char* name;
         std::vector<std::string> servers;
-        const char* marker;     // put in front of the identifier
-        const char* expected;   // "%s" stands for the identifier as given
+        const char* marker;   // put in front of the identifier
+        const char* expected; // "%s" stands for the identifier as given
     };
     const Case cases[] = {
-        {"Test Class", {"InprocServer32=C:\\x\\a.dll"}, "", "Test Class (InprocServer32=C:\\x\\a.dll) - CLSID=%s"},
-        {"Many",
-         {"InprocHandler32=ole32.dll", "InprocServer32=C:\\x\\a.dll", "LocalServer32=C:\\x\\a.exe /automation"},
+        {"Test Class",
+         {"InprocServer32=C:\\x\\a.dll"},
          "",
-         "Many (LocalServer32=C:\\x\\a.exe /automation; InprocServer32=C:\\x\\a.dll; InprocHandler32=ole32.dll) - "
+         "Test Class (InprocServer32=C:\\x\\a.dll) - CLSID=%s"},
+        {"Many",
+         {"InprocHandler32=ole32.dll", "InprocServer32=C:\\x\\a.dll",
+          "LocalServer32=C:\\x\\a.exe /automation"},
+         "",
+         "Many (LocalServer32=C:\\x\\a.exe /automation; InprocServer32=C:\\x\\a.dll; "
+         "InprocHandler32=ole32.dll) - "
          "CLSID=%s"},
         {"No servers", {}, "", "No servers () - CLSID=%s"},
         {nullptr, {"InprocServer32=C:\\x\\a.dll"}, "", "? (InprocServer32=C:\\x\\a.dll) - CLSID=%s"},
-        {"Off", {"InprocServer32=C:\\x\\a.dll"}, "orvane_disabled.",
+        {"Off",
+         {"InprocServer32=C:\\x\\a.dll"},
+         "orvane_disabled.",
          "Off (InprocServer32=C:\\x\\a.dll) - CLSID=%s"},
     };
     for (const Case& c : cases) {
@@ -386,4 +399,4 @@ TEST_F(ClsidTest, OtherTextsAndUnregisteredClassesStayAsTheyAre)
     }
 }
 
-}  // namespace
+} // namespace

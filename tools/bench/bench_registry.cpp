@@ -81,7 +81,8 @@ void deleteKeyTree(HKEY root, const std::string& path)
         std::vector<std::string> subkeys;
         char name[512];
         DWORD size = sizeof name;
-        for (DWORD i = 0; RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        for (DWORD i = 0;
+             RegEnumKeyExA(key, i, name, &size, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
              ++i, size = sizeof name)
             subkeys.push_back(name);
         RegCloseKey(key);
@@ -109,11 +110,21 @@ void setServiceValue(HKEY key, int service, int index)
     snprintf(name, sizeof name, "Setting%d", index);
     char text[200];
     switch (index % 5) {
-    case 0: setNumber(key, name, (DWORD)(service * 7 + index)); return;
-    case 1: snprintf(text, sizeof text, "%%SystemRoot%%\\System32\\drivers\\bench%d_%d.sys", service, index); break;
-    case 2: snprintf(text, sizeof text, "C:\\Program Files\\Bench%d\\module%d.dll", service, index); break;
-    case 3: snprintf(text, sizeof text, "Bench service %d setting %d", service, index); break;
-    default: snprintf(text, sizeof text, "{%08X-0000-0000-0000-%012d}", service, index); break;
+    case 0:
+        setNumber(key, name, (DWORD)(service * 7 + index));
+        return;
+    case 1:
+        snprintf(text, sizeof text, "%%SystemRoot%%\\System32\\drivers\\bench%d_%d.sys", service, index);
+        break;
+    case 2:
+        snprintf(text, sizeof text, "C:\\Program Files\\Bench%d\\module%d.dll", service, index);
+        break;
+    case 3:
+        snprintf(text, sizeof text, "Bench service %d setting %d", service, index);
+        break;
+    default:
+        snprintf(text, sizeof text, "{%08X-0000-0000-0000-%012d}", service, index);
+        break;
     }
     setText(key, name, text, index % 5 == 1 ? REG_EXPAND_SZ : REG_SZ);
 }
@@ -132,8 +143,8 @@ int createTree(const std::string& root, int services, int perService)
         RegCreateKeyExA(key, "Parameters", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &parameters, nullptr);
         RegCreateKeyExA(key, "Enum", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &enumKey, nullptr);
         int inKey = perService < 10 ? perService : 10;
-        const char* names[] = {"Type", "Start", "ErrorControl", "Tag", "ImagePath",
-                               "DisplayName", "Description", "Group", "ObjectName", "DependOnService"};
+        const char* names[] = {"Type",        "Start",       "ErrorControl", "Tag",        "ImagePath",
+                               "DisplayName", "Description", "Group",        "ObjectName", "DependOnService"};
         for (int i = 0; i < inKey; ++i) {
             if (i < 4)
                 setNumber(key, names[i], (DWORD)(i + s));
@@ -215,7 +226,7 @@ double timeRun(BenchMain& main, unsigned* visited, size_t* problems)
     return elapsed;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
