@@ -1,0 +1,660 @@
+// The file scanner: startup folders, monitored specs, one folder, one file,
+// deleted entries, and the file actions.
+#include "chkFile.h"
+
+#include "fileInfo.h"
+#include "main.h"
+#include "messages.h"
+#include "problem.h"
+#include "ui.h"
+#include "util.h"
+
+#include "t_assert.h"
+#include "t_count.h"
+#include "t_file.h"
+#include "tprofile.h"
+#include "win32/wutil.h"
+
+#include <string.h>
+
+#include <string>
+#include <unordered_set>
+
+namespace {
+
+const char* const KEY_MONITORED_FILES = "MonitoredFiles";
+const char* const KEY_STARTUP_FOLDERS = "startupFolders";
+const char* const KEY_FILES = "files";
+const char* const KEY_TOTAL = "TotalNbFiles";
+const char* const KEY_SNAPSHOT_DATE = "snapshotDate";
+const char* const KEY_OLD_SNAPSHOT = "directories";
+const char* const SHELL_FOLDERS = "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders";
+const char* const WINDOWS_PREFIX = "$windows";
+const int DEFAULT_TOTAL = 2500;
+
+// The built-in monitored specs, in the order of their value names.
+const char* const DEFAULT_SPECS[] = {
+    "c:\\*",
+    "$windows\\*%",
+    "$windows\\system32\\*%",
+    "$windows\\system32\\drivers\\*%",
+    "$windows\\system\\*%",
+    "$windows\\system\\iosubsys\\*%",
+    "$windows\\system\\vmm32\\*%",
+    "$windows\\wininit.ini",
+    "$windows\\system\\autoexec.nt",
+    "$windows\\system\\config.nt",
+    "$windows\\system32\\drivers\\etc\\hosts",
+};
+
+// The startup folders: "Shell Folders" values of the machine, then of the user.
+const struct {
+    HKEY root;
+    const char* value;
+} STARTUP_FOLDERS[] = {
+    {HKEY_LOCAL_MACHINE, "common startup"},
+    {HKEY_CURRENT_USER, "startup"},
+};
+
+Main& runState()
+{
+    VORN_ASSERT_MSG(g_main != nullptr, "FileScanner: no Main");
+    return *g_main;
+}
+
+bool aborted()
+{
+    return g_main != nullptr && g_main->m_aborted;
+}
+
+bool matchesAny(const char* name, const xstr_array& patterns)
+{
+    for (int i = 0; i < patterns.count(); ++i)
+        if (twildcardMatch(name, patterns[i], true))
+            return true;
+    return false;
+}
+
+// True when `text` holds one of the characters of `set`; the second byte of a
+// double-byte character (which may have the code of "|") is not one.
+bool hasCharacterOf(const char* text, const char* set)
+{
+    for (const char* p = text; *p != 0; p = CharNextA(p))
+        if (strchr(set, *p) != nullptr)
+            return true;
+    return false;
+}
+
+bool hasDisabledMarker(const char* path)
+{
+    return findDisabledMarker(tsplitPath(path)) > 0;
+}
+
+// Present when the system tells its attributes or a listing finds it.
+bool pathExists(const char* path)
+{
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    tFileFinder finder;
+    return finder.start(path, nullptr) && finder.next();
+}
+
+// " (hidden+system)", " (hidden)", " (system)" or nothing.
+void appendAttributes(tstr& text, DWORD attributes)
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return;
+    bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+    bool system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+    if (hidden && system)
+        text.appendFormat(" (%s+%s)", msg(57), msg(58));
+    else if (hidden || system)
+        text.appendFormat(" (%s)", msg(hidden ? 57 : 58));
+}
+
+// The shortcut description of the snapshot record when it is a shortcut,
+// else of the live one; empty for an ordinary file.
+void shortcutDescription(const FileInfo& live, const FileInfo& snapshot, tstr& out)
+{
+    out = "";
+    if (snapshot.isShortcut())
+        snapshot.describeShortcut(out);
+    else if (live.isShortcut())
+        live.describeShortcut(out);
+}
+
+// "Shortcut name (path)" or "File path (attributes)".
+void fileTitle(const char* path, const FileInfo& live, const FileInfo& snapshot, tstr& out)
+{
+    if (live.isShortcut() || snapshot.isShortcut()) {
+        out.format(msg(125), snapshot.getName(), path);
+    } else {
+        out.format(msg(124), path);
+        appendAttributes(out, live.attributes());
+    }
+}
+
+void appendDescription(tstr& title, const char* description)
+{
+    if (description[0] == 0)
+        return;
+    title.append(" ");
+    title.append(description);
+}
+
+void showFailure(int message, const char* path)
+{
+    tstr text;
+    text.format(msg(message), path);
+    VORN_log("%s", text.c_str());
+    if (g_ui != nullptr)
+        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+// The path of a disabled (action 2) or re-enabled (action 3) file; false when
+// the path is not in the state the action needs.
+bool renamedPath(int action, const char* path, tstr& out)
+{
+    int position = 0;
+    int length = findDisabledMarker(path, &position);
+    int pathLength = (int)strlen(path);
+    bool endsWithMarker = length > 0 && position + length == pathLength;
+    if (action == ACTION_DISABLE) {
+        if (endsWithMarker)
+            return false;
+        out.format("%s%c%s", path, '.', disabledMarker());
+        return true;
+    }
+    if (!endsWithMarker || position < 1 || path[position - 1] != '.')
+        return false;
+    out.assign(path, position - 1);
+    return true;
+}
+
+}  // namespace
+
+// The names of one folder listing, without regard to case: a snapshot entry
+// whose file was listed needs no further look at the disk.
+class NameSet {
+public:
+    void add(const char* name) { m_names.insert(_fold(name)); }
+    bool contains(const char* name) const { return m_names.count(_fold(name)) != 0; }
+
+private:
+    static std::string _fold(const char* name)
+    {
+        std::string folded(name);
+        if (!folded.empty())
+            CharLowerBuffA(&folded[0], (DWORD)folded.size());
+        return folded;
+    }
+    std::unordered_set<std::string> m_names;
+};
+
+// ---- Specs, defaults, migration
+
+bool parseFileSpec(const char* spec, FileSpec& out)
+{
+    out.path = "";
+    out.directory = false;
+    out.filtered = false;
+    if (!tisText(spec) || hasCharacterOf(spec, "|?\"<>"))
+        return false;
+    tstr path(spec);
+    size_t length = strlen(spec);
+    if (length >= 3 && strcmp(spec + length - 3, "\\*%") == 0) {
+        out.directory = out.filtered = true;
+        path.assign(spec, (int)length - 3);
+    } else if (length >= 2 && strcmp(spec + length - 2, "\\*") == 0) {
+        out.directory = true;
+        path.assign(spec, (int)length - 2);
+    }
+    // No other wildcard: it would name no file, and no folder would list.
+    if (hasCharacterOf(path, "*"))
+        return false;
+    // "$windows" alone or before a "\": "$windowsXP" is no Windows folder.
+    size_t prefix = strlen(WINDOWS_PREFIX);
+    if (_strnicmp(path, WINDOWS_PREFIX, prefix) == 0 && (path[prefix] == 0 || path[prefix] == '\\'))
+        out.path.format("%s%s", WU_getWindowsDirectory(), path.c_str() + prefix);
+    else
+        out.path = path;
+    // A relative path would depend on the current folder of the process.
+    const char* p = out.path;
+    bool drive = ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z')) && p[1] == ':' &&
+                 (p[2] == '\\' || (p[2] == 0 && out.directory));
+    bool unc = p[0] == '\\' && p[1] == '\\' && p[2] != 0;
+    return drive || unc;
+}
+
+void storeFileScannerDefaults()
+{
+    tProfile specs(PF_INI, KEY_MONITORED_FILES, nullptr);
+    if (!specs.isEmpty())
+        return;
+    int number = 1;
+    for (const char* spec : DEFAULT_SPECS) {
+        char name[8];
+        tsprintf(name, sizeof name, "%04d", number++);
+        specs.setString(name, spec);
+    }
+}
+
+void migrateFileSnapshot(const char* oldVersion)
+{
+    if (oldVersion == nullptr || strcmp(oldVersion, "1.500") >= 0)
+        return;
+    tProfile root(PF_INI, nullptr, nullptr);
+    if (root.hasSubkey(KEY_OLD_SNAPSHOT))
+        root.deleteKey(KEY_OLD_SNAPSHOT, true);
+}
+
+// ---- The run
+
+FileScanner::FileScanner(Reporter* reporter, bool quick) : Scanner(reporter), m_quick(quick) {}
+
+void FileScanner::run()
+{
+    tAssert::trace(TL_CALLS, "+FileScanner::run(quick=%d)", (int)m_quick);
+    // Held for the whole run: every profile below shares its tree.
+    tProfile root(PF_INI, nullptr, nullptr);
+    m_count = 0;
+    if (runState().m_review) {
+        // Only the startup folders: a gauge without a known total.
+        m_total = 0;
+        _scanStartupFolders(root);
+    } else {
+        if (!m_quick)
+            VORN_log("%s", msg(MSG_AREA_DEEP_FILE_SCAN));
+        root.getInt(KEY_TOTAL, &m_total, DEFAULT_TOTAL);
+        _scanStartupFolders(root);
+        _scanMonitoredSpecs(root);
+        // An unchanged total is not written: a run that found nothing new
+        // then leaves Orvane.ini as it was.
+        if (!runState().m_incomplete && ((int)m_count != m_total || !root.hasValue(KEY_TOTAL)))
+            root.setInt(KEY_TOTAL, (int)m_count);
+    }
+    tAssert::trace(TL_CALLS, "-FileScanner::run");
+}
+
+// One step of progress, over a file or folder path.
+void FileScanner::_step(const char* path)
+{
+    VORN_ASSERT(tisText(path));
+    progress(path);
+}
+
+void FileScanner::_scanStartupFolders(tProfile& root)
+{
+    tProfile area(root, KEY_STARTUP_FOLDERS);
+    if (!m_reporter->startSnapshot(area, MSG_AREA_STARTUP_FOLDERS, false))
+        return;
+    for (const auto& folder : STARTUP_FOLDERS) {
+        if (aborted())
+            break;
+        tProfile shellFolders(folder.root, SHELL_FOLDERS, PF_READONLY);
+        tstr path;
+        // A shortcut's content is read at each run anyway: no quick scan here.
+        if (shellFolders.getString(folder.value, path, "") && !path.isEmpty())
+            _scanDirectory(path, area, true, false);
+    }
+    m_reporter->endSnapshot();
+}
+
+void FileScanner::_scanMonitoredSpecs(tProfile& root)
+{
+    tProfile area(root, KEY_FILES);
+    tProfile specs(root, KEY_MONITORED_FILES, PF_READONLY);
+    int areaMessage = m_quick ? MSG_AREA_QUICK_FILE_SCAN : MSG_AREA_DEEP_FILE_SCAN;
+    if (!m_reporter->startSnapshot(area, areaMessage, false))
+        return;
+    tstr name, spec;
+    for (int i = 0; !aborted() && specs.enumValue(i, name); ++i) {
+        specs.getString(name, spec, "");
+        _scanSpec(area, spec);
+    }
+    if (!aborted())
+        _checkDeletedEntries(area, nullptr, nullptr);
+    m_reporter->endSnapshot();
+}
+
+void FileScanner::_scanSpec(tProfile& area, const char* spec)
+{
+    FileSpec parsed;
+    if (!parseFileSpec(spec, parsed)) {
+        m_reporter->reportWarning(this, msg(20), spec, PROBLEM_NEVER_NORMAL);
+        return;
+    }
+    // A single file is compared by content: one file costs little, and the
+    // files named singly are those whose times may be kept when changed.
+    if (parsed.directory)
+        _scanDirectory(parsed.path, area, parsed.filtered, m_quick);
+    else
+        _checkFile(parsed.path, parsed.path, area, false, false, nullptr);
+}
+
+void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, bool quick)
+{
+    tstrBuf<MAX_PATH> folder;
+    WU_getLongPathName(path, folder);
+    _step(folder);
+    tFileFinder finder;
+    // A folder that cannot be listed (missing, no access) keeps its records.
+    if (!finder.start(folder, "*"))
+        return;
+    tstrBuf<MAX_PATH> keyName(folder.c_str());
+    tstrReplaceChar(keyName.buffer(), '\\', '/');
+    tProfile key(area, keyName);
+    NameSet listed;
+    tstrBuf<MAX_PATH> full;
+    while (!aborted() && finder.next()) {
+        const WIN32_FIND_DATAA& entry = finder.data();
+        const char* name = entry.cFileName;
+        // A long name the code page cannot carry only has its short name to open it by.
+        if (strchr(name, '?') != nullptr && entry.cAlternateFileName[0] != 0)
+            name = entry.cAlternateFileName;
+        if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
+            continue;
+        tjoinPath(folder, name, full);
+        listed.add(name);
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            _checkSubdirectory(name, full, key, entry);
+        else
+            _checkFile(name, full, key, filter, quick, &entry);
+    }
+    finder.end();
+    if (!aborted())
+        _checkDeletedEntries(key, folder, &listed);
+}
+
+void FileScanner::_checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
+                             const WIN32_FIND_DATAA* entry)
+{
+    if (filter && matchesAny(name, runState().m_ignoredFiles))
+        return;
+    _step(path);
+    FileInfo snapshot(key, name);
+    FileInfo live(path, quick, entry);
+    if ((live.flags() & FI_UNREADABLE) && !pathExists(path))
+        return;
+    bool isVolatile = filter && matchesAny(name, runState().m_volatileFiles);
+    bool compared = !(snapshot.flags() & FI_VOLATILE_USER) && !isVolatile;
+    bool changed = false;
+    if (compared) {
+        live.computeHash(HASH_OWN);
+        changed = !live.compareWith(snapshot) && !snapshot.isMissing();
+    }
+
+    int topic = 0;
+    if (snapshot.isMissing()) {
+        topic = HELP_FILE_CREATED;
+    } else if (live.flags() & FI_UNREADABLE) {
+        if (!(snapshot.flags() & FI_UNREADABLE))
+            topic = HELP_FILE_UNREADABLE;
+    } else if (!compared) {
+        if (isVolatile && !(snapshot.flags() & FI_VOLATILE_PATTERN)) {
+            snapshot.addFlags(FI_VOLATILE_PATTERN);
+            snapshot.save();
+        }
+    } else if (changed) {
+        if (snapshot.flags() & FI_VOLATILE_PATTERN) {
+            // Volatile by a pattern that no longer matches: compare from now on.
+            snapshot.clearFlags(FI_VOLATILE_PATTERN);
+            snapshot.copyFrom(live);
+            snapshot.save();
+        } else {
+            topic = HELP_FILE_MODIFIED;
+        }
+    }
+    if (topic == 0 && runState().m_review)
+        topic = HELP_FILE_REVIEW;
+    if (topic != 0)
+        _reportFile(topic, name, path, key, live, snapshot, isVolatile, changed);
+}
+
+void FileScanner::_checkSubdirectory(const char* name, const char* path, tProfile& key,
+                                     const WIN32_FIND_DATAA& entry)
+{
+    _step(path);
+    FileInfo snapshot(key, name);
+    if (!snapshot.isMissing() && !snapshot.isFile())
+        return;
+    tstr item;
+    item.format(msg(123), path);
+    appendAttributes(item, entry.dwFileAttributes);
+    unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE;
+    if (hasDisabledMarker(path))
+        flags |= PROBLEM_DISABLED;
+    _report(KIND_FILE_NEW, HELP_DIRECTORY_CREATED, item, msg(29), flags, path, name, key);
+}
+
+// Entries whose file or folder is gone: forgotten, or reported with
+// MonitorDeletedFiles. `folder` is null for the single files of the area.
+void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const NameSet* listed)
+{
+    tstr entry, name, path;
+    for (int i = 0; !aborted() && key.enumValue(i, entry);) {
+        if (TINI_sameName(entry, KEY_SNAPSHOT_DATE)) {
+            ++i;
+            continue;
+        }
+        name = entry;
+        tstrHtmlDecode(name.buffer(), name.length() + 1, name.c_str(), name.length());
+        if (listed != nullptr && listed->contains(name)) {
+            ++i;
+            continue;
+        }
+        FileInfo record(key, name);
+        if (folder != nullptr)
+            tjoinPath(folder, name, path);
+        else
+            path = name;
+        if (record.isMissing() || (record.flags() & FI_VOLATILE_USER) || pathExists(path)) {
+            ++i;
+            continue;
+        }
+        if (runState().m_monitorDeletedFiles) {
+            _reportDeleted(name, path, key, record);
+            ++i;
+        } else if (!record.remove()) {
+            ++i;  // the same index holds the next entry only when this one went
+        }
+    }
+}
+
+// ---- Problems
+
+void FileScanner::_reportFile(int helpTopic, const char* name, const char* path, tProfile& key, FileInfo& live,
+                              FileInfo& snapshot, bool isVolatile, bool changed)
+{
+    bool review = helpTopic == HELP_FILE_REVIEW;
+    tstr item, description, shortcut;
+    fileTitle(path, live, snapshot, item);
+    shortcutDescription(live, snapshot, shortcut);
+    if (review) {
+        // The item as it was before it was disabled.
+        removeDisabledMarker(item);
+        removeDisabledMarker(item);
+        description = shortcut;
+    } else {
+        appendDescription(item, shortcut);
+        if (helpTopic == HELP_FILE_CREATED) {
+            description = msg(26);
+        } else if (helpTopic == HELP_FILE_UNREADABLE) {
+            description = msg(28);
+        } else if (live.isShortcut()) {
+            live.describeShortcut(shortcut);
+            description.format("%s%s", msg(122), shortcut.c_str());
+        } else {
+            description = msg(27);
+        }
+    }
+    unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    if (review)
+        flags |= PROBLEM_UNCHANGED;
+    if (snapshot.isMissing() || changed)
+        flags |= PROBLEM_CAN_BE_VOLATILE;
+    if (hasDisabledMarker(path))
+        flags |= PROBLEM_DISABLED;
+    unsigned kind = helpTopic == HELP_FILE_CREATED ? KIND_FILE_NEW : KIND_FILE_CHANGED;
+    Problem* problem = TCOUNT::count(TC_PROBLEM, new Problem(this, kind, helpTopic, item, description, flags),
+                                     __FILE__, __LINE__);
+    problem->m_numbers[0] = (isVolatile ? FILE_STATE_VOLATILE : 0) |
+                            ((live.flags() & FI_UNREADABLE) ? FILE_STATE_UNREADABLE : 0);
+    problem->m_texts[0] = path;
+    problem->m_texts[1] = name;
+    problem->m_texts[2] = key.keyPath();
+    problem->m_texts[3] = live.quickHash();
+    problem->m_texts[4] = live.deepHash();
+    m_reporter->report(problem);
+}
+
+void FileScanner::_reportDeleted(const char* name, const char* path, tProfile& key, const FileInfo& record)
+{
+    tstr item;
+    if (!record.isFile()) {
+        item.format(msg(123), path);
+    } else if (record.isShortcut()) {
+        tstr shortcut;
+        item.format(msg(125), name, path);
+        record.describeShortcut(shortcut);
+        appendDescription(item, shortcut);
+    } else {
+        item.format(msg(124), path);
+    }
+    int topic = record.isFile() ? HELP_FILE_DELETED : HELP_DIRECTORY_DELETED;
+    Problem* problem =
+        TCOUNT::count(TC_PROBLEM, new Problem(this, KIND_FILE_CHANGED, topic, item, msg(record.isFile() ? 143 : 145),
+                                              PROBLEM_CAN_BE_VOLATILE),
+                      __FILE__, __LINE__);
+    problem->m_texts[1] = name;
+    problem->m_texts[2] = key.keyPath();
+    m_reporter->report(problem);
+}
+
+void FileScanner::_report(unsigned kind, int helpTopic, const char* item, const char* description, unsigned flags,
+                          const char* path, const char* name, tProfile& key)
+{
+    Problem* problem = TCOUNT::count(TC_PROBLEM, new Problem(this, kind, helpTopic, item, description, flags),
+                                     __FILE__, __LINE__);
+    problem->m_texts[0] = path;
+    problem->m_texts[1] = name;
+    problem->m_texts[2] = key.keyPath();
+    m_reporter->report(problem);
+}
+
+// ---- Actions
+
+bool FileScanner::applyAction(Problem* problem)
+{
+    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    if (problem == nullptr)
+        return false;
+    tProfile key(PF_INI, problem->m_texts[2], nullptr);
+    FileInfo record(key, problem->m_texts[1]);
+    int action = problem->m_action;
+    bool keep = action == ACTION_CONFIRM || action == ACTION_VOLATILE;
+    bool change = action == ACTION_DISABLE || action == ACTION_ENABLE || action == ACTION_REMOVE;
+    switch (problem->m_helpTopic) {
+    case HELP_DIRECTORY_CREATED:
+        if (keep) {
+            FileInfo live(problem->m_texts[0], true);
+            record.copyFrom(live);
+            if (action == ACTION_VOLATILE)
+                record.addFlags(FI_VOLATILE_USER);
+            return record.save();
+        }
+        if (change)
+            return _fileAction(problem, record);
+        break;
+    case HELP_FILE_DELETED:
+    case HELP_DIRECTORY_DELETED:
+        if (action == ACTION_CONFIRM)
+            return record.remove();
+        if (action == ACTION_VOLATILE) {
+            // Never reported again, never forgotten.
+            record.addFlags(FI_VOLATILE_USER);
+            return record.save();
+        }
+        break;
+    case HELP_FILE_CREATED:
+    case HELP_FILE_UNREADABLE:
+    case HELP_FILE_MODIFIED:
+    case HELP_FILE_REVIEW:
+        if (keep)
+            return _confirmFile(problem, record);
+        if (change)
+            return _fileAction(problem, record);
+        break;
+    }
+    VORN_ASSERT_MSG(false, "FileScanner::applyAction: unsupported action");
+    return false;
+}
+
+// Confirm or Volatile: the file as the scan saw it goes into the snapshot.
+bool FileScanner::_confirmFile(Problem* problem, FileInfo& record)
+{
+    FileInfo live(problem->m_texts[0], true);
+    if (live.isShortcut())
+        live.computeHash(HASH_OWN);
+    else
+        live.setHashes(problem->m_texts[3], problem->m_texts[4]);
+    record.copyFrom(live);
+    if (problem->m_action == ACTION_VOLATILE)
+        record.addFlags(FI_VOLATILE_USER);
+    if (problem->m_numbers[0] & FILE_STATE_VOLATILE)
+        record.addFlags(FI_VOLATILE_PATTERN);
+    if (problem->m_numbers[0] & FILE_STATE_UNREADABLE)
+        record.addFlags(FI_UNREADABLE);
+    return record.save();
+}
+
+bool FileScanner::_fileAction(Problem* problem, FileInfo& record)
+{
+    if (problem->m_action == ACTION_REMOVE)
+        return _recycle(problem, record);
+    return _rename(problem, record);
+}
+
+// Disable or re-enable: the file changes its name, its record follows.
+bool FileScanner::_rename(Problem* problem, FileInfo& record)
+{
+    int action = problem->m_action;
+    tstr oldPath(problem->m_texts[0]);
+    tstr newPath;
+    if (!renamedPath(action, oldPath, newPath)) {
+        VORN_ASSERT_MSG(false, action == ACTION_DISABLE ? "FileScanner: the file is disabled already"
+                                                        : "FileScanner: the file is not disabled");
+        return false;
+    }
+    // What holds the name already goes to the recycle bin, where it can be had back.
+    if (pathExists(newPath))
+        WU_recycle(newPath, false);
+    if (!MoveFileA(oldPath, newPath)) {
+        showFailure(62, oldPath);
+        return false;
+    }
+    FileInfo live(newPath, true);
+    live.computeHash(HASH_DEEP);
+    live.computeHash(HASH_QUICK);
+    record.copyFrom(live);
+    // A single file's entry is named by its path, a folder's by the file name.
+    bool single = strcmp(problem->m_texts[1], oldPath) == 0;
+    const char* newName = single ? newPath.c_str() : tsplitPath(newPath);
+    record.rename(newName);
+    VORN_log(msg(action == ACTION_DISABLE ? 126 : 128), oldPath.c_str());
+    problem->m_texts[1] = newName;
+    problem->m_texts[0] = newPath;
+    return true;
+}
+
+bool FileScanner::_recycle(Problem* problem, FileInfo& record)
+{
+    const char* path = problem->m_texts[0];
+    if (!WU_recycle(path, false)) {
+        showFailure(63, path);
+        return false;
+    }
+    record.remove();
+    VORN_log(msg(127), path);
+    return true;
+}

@@ -1,0 +1,95 @@
+// The file scanner: the Start-menu startup folders and the monitored
+// directories and single files, compared file by file with their records in
+// the snapshot (fileInfo.h), and the file side of the item actions.
+//
+// Monitored specs are the string values of the settings key "MonitoredFiles":
+//   "$windows..."  the Windows folder at the start of the spec
+//   "dir\*"        every entry of the folder (not the contents of its subfolders)
+//   "dir\*%"       the same with the name filters IgnoredFiles and VolatileFiles
+//   anything else  one file
+//
+// Snapshot: the areas "startupFolders" and "files" of Orvane.ini, each with a
+// subkey per folder (its long path with "/" for "\") holding one entry per
+// file or subfolder; single files are entries of "files" under their path.
+#pragma once
+
+#include "scanner.h"
+
+#include "t_string.h"
+
+#include <windows.h>
+
+class FileInfo;
+class Problem;
+class tProfile;
+class NameSet;
+
+// Kinds of the file scanner's problems.
+enum { KIND_FILE_NEW = 0x100000, KIND_FILE_CHANGED = 0x200000 };
+
+// Help topics of the file scanner's problems; they also tell applyAction
+// what the problem is about.
+enum FileHelpTopic {
+    HELP_FILE_CREATED = 30,
+    HELP_FILE_UNREADABLE = 31,
+    HELP_FILE_MODIFIED = 32,
+    HELP_FILE_REVIEW = 33,
+    HELP_FILE_DELETED = 34,
+    HELP_DIRECTORY_CREATED = 35,
+    HELP_DIRECTORY_DELETED = 36
+};
+
+// Bits of a file problem's m_numbers[0].
+enum { FILE_STATE_VOLATILE = 1, FILE_STATE_UNREADABLE = 2 };
+
+// One monitored spec, parsed.
+struct FileSpec {
+    tstr path;       // the folder (without the final "\*") or the file, "$windows" expanded
+    bool directory;  // the spec ended with "\*" or "\*%"
+    bool filtered;   // it ended with "\*%": IgnoredFiles and VolatileFiles apply
+};
+
+// Parses a monitored spec. False for a malformed one: a "|", "?", double
+// quote, "<" or ">", a "*" anywhere but in the final "\*", or a path that is
+// not absolute ("X:\..." or "\\server\...") once "$windows" is expanded.
+bool parseFileSpec(const char* spec, FileSpec& out);
+
+// Writes the built-in monitored specs as "0001", "0002", ... when
+// "MonitoredFiles" holds nothing.
+void storeFileScannerDefaults();
+// Versions before 1.500 kept their file snapshot under "directories": it goes.
+void migrateFileSnapshot(const char* oldVersion);
+
+class FileScanner : public Scanner {
+public:
+    // `quick`: compare files by their times (content only when they changed)
+    // rather than by their content.
+    FileScanner(Reporter* reporter, bool quick);
+
+    void run() override;
+    bool applyAction(Problem* problem) override;
+
+private:
+    void _scanStartupFolders(tProfile& root);
+    void _scanMonitoredSpecs(tProfile& root);
+    void _scanSpec(tProfile& area, const char* spec);
+    void _scanDirectory(const char* path, tProfile& area, bool filter, bool quick);
+    void _checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
+                    const WIN32_FIND_DATAA* entry);
+    void _checkSubdirectory(const char* name, const char* path, tProfile& key, const WIN32_FIND_DATAA& entry);
+    void _checkDeletedEntries(tProfile& key, const char* folder, const NameSet* listed);
+
+    void _reportFile(int helpTopic, const char* name, const char* path, tProfile& key, FileInfo& live,
+                     FileInfo& snapshot, bool isVolatile, bool changed);
+    void _reportDeleted(const char* name, const char* path, tProfile& key, const FileInfo& record);
+    void _report(unsigned kind, int helpTopic, const char* item, const char* description, unsigned flags,
+                 const char* path, const char* name, tProfile& key);
+
+    void _step(const char* path);
+    bool _confirmFile(Problem* problem, FileInfo& record);
+    bool _fileAction(Problem* problem, FileInfo& record);
+    bool _rename(Problem* problem, FileInfo& record);
+    bool _recycle(Problem* problem, FileInfo& record);
+
+    bool m_quick;   // quick scan of the monitored folders
+};

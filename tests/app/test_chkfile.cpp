@@ -1,0 +1,752 @@
+// The file scanner on real folders of the test prefix: the Windows folder,
+// the user's startup folder, drive C: and temporary folders named by custom
+// specs. Each test starts from an empty Orvane.ini, so its first run records
+// the snapshot; the scanner is driven directly, with a Main as reporter.
+//
+// The program's AppData is a temporary folder of its own (set before any
+// folder is computed). Files put in the Windows folder, the startup folder
+// or C:\ are removed by the test that made them, whatever its outcome.
+#include "chkFile.h"
+
+#include "fileInfo.h"
+#include "main.h"
+#include "messages.h"
+#include "problem.h"
+#include "ui.h"
+
+#include "t_count.h"
+#include "t_file.h"
+#include "t_inicache.h"
+#include "tprofile.h"
+#include "win32/wutil.h"
+
+#include "app_data.h"
+#include "assert_capture.h"
+#include "dialog_answerer.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// This program's own AppData (Orvane.ini and the logs), set before anything
+// computes the folders.
+const std::string g_appData = useOwnAppData("orvane_chkfile");
+
+class FileScannerEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        installDefaultMessages();
+        tIniCache::start(1);
+        CoInitialize(nullptr);
+    }
+    void TearDown() override
+    {
+        CoUninitialize();
+        tIniCache::end();
+    }
+};
+
+testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new FileScannerEnvironment);
+
+// ---- Places and files
+
+std::string windowsFolder()
+{
+    return WU_getWindowsDirectory();
+}
+
+std::string userStartupFolder()
+{
+    tProfile folders(HKEY_CURRENT_USER, "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders",
+                     PF_READONLY);
+    tstr path;
+    folders.getString("startup", path, "");
+    return path.c_str();
+}
+
+std::string longPath(const std::string& path)
+{
+    tstr result;
+    WU_getLongPathName(path.c_str(), result);
+    return result.c_str();
+}
+
+// A name no other test program uses.
+std::string uniqueName(const char* stem, const char* extension)
+{
+    return std::string("orvane_") + stem + "_" + std::to_string(GetCurrentProcessId()) + extension;
+}
+
+// Removes the files and folders it was given, at the end of the test.
+class Leftovers {
+public:
+    ~Leftovers()
+    {
+        for (auto it = m_paths.rbegin(); it != m_paths.rend(); ++it) {
+            SetFileAttributesA(it->c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (!DeleteFileA(it->c_str())) {
+                removeTree(*it);
+                RemoveDirectoryA(it->c_str());
+            }
+        }
+    }
+    const std::string& add(const std::string& path)
+    {
+        m_paths.push_back(path);
+        return m_paths.back();
+    }
+
+private:
+    std::vector<std::string> m_paths;
+};
+
+// Gives a file back its content and times at the end of the test.
+class Restorer {
+public:
+    explicit Restorer(const std::string& path) : m_path(path), m_content(readFile(path))
+    {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        m_saved = GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) != 0;
+        m_write = data.ftLastWriteTime;
+    }
+    ~Restorer()
+    {
+        if (!m_saved)
+            return;
+        writeFile(m_path, m_content);
+        setWriteTime(m_path, m_write);
+    }
+    static bool setWriteTime(const std::string& path, const FILETIME& time)
+    {
+        HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        bool set = SetFileTime(file, nullptr, nullptr, &time) != 0;
+        CloseHandle(file);
+        return set;
+    }
+    const FILETIME& writeTime() const { return m_write; }
+
+private:
+    std::string m_path;
+    std::string m_content;
+    bool m_saved;
+    FILETIME m_write;
+};
+
+FILETIME writeTimeOf(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data);
+    return data.ftLastWriteTime;
+}
+
+bool makeShortcut(const std::string& path, const std::string& target, const char* arguments,
+                  const std::string& folder)
+{
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, (void**)&link)))
+        return false;
+    link->SetPath(target.c_str());
+    link->SetArguments(arguments);
+    link->SetWorkingDirectory(folder.c_str());
+    IPersistFile* file = nullptr;
+    bool saved = false;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, (void**)&file))) {
+        wchar_t wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        saved = SUCCEEDED(file->Save(wide, TRUE));
+        file->Release();
+    }
+    link->Release();
+    return saved;
+}
+
+bool contains(const char* text, const std::string& part)
+{
+    return std::string(text).find(part) != std::string::npos;
+}
+
+// ---- The reporter: Main with the settings a run reads, at full speed.
+
+class TestMain : public Main {
+public:
+    TestMain()
+    {
+        m_checkingSpeed = 100;
+        m_incomplete = false;
+        m_volatileFiles.split(msg(MSG_DEFAULT_VOLATILE_FILES), ",");
+        m_ignoredFiles.split(msg(MSG_DEFAULT_IGNORED_FILES), ",");
+    }
+
+    void clearProblems()
+    {
+        for (Problem* problem : m_problems)
+            delete TCOUNT::uncount(TC_PROBLEM, problem);
+        m_problems.clear();
+    }
+};
+
+class FileScannerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        tstr settings;
+        tjoinPath(tdataFolder(0), "Orvane.ini", settings);
+        DeleteFileA(settings);
+        m_main.reset(new TestMain);
+        setSpecs({});
+    }
+    void TearDown() override
+    {
+        m_scanner.reset();
+        m_main.reset();
+    }
+
+    void setSpecs(const std::vector<std::string>& specs)
+    {
+        tProfile monitored(PF_INI, "MonitoredFiles", nullptr);
+        monitored.clear();
+        int number = 1;
+        for (const std::string& spec : specs) {
+            char name[8];
+            snprintf(name, sizeof name, "%04d", number++);
+            monitored.setString(name, spec.c_str());
+        }
+    }
+
+    // One run of a new scanner; the problems it left belong to Main.
+    const std::vector<Problem*>& scan(bool quick)
+    {
+        m_main->clearProblems();
+        m_scanner.reset(new FileScanner(m_main.get(), quick));
+        m_scanner->run();
+        return m_main->m_problems;
+    }
+
+    // What the last run reported, for failure messages.
+    std::string listed() const
+    {
+        std::string text;
+        for (const Problem* problem : m_main->m_problems)
+            text += std::string("\n  ") + problem->m_item.c_str() + ": " + problem->m_description.c_str();
+        return text;
+    }
+
+    std::vector<Problem*> about(const std::string& part) const
+    {
+        std::vector<Problem*> found;
+        for (Problem* problem : m_main->m_problems)
+            if (contains(problem->m_item, part))
+                found.push_back(problem);
+        return found;
+    }
+
+    bool apply(Problem* problem, int action)
+    {
+        return problem->setAction(action) && m_scanner->applyAction(problem);
+    }
+
+    // The name of a folder's snapshot key, and its path from the root.
+    static std::string keyName(const std::string& folder)
+    {
+        std::string name = longPath(folder);
+        for (char& c : name)
+            if (c == '\\')
+                c = '/';
+        return name;
+    }
+    static std::string folderKey(const char* area, const std::string& folder)
+    {
+        return std::string(area) + "\\" + keyName(folder);
+    }
+
+    // The entry text of `name` (unescaped) in the snapshot key, "<none>" when absent.
+    static std::string entry(const std::string& key, const std::string& name)
+    {
+        tProfile profile(PF_INI | PF_READONLY, key.c_str(), nullptr);
+        tstr escaped, text;
+        FileInfo::entryName(name.c_str(), escaped);
+        profile.getString(escaped, text, "<none>");
+        return text.c_str();
+    }
+
+    std::unique_ptr<TestMain> m_main;
+    std::unique_ptr<FileScanner> m_scanner;
+};
+
+// ---- Specs
+
+TEST(FileSpec, ParsesFoldersFiltersAndFiles)
+{
+    const std::string windows = windowsFolder();
+    const struct {
+        const char* spec;
+        bool valid;
+        std::string path;
+        bool directory;
+        bool filtered;
+    } cases[] = {
+        {"c:\\*", true, "c:", true, false},
+        {"$windows\\*%", true, windows, true, true},
+        {"$WINDOWS\\system32\\*%", true, windows + "\\system32", true, true},
+        {"$windows\\system32\\drivers\\etc\\hosts", true, windows + "\\system32\\drivers\\etc\\hosts", false, false},
+        {"$windows", true, windows, false, false},
+        {"d:\\data\\*", true, "d:\\data", true, false},
+        {"\\\\server\\share\\*", true, "\\\\server\\share", true, false},
+        {"c:\\a%", true, "c:\\a%", false, false},
+        {"c:\\a|b\\*", false, "", false, false},
+        {"c:\\what?.exe", false, "", false, false},
+        {"c:\\\"quoted\"", false, "", false, false},
+        {"c:\\<x>\\*", false, "", false, false},
+        {"c:\\x>", false, "", false, false},
+        {"c:\\*.exe", false, "", false, false},
+        {"c:\\*\\x", false, "", false, false},
+        {"$windowsXP\\*", false, "", false, false},
+        {"windows\\*", false, "", false, false},
+        {"c:", false, "", false, false},
+        {"", false, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        FileSpec spec;
+        ASSERT_EQ(parseFileSpec(c.spec, spec), c.valid);
+        if (!c.valid)
+            continue;
+        EXPECT_STREQ(spec.path, c.path.c_str());
+        EXPECT_EQ(spec.directory, c.directory);
+        EXPECT_EQ(spec.filtered, c.filtered);
+    }
+}
+
+TEST_F(FileScannerTest, DefaultSpecsAreStoredOnlyIntoAnEmptyList)
+{
+    setSpecs({});
+    storeFileScannerDefaults();
+    tProfile monitored(PF_INI | PF_READONLY, "MonitoredFiles", nullptr);
+    const char* expected[] = {
+        "c:\\*",
+        "$windows\\*%",
+        "$windows\\system32\\*%",
+        "$windows\\system32\\drivers\\*%",
+        "$windows\\system\\*%",
+        "$windows\\system\\iosubsys\\*%",
+        "$windows\\system\\vmm32\\*%",
+        "$windows\\wininit.ini",
+        "$windows\\system\\autoexec.nt",
+        "$windows\\system\\config.nt",
+        "$windows\\system32\\drivers\\etc\\hosts",
+    };
+    tstr name, spec;
+    int count = 0;
+    for (int i = 0; monitored.enumValue(i, name); ++i, ++count) {
+        ASSERT_LT(i, 11);
+        char expectedName[8];
+        snprintf(expectedName, sizeof expectedName, "%04d", i + 1);
+        EXPECT_STREQ(name, expectedName);
+        monitored.getString(name, spec, "");
+        EXPECT_STREQ(spec, expected[i]);
+        FileSpec parsed;
+        EXPECT_TRUE(parseFileSpec(spec, parsed));
+    }
+    EXPECT_EQ(count, 11);
+    monitored.close();
+
+    setSpecs({"c:\\mine\\*"});
+    storeFileScannerDefaults();
+    tProfile mine(PF_INI | PF_READONLY, "MonitoredFiles", nullptr);
+    EXPECT_TRUE(mine.enumValue(0, name));
+    EXPECT_FALSE(mine.enumValue(1, name));
+}
+
+TEST_F(FileScannerTest, MigrationFromOldVersionsDropsTheOldSnapshot)
+{
+    const struct {
+        const char* version;
+        bool dropped;
+    } cases[] = {{"1.10", true}, {"1.200", true}, {"1.500", false}, {"1.501", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        {
+            tProfile old(PF_INI, "directories\\c:/windows", nullptr);
+            old.setString("a.exe", "1,a,b");
+            tProfile files(PF_INI, "files", nullptr);
+            files.setString("snapshotDate", "2006/03/05");
+        }
+        migrateFileSnapshot(c.version);
+        tProfile root(PF_INI | PF_READONLY, nullptr, nullptr);
+        EXPECT_EQ(root.hasSubkey("directories"), !c.dropped);
+        EXPECT_TRUE(root.hasSubkey("files"));
+    }
+}
+
+TEST_F(FileScannerTest, MalformedSpecsAreReportedOncePerRun)
+{
+    TempFolder folder("orvane_chkfile");
+    writeFile(folder.file("a.exe"), "a");
+    const std::vector<std::string> bad = {"c:\\a|b\\*", "c:\\what?.exe", "c:\\\"quoted\"", "c:\\<x>\\*"};
+    std::vector<std::string> specs = bad;
+    specs.push_back(folder.path() + "\\*");
+    setSpecs(specs);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const auto& problems = scan(true);
+        ASSERT_EQ(problems.size(), bad.size()) << listed();
+        for (size_t i = 0; i < bad.size(); ++i) {
+            EXPECT_STREQ(problems[i]->m_item, bad[i].c_str());
+            EXPECT_STREQ(problems[i]->m_description, msg(20));
+            EXPECT_EQ(problems[i]->m_flags, (unsigned)PROBLEM_NEVER_NORMAL);
+            EXPECT_EQ(problems[i]->m_area, MSG_AREA_QUICK_FILE_SCAN);
+        }
+    }
+    EXPECT_NE(entry(folderKey("files", folder.path()), "a.exe"), "<none>");
+}
+
+// ---- Recording and comparing
+
+TEST_F(FileScannerTest, AFirstRunRecordsSilentlyAndAQuickRunOpensNoUnchangedFile)
+{
+    TempFolder folder("orvane_chkfile");
+    writeFile(folder.file("tool.exe"), "tool");
+    writeFile(folder.file("lib.dll"), "library");
+    writeFile(folder.file("locked.bin"), "locked later");
+    CreateDirectoryA(folder.file("sub").c_str(), nullptr);
+    setSpecs({folder.path() + "\\*%", "$windows\\*%", "$windows\\system32\\drivers\\etc\\hosts", "c:\\*"});
+
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    unsigned recorded = m_scanner->count();
+    std::string key = folderKey("files", folder.path());
+    EXPECT_EQ(entry(key, "tool.exe").substr(0, 2), "1,");
+    EXPECT_EQ(entry(key, "sub"), "0");
+    EXPECT_NE(entry("files", windowsFolder() + "\\system32\\drivers\\etc\\hosts"), "<none>");
+    tProfile root(PF_INI | PF_READONLY, nullptr, nullptr);
+    int total = 0;
+    root.getInt("TotalNbFiles", &total, -1);
+    EXPECT_EQ(total, (int)recorded);
+    root.close();
+
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_EQ(m_scanner->count(), recorded);
+    EXPECT_TRUE(scan(false).empty()) << listed();
+
+    // Nobody can read the file now; its times are those recorded.
+    HANDLE lock = CreateFileA(folder.file("locked.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    const auto& deep = scan(false);
+    ASSERT_EQ(deep.size(), 1u) << listed();
+    EXPECT_EQ(deep[0]->m_helpTopic, HELP_FILE_UNREADABLE);
+    EXPECT_STREQ(deep[0]->m_description, msg(28));
+    EXPECT_EQ(deep[0]->m_flags & 3u, 3u);
+    EXPECT_EQ(deep[0]->m_area, MSG_AREA_DEEP_FILE_SCAN);
+    CloseHandle(lock);
+    EXPECT_TRUE(scan(false).empty()) << listed();
+}
+
+TEST_F(FileScannerTest, ChangedTimesWithTheSameContentAreAbsorbedAndContentChangesReported)
+{
+    TempFolder folder("orvane_chkfile");
+    std::string path = folder.file("doc.bin");
+    writeFile(path, "version 1");
+    setSpecs({folder.path() + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    std::string key = folderKey("files", folder.path());
+    std::string recorded = entry(key, "doc.bin");
+
+    FILETIME later = writeTimeOf(path);
+    later.dwHighDateTime += 1;
+    ASSERT_TRUE(Restorer::setWriteTime(path, later));
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    std::string absorbed = entry(key, "doc.bin");
+    EXPECT_NE(absorbed, recorded);
+    // Only the quick hash moved: same flags, same content hash.
+    EXPECT_EQ(absorbed.substr(absorbed.rfind(',')), recorded.substr(recorded.rfind(',')));
+    EXPECT_TRUE(scan(false).empty()) << listed();
+
+    writeFile(path, "version 2");
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick" : "deep");
+        const auto& problems = scan(quick);
+        ASSERT_EQ(problems.size(), 1u) << listed();
+        EXPECT_EQ(problems[0]->m_helpTopic, HELP_FILE_MODIFIED);
+        EXPECT_EQ(problems[0]->m_kind, (unsigned)KIND_FILE_CHANGED);
+        EXPECT_STREQ(problems[0]->m_description, msg(27));
+        EXPECT_STREQ(problems[0]->m_item, ("File " + path).c_str());
+        EXPECT_EQ(problems[0]->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    }
+    Problem* modified = m_main->m_problems[0];
+    EXPECT_TRUE(apply(modified, ACTION_CONFIRM));
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_TRUE(scan(false).empty()) << listed();
+
+    // Content changed behind unchanged times: only the deep scan sees it.
+    FILETIME kept = writeTimeOf(path);
+    writeFile(path, "version 3");
+    ASSERT_TRUE(Restorer::setWriteTime(path, kept));
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_EQ(scan(false).size(), 1u) << listed();
+}
+
+TEST_F(FileScannerTest, TheHostsFileIsComparedByContentInBothScans)
+{
+    std::string hosts = windowsFolder() + "\\system32\\drivers\\etc\\hosts";
+    Restorer restorer(hosts);
+    setSpecs({"$windows\\system32\\drivers\\etc\\hosts"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+
+    FILETIME kept = writeTimeOf(hosts);
+    writeFile(hosts, readFile(hosts) + "10.0.0.1 example.test\r\n");
+    ASSERT_TRUE(Restorer::setWriteTime(hosts, kept));
+    for (bool quick : {true, false}) {
+        SCOPED_TRACE(quick ? "quick" : "deep");
+        const auto& problems = scan(quick);
+        ASSERT_EQ(problems.size(), 1u) << listed();
+        EXPECT_EQ(problems[0]->m_helpTopic, HELP_FILE_MODIFIED);
+        EXPECT_STREQ(problems[0]->m_item, ("File " + hosts).c_str());
+        EXPECT_STREQ(problems[0]->m_texts[1], hosts.c_str());
+        EXPECT_STREQ(problems[0]->m_texts[2], "files");
+    }
+}
+
+TEST_F(FileScannerTest, VolatileAndIgnoredNamesInTheWindowsFolder)
+{
+    Leftovers leftovers;
+    const std::string windows = windowsFolder();
+    const std::string log = leftovers.add(windows + "\\" + uniqueName("test", ".log"));
+    const std::string text = leftovers.add(windows + "\\" + uniqueName("test", ".txt"));
+    const std::string rootText = leftovers.add("C:\\" + uniqueName("test", ".txt"));
+    setSpecs({"$windows\\*%", "c:\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    std::string key = folderKey("files", windows);
+
+    writeFile(log, "first line\r\n");
+    const auto& created = scan(true);
+    ASSERT_EQ(created.size(), 1u) << listed();
+    EXPECT_EQ(created[0]->m_helpTopic, HELP_FILE_CREATED);
+    EXPECT_EQ(created[0]->m_kind, (unsigned)KIND_FILE_NEW);
+    EXPECT_STREQ(created[0]->m_description, msg(26));
+    EXPECT_EQ(created[0]->m_numbers[0], FILE_STATE_VOLATILE);
+    EXPECT_TRUE(apply(created[0], ACTION_CONFIRM));
+    EXPECT_EQ(entry(key, uniqueName("test", ".log")), "5");
+
+    writeFile(log, "first line\r\nsecond line\r\n");
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_TRUE(scan(false).empty()) << listed();
+    unsigned counted = m_scanner->count();
+
+    writeFile(text, "ignored");
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_EQ(m_scanner->count(), counted);
+    EXPECT_EQ(entry(key, uniqueName("test", ".txt")), "<none>");
+
+    writeFile(rootText, "not ignored at the root");
+    const auto& root = scan(true);
+    ASSERT_EQ(root.size(), 1u) << listed();
+    EXPECT_EQ(root[0]->m_helpTopic, HELP_FILE_CREATED);
+    EXPECT_EQ(_stricmp(root[0]->m_texts[0], rootText.c_str()), 0) << root[0]->m_texts[0].c_str();
+    EXPECT_EQ(root[0]->m_numbers[0], 0);
+}
+
+TEST_F(FileScannerTest, ANewFolderInSystem32IsReportedOnceWithoutItsFiles)
+{
+    Leftovers leftovers;
+    const std::string system32 = windowsFolder() + "\\system32";
+    const std::string folder = leftovers.add(system32 + "\\" + uniqueName("test", ""));
+    setSpecs({"$windows\\system32\\*%"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    writeFile(folder + "\\inner.exe", "inner");
+    const auto& problems = scan(true);
+    ASSERT_EQ(problems.size(), 1u) << listed();
+    EXPECT_EQ(problems[0]->m_helpTopic, HELP_DIRECTORY_CREATED);
+    EXPECT_EQ(problems[0]->m_kind, (unsigned)KIND_FILE_NEW);
+    EXPECT_STREQ(problems[0]->m_description, msg(29));
+    EXPECT_STREQ(problems[0]->m_item, ("Directory " + folder).c_str());
+    EXPECT_EQ(problems[0]->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_TRUE(apply(problems[0], ACTION_CONFIRM));
+    EXPECT_EQ(entry(folderKey("files", system32), uniqueName("test", "")), "0");
+
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    // Its files were never looked at.
+    tProfile files(PF_INI | PF_READONLY, "files", nullptr);
+    EXPECT_FALSE(files.hasSubkey(keyName(folder).c_str()));
+}
+
+// ---- Deleted files
+
+TEST_F(FileScannerTest, DeletedEntriesAreForgottenOrReportedAndVolatileKeepsThem)
+{
+    TempFolder folder("orvane_chkfile");
+    writeFile(folder.file("a.exe"), "a");
+    writeFile(folder.file("b.exe"), "b");
+    CreateDirectoryA(folder.file("sub").c_str(), nullptr);
+    setSpecs({folder.path() + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    std::string key = folderKey("files", folder.path());
+
+    DeleteFileA(folder.file("a.exe").c_str());
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_EQ(entry(key, "a.exe"), "<none>");
+
+    m_main->m_monitorDeletedFiles = true;
+    DeleteFileA(folder.file("b.exe").c_str());
+    RemoveDirectoryA(folder.file("sub").c_str());
+    scan(true);
+    ASSERT_EQ(m_main->m_problems.size(), 2u) << listed();
+    auto file = about(folder.file("b.exe"));
+    auto directory = about(folder.file("sub"));
+    ASSERT_EQ(file.size(), 1u);
+    ASSERT_EQ(directory.size(), 1u);
+    EXPECT_EQ(file[0]->m_helpTopic, HELP_FILE_DELETED);
+    EXPECT_STREQ(file[0]->m_description, msg(143));
+    EXPECT_EQ(file[0]->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE);
+    EXPECT_EQ(directory[0]->m_helpTopic, HELP_DIRECTORY_DELETED);
+    EXPECT_STREQ(directory[0]->m_description, msg(145));
+    EXPECT_STREQ(directory[0]->m_item, ("Directory " + folder.file("sub")).c_str());
+
+    EXPECT_TRUE(apply(file[0], ACTION_VOLATILE));
+    EXPECT_TRUE(apply(directory[0], ACTION_CONFIRM));
+    EXPECT_EQ(entry(key, "sub"), "<none>");
+    std::string kept = entry(key, "b.exe");
+    EXPECT_EQ(kept.substr(0, 3), "17,");
+    for (bool monitor : {true, false, true}) {
+        m_main->m_monitorDeletedFiles = monitor;
+        EXPECT_TRUE(scan(true).empty()) << listed();
+        EXPECT_EQ(entry(key, "b.exe"), kept);
+    }
+}
+
+// ---- The startup folder: a shortcut through its life
+
+TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)
+{
+    Leftovers leftovers;
+    const std::string startup = userStartupFolder();
+    ASSERT_FALSE(startup.empty());
+    const std::string name = uniqueName("startup", ".lnk");
+    const std::string path = leftovers.add(startup + "\\" + name);
+    const std::string disabled = leftovers.add(path + ".orvane_disabled");
+    const std::string notepad = windowsFolder() + "\\notepad.exe";
+    const std::string key = folderKey("startupFolders", startup);
+    ASSERT_TRUE(scan(true).empty()) << listed();
+
+    // New.
+    ASSERT_TRUE(makeShortcut(path, notepad, "a&b,c", windowsFolder()));
+    auto problems = scan(true);
+    ASSERT_EQ(problems.size(), 1u) << listed();
+    EXPECT_EQ(problems[0]->m_helpTopic, HELP_FILE_CREATED);
+    EXPECT_EQ(problems[0]->m_area, MSG_AREA_STARTUP_FOLDERS);
+    EXPECT_STREQ(problems[0]->m_item, ("Shortcut " + name + " (" + path + ") " + notepad + " a&b,c; working dir=" +
+                                       windowsFolder())
+                                          .c_str());
+    EXPECT_TRUE(apply(problems[0], ACTION_CONFIRM));
+    EXPECT_EQ(entry(key, name), "9,0," + notepad + ",a&amp;b&#44;c," + windowsFolder());
+    EXPECT_TRUE(scan(true).empty()) << listed();
+
+    // Arguments changed.
+    ASSERT_TRUE(makeShortcut(path, notepad, "/changed", windowsFolder()));
+    problems = scan(true);
+    ASSERT_EQ(problems.size(), 1u) << listed();
+    Problem* changed = problems[0];
+    EXPECT_EQ(changed->m_helpTopic, HELP_FILE_MODIFIED);
+    EXPECT_STREQ(changed->m_description,
+                 ("Shortcut is now running " + notepad + " /changed; working dir=" + windowsFolder()).c_str());
+    EXPECT_TRUE(contains(changed->m_item, " a&b,c;"));
+
+    // Disable: the file takes the marker, its record follows, nothing to report.
+    EXPECT_TRUE(apply(changed, ACTION_DISABLE));
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_TRUE(fileExists(disabled));
+    EXPECT_STREQ(changed->m_texts[0], disabled.c_str());
+    EXPECT_EQ(entry(key, name), "<none>");
+    EXPECT_EQ(entry(key, name + ".orvane_disabled"), "9,0," + notepad + ",/changed," + windowsFolder());
+    EXPECT_TRUE(scan(true).empty()) << listed();
+
+    // Enable, from the startup review, which lists every startup item.
+    m_main->m_review = true;
+    problems = scan(true);
+    auto listedDisabled = about(name);
+    ASSERT_EQ(listedDisabled.size(), 1u) << listed();
+    Problem* review = listedDisabled[0];
+    EXPECT_EQ(review->m_helpTopic, HELP_FILE_REVIEW);
+    EXPECT_STREQ(review->m_item, ("Shortcut " + name + " (" + path + ")").c_str());
+    EXPECT_EQ(review->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED |
+                                          PROBLEM_DISABLED));
+    EXPECT_FALSE(review->setAction(ACTION_DISABLE));
+    EXPECT_TRUE(apply(review, ACTION_ENABLE));
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_FALSE(fileExists(disabled));
+    EXPECT_EQ(entry(key, name + ".orvane_disabled"), "<none>");
+    EXPECT_NE(entry(key, name), "<none>");
+    m_main->m_review = false;
+    EXPECT_TRUE(scan(true).empty()) << listed();
+
+    // Remove: to the recycle bin, and out of the snapshot.
+    m_main->m_review = true;
+    scan(true);
+    listedDisabled = about(name);
+    ASSERT_EQ(listedDisabled.size(), 1u) << listed();
+    EXPECT_TRUE(apply(listedDisabled[0], ACTION_REMOVE));
+    EXPECT_FALSE(fileExists(path));
+    EXPECT_EQ(entry(key, name), "<none>");
+    m_main->m_review = false;
+    EXPECT_TRUE(scan(true).empty()) << listed();
+}
+
+TEST_F(FileScannerTest, AFailedRenameIsShownAndLeavesTheRecord)
+{
+    Leftovers leftovers;
+    TempFolder folder("orvane_chkfile");
+    std::string path = folder.file("busy.exe");
+    leftovers.add(path + ".orvane_disabled");
+    setSpecs({folder.path() + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    writeFile(path, "busy");
+    const auto& problems = scan(true);
+    ASSERT_EQ(problems.size(), 1u) << listed();
+
+    HANDLE busy = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(busy, INVALID_HANDLE_VALUE);
+    g_ui = new Ui();
+    DialogAnswerer answerer({IDOK});
+    EXPECT_FALSE(apply(problems[0], ACTION_DISABLE));
+    answerer.finish();
+    delete g_ui;
+    g_ui = nullptr;
+    CloseHandle(busy);
+    ASSERT_EQ(answerer.answered(), 1);
+    EXPECT_TRUE(contains(answerer.texts()[0].c_str(), "Failed to rename " + path));
+    EXPECT_TRUE(fileExists(path));
+    EXPECT_STREQ(problems[0]->m_texts[0], path.c_str());
+}
+
+TEST_F(FileScannerTest, AnIncompleteRunKeepsTheTotal)
+{
+    TempFolder folder("orvane_chkfile");
+    writeFile(folder.file("a.exe"), "a");
+    setSpecs({folder.path() + "\\*"});
+    scan(true);
+    int first = (int)m_scanner->count();
+    writeFile(folder.file("b.exe"), "b");
+    m_main->m_incomplete = true;
+    scan(true);
+    tProfile root(PF_INI | PF_READONLY, nullptr, nullptr);
+    int total = 0;
+    root.getInt("TotalNbFiles", &total, -1);
+    EXPECT_EQ(total, first);
+    EXPECT_EQ(m_scanner->total(), first);
+}
+
+}  // namespace
