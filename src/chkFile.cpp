@@ -67,12 +67,18 @@ bool aborted()
     return g_main != nullptr && g_main->m_aborted;
 }
 
-bool matchesAny(const char* name, const xstr_array& patterns)
+// `text` in lower case, as the code page has it.
+std::string folded(const char* text)
 {
-    for (int i = 0; i < patterns.count(); ++i)
-        if (twildcardMatch(name, patterns[i], true))
-            return true;
-    return false;
+    std::string out(text);
+    if (!out.empty())
+        CharLowerBuffA(&out[0], (DWORD)out.size());
+    return out;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // True when `text` holds one of the characters of `set`; the second byte of a
@@ -181,15 +187,43 @@ public:
     bool contains(const char* name) const { return m_names.count(_fold(name)) != 0; }
 
 private:
-    static std::string _fold(const char* name)
-    {
-        std::string folded(name);
-        if (!folded.empty())
-            CharLowerBuffA(&folded[0], (DWORD)folded.size());
-        return folded;
-    }
+    static std::string _fold(const char* name) { return folded(name); }
     std::unordered_set<std::string> m_names;
 };
+
+// ---- Name patterns
+
+void NamePatterns::assign(const xstr_array& patterns)
+{
+    m_suffixes.clear();
+    m_names.clear();
+    m_others.clear();
+    for (int i = 0; i < patterns.count(); ++i) {
+        const char* pattern = patterns[i];
+        bool wild = strpbrk(pattern + 1, "*?") != nullptr;
+        if (pattern[0] == '*' && !wild)
+            m_suffixes.push_back(folded(pattern + 1));
+        else if (pattern[0] != '*' && pattern[0] != '?' && !wild)
+            m_names.push_back(folded(pattern));
+        else
+            m_others.push_back(pattern);
+    }
+}
+
+bool NamePatterns::matches(const char* name) const
+{
+    std::string lower = folded(name);
+    for (const std::string& suffix : m_suffixes)
+        if (endsWith(lower, suffix))
+            return true;
+    for (const std::string& plain : m_names)
+        if (lower == plain)
+            return true;
+    for (const std::string& pattern : m_others)
+        if (twildcardMatch(name, pattern.c_str(), true))
+            return true;
+    return false;
+}
 
 // ---- Specs, defaults, migration
 
@@ -257,6 +291,8 @@ void FileScanner::run()
     tAssert::trace(TL_CALLS, "+FileScanner::run(quick=%d)", (int)m_quick);
     // Held for the whole run: every profile below shares its tree.
     tProfile root(PF_INI, nullptr, nullptr);
+    m_ignored.assign(runState().m_ignoredFiles);
+    m_volatile.assign(runState().m_volatileFiles);
     m_count = 0;
     if (runState().m_review) {
         // Only the startup folders: a gauge without a known total.
@@ -369,14 +405,14 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
 void FileScanner::_checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
                              const WIN32_FIND_DATAA* entry)
 {
-    if (filter && matchesAny(name, runState().m_ignoredFiles))
+    if (filter && m_ignored.matches(name))
         return;
     _step(path);
     FileInfo snapshot(key, name);
     FileInfo live(path, quick, entry);
     if ((live.flags() & FI_UNREADABLE) && !pathExists(path))
         return;
-    bool isVolatile = filter && matchesAny(name, runState().m_volatileFiles);
+    bool isVolatile = filter && m_volatile.matches(name);
     bool compared = !(snapshot.flags() & FI_VOLATILE_USER) && !isVolatile;
     bool changed = false;
     if (compared) {

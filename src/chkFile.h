@@ -19,6 +19,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
 class FileInfo;
 class Problem;
 class tProfile;
@@ -53,6 +56,21 @@ struct FileSpec {
 // quote, "<" or ">", a "*" anywhere but in the final "\*", or a path that is
 // not absolute ("X:\..." or "\\server\...") once "$windows" is expanded.
 bool parseFileSpec(const char* spec, FileSpec& out);
+
+// A list of file-name patterns (IgnoredFiles, VolatileFiles) made ready for
+// the thousands of names of a scan: the common "*.ext" patterns and plain
+// names are compared with the folded name directly, the others go through
+// the wildcard match. Case is ignored.
+class NamePatterns {
+public:
+    void assign(const xstr_array& patterns);
+    bool matches(const char* name) const;
+
+private:
+    std::vector<std::string> m_suffixes;  // "*.ext" folded, without the "*"
+    std::vector<std::string> m_names;     // plain names, folded
+    std::vector<std::string> m_others;    // the other patterns, as written
+};
 
 // Writes the built-in monitored specs as "0001", "0002", ... when
 // "MonitoredFiles" holds nothing.
@@ -91,5 +109,7 @@ private:
     bool _rename(Problem* problem, FileInfo& record);
     bool _recycle(Problem* problem, FileInfo& record);
 
-    bool m_quick;   // quick scan of the monitored folders
+    bool m_quick;             // quick scan of the monitored folders
+    NamePatterns m_ignored;   // IgnoredFiles of this run
+    NamePatterns m_volatile;  // VolatileFiles of this run
 };

@@ -330,6 +330,31 @@ TEST(FileSpec, ParsesFoldersFiltersAndFiles)
     }
 }
 
+TEST(NamePatterns, MatchAsTheWildcardMatchDoes)
+{
+    xstr_array ignored, volatileFiles, other;
+    ignored.split(msg(MSG_DEFAULT_IGNORED_FILES), ",");
+    volatileFiles.split(msg(MSG_DEFAULT_VOLATILE_FILES), ",");
+    other.split("*,a?c.exe,*tmp*,,NAME.DLL,x*y", ",");
+    const char* const names[] = {
+        "notes.TXT", "readme.txt.exe", "Desktop.ini", "xdesktop.ini", "Perflib_Perfdata_409.dat",
+        "perflib_perfdata_.DAT", "perflib_perfdat.dat", "a.h", "h", ".h", "x.hlp", "SHELLICONCACHE",
+        "save2dsk.bin", "wpa.dbl", "wpa.dbl.bak", "abc.exe", "aXc.EXE", "ac.exe", "mytmpfile", "name.dll",
+        "xanythingy", "xy", "yx", "", "win.ini", "kernel32.dll",
+    };
+    for (const xstr_array* list : {&ignored, &volatileFiles, &other}) {
+        NamePatterns patterns;
+        patterns.assign(*list);
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            bool expected = false;
+            for (int i = 0; i < list->count(); ++i)
+                expected = expected || twildcardMatch(name, (*list)[i], true);
+            EXPECT_EQ(patterns.matches(name), expected);
+        }
+    }
+}
+
 TEST_F(FileScannerTest, DefaultSpecsAreStoredOnlyIntoAnEmptyList)
 {
     setSpecs({});
