@@ -222,16 +222,12 @@ protected:
         EXPECT_TRUE(has(text, LOG_CHECKS_DONE)) << text;
         // The notice is one of the run's warnings.
         EXPECT_TRUE(has(text, warningLine(MSG_FIRST_RUN))) << text;
-        // The log is restarted only when both stores were empty before the
-        // settings were read; the file scanner's default list of files, stored
-        // before, makes the settings file non-empty, and the notice's own line
-        // then stays in the log.
-        if (PD_iniHasSection(settings(), "MonitoredFiles")) {
-            EXPECT_TRUE(has(text, noticeLine(MSG_FIRST_RUN))) << text;
-            EXPECT_FALSE(has(text, LOG_CREATION)) << text;
-        } else {
-            EXPECT_TRUE(startsWithLine(text, LOG_CREATION)) << text;
-        }
+        // The file scanner's default list of files, stored before the
+        // settings are read, makes the settings file non-empty: the log is
+        // not restarted, and the notice's own line stays in it.
+        EXPECT_TRUE(PD_iniHasSection(settings(), "MonitoredFiles")) << settings();
+        EXPECT_TRUE(has(text, noticeLine(MSG_FIRST_RUN))) << text;
+        EXPECT_FALSE(has(text, LOG_CREATION)) << text;
     }
 
     TempFolder m_appData;
@@ -571,6 +567,20 @@ TEST_F(Spine, UpgradeFrom105ClearsTheSettingsAndMigrates)
     EXPECT_FALSE(PD_regHasKey("progSnapshot"));
     EXPECT_FALSE(PD_regHasKey("taskSnapshot"));
     EXPECT_TRUE(has(log(), warningLine(upgradeText("1.05")))) << log();
+}
+
+// The clearing also drops the file scanner's default list of files, stored
+// just before; the next run stores it again before the digest is compared,
+// and takes its own list for a change made outside the program.
+TEST_F(Spine, DISABLED_RunAfterAnUpgradeFrom105IsOrdinary)
+{
+    install("upgrade_1.05.ini", false);
+    ASSERT_TRUE(PD_regSetString("version", "1.05"));
+    ASSERT_TRUE(run(""));
+    EXPECT_EQ(dialogs(), std::vector<std::string>({box(upgradeText("1.05"))}));
+    ASSERT_TRUE(run(""));
+    EXPECT_TRUE(dialogs().empty());
+    expectOrdinaryEnd();
 }
 
 TEST_F(Spine, UpgradeFrom1200MigratesWithoutClearing)
