@@ -118,8 +118,12 @@ void TaskScanner::_checkTasks(tProfile& profile)
                 names = nullptr;
             }
             workItems->Release();
+            // A scheduler that cannot list its tasks says nothing about which
+            // of them vanished: the snapshot is pruned only after a listing.
+            _pruneTasks(profile, scheduler);
+        } else {
+            tAssert::trace(TL_ERR, " TaskScanner::_checkTasks: the tasks cannot be listed");
         }
-        _pruneTasks(profile, scheduler);
         scheduler->Release();
     }
     CoUninitialize();

@@ -34,6 +34,7 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -885,6 +886,37 @@ TEST(CheckRun, ScannersRunInTheirFixedOrder)
     ASSERT_GE(scanners.size(), 2u);
     EXPECT_NE(dynamic_cast<ProcessScanner*>(scanners.front()), nullptr);
     EXPECT_NE(dynamic_cast<TaskScanner*>(scanners.back()), nullptr);
+    for (Scanner* scanner : scanners)
+        delete scanner;
+}
+
+// The scanners of a run, run as Main::run runs them, start their areas in
+// the fixed order of the scanners: processes, registry, ini entries, files,
+// scheduled tasks.
+TEST(CheckRun, AreasStartInTheOrderOfTheScanners)
+{
+    std::map<int, int> rank = {
+        {MSG_AREA_PROCESSES, 0},      {MSG_AREA_LOGON_PROCESSES, 0}, {MSG_AREA_STARTUP_KEYS, 1},
+        {MSG_AREA_SERVICES_KEYS, 1},  {MSG_AREA_OTHER_KEYS, 1},      {MSG_AREA_CUSTOM_KEYS, 1},
+        {MSG_AREA_INI_ENTRIES, 2},    {MSG_AREA_STARTUP_FOLDERS, 3}, {MSG_AREA_QUICK_FILE_SCAN, 3},
+        {MSG_AREA_DEEP_FILE_SCAN, 3}, {MSG_AREA_SCHEDULED_TASKS, 4},
+    };
+    TestMain main;
+    std::vector<Scanner*> scanners;
+    createScanners(&main, scanners);
+    for (Scanner* scanner : scanners)
+        scanner->run();
+    std::vector<int> ranks;
+    for (int area : main.m_started) {
+        ASSERT_EQ(rank.count(area), 1u) << "area " << area;
+        ranks.push_back(rank[area]);
+    }
+    ASSERT_FALSE(ranks.empty());
+    EXPECT_EQ(ranks.front(), 0);
+    EXPECT_EQ(ranks.back(), 4);
+    EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end())) << testing::PrintToString(main.m_started);
+    EXPECT_NE(std::find(ranks.begin(), ranks.end(), 1), ranks.end()) << "the registry scanner ran";
+    EXPECT_NE(std::find(ranks.begin(), ranks.end(), 2), ranks.end()) << "the ini-entry scanner ran";
     for (Scanner* scanner : scanners)
         delete scanner;
 }

@@ -220,11 +220,75 @@ protected:
     void _sleep(DWORD) override {}
 };
 
-// The scanner, with a scheduler that can be made unavailable.
+// A scheduler whose tasks cannot be listed: the real one, except Enum.
+class UnlistableScheduler final : public ITaskScheduler {
+public:
+    explicit UnlistableScheduler(ITaskScheduler* real) : m_real(real), m_references(1) {}
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_ITaskScheduler)) {
+            *out = this;
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG left = --m_references;
+        if (left == 0) {
+            m_real->Release();
+            delete this;
+        }
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE SetTargetComputer(LPCWSTR computer) override
+    {
+        return m_real->SetTargetComputer(computer);
+    }
+    HRESULT STDMETHODCALLTYPE GetTargetComputer(LPWSTR* computer) override
+    {
+        return m_real->GetTargetComputer(computer);
+    }
+    HRESULT STDMETHODCALLTYPE Enum(IEnumWorkItems** items) override
+    {
+        *items = nullptr;
+        return E_ACCESSDENIED;
+    }
+    HRESULT STDMETHODCALLTYPE Activate(LPCWSTR name, REFIID iid, IUnknown** unknown) override
+    {
+        return m_real->Activate(name, iid, unknown);
+    }
+    HRESULT STDMETHODCALLTYPE Delete(LPCWSTR name) override { return m_real->Delete(name); }
+    HRESULT STDMETHODCALLTYPE NewWorkItem(LPCWSTR name, REFCLSID clsid, REFIID iid,
+                                          IUnknown** unknown) override
+    {
+        return m_real->NewWorkItem(name, clsid, iid, unknown);
+    }
+    HRESULT STDMETHODCALLTYPE AddWorkItem(LPCWSTR name, IScheduledWorkItem* item) override
+    {
+        return m_real->AddWorkItem(name, item);
+    }
+    HRESULT STDMETHODCALLTYPE IsOfType(LPCWSTR name, REFIID iid) override
+    {
+        return m_real->IsOfType(name, iid);
+    }
+
+private:
+    ITaskScheduler* m_real;
+    ULONG m_references;
+};
+
+// The scanner, with a scheduler that can be made unavailable or unable to
+// list its tasks.
 class TestScanner : public TaskScanner {
 public:
     using TaskScanner::TaskScanner;
-    HRESULT m_failure = S_OK; // the error of the scheduler's creation, S_OK for none
+    HRESULT m_failure = S_OK;  // the error of the scheduler's creation, S_OK for none
+    bool m_unlistable = false; // the scheduler's Enum fails
 
 protected:
     HRESULT _createScheduler(ITaskScheduler** scheduler) override
@@ -233,7 +297,10 @@ protected:
             *scheduler = nullptr;
             return m_failure;
         }
-        return TaskScanner::_createScheduler(scheduler);
+        HRESULT result = TaskScanner::_createScheduler(scheduler);
+        if (SUCCEEDED(result) && m_unlistable)
+            *scheduler = new UnlistableScheduler(*scheduler);
+        return result;
     }
 };
 
@@ -502,6 +569,25 @@ TEST(TaskScanner, SchedulerUnavailableGivesOneSystemWarning)
     EXPECT_EQ(warning->m_area, MSG_AREA_SCHEDULED_TASKS);
     // Nothing is pruned from what the scheduler could not tell.
     EXPECT_TRUE(hasSection(jobName("kept")));
+}
+
+TEST(TaskScanner, SnapshotIsKeptWhenTheTasksCannotBeListed)
+{
+    Scheduler scheduler;
+    ASSERT_TRUE(scheduler.isValid());
+    ASSERT_TRUE(scheduler.add(taskName("kept"), PROGRAM, "a"));
+    recordSnapshot();
+    ASSERT_TRUE(scheduler.remove(taskName("kept")));
+
+    TaskRun run;
+    run.scanner.m_unlistable = true;
+    run.run();
+    EXPECT_TRUE(run.main.m_problems.empty()) << describe(run.main.m_problems);
+    EXPECT_TRUE(hasSection(jobName("kept"))) << "not pruned without a listing";
+
+    TaskRun listed;
+    listed.run();
+    EXPECT_FALSE(hasSection(jobName("kept")));
 }
 
 TEST(TaskScanner, CancelledRunSkipsTheArea)
