@@ -295,6 +295,9 @@ void Main::_upgrade(const char* oldVersion)
     if (strcmp(oldVersion, "1.10") < 0) {
         tProfile settings(PF_INI, nullptr, nullptr);
         settings.clear();
+        // The file scanner's defaults went with the rest: store them again,
+        // or the next run would find them added and the digest changed.
+        storeScannerDefaults();
     }
     if (strcmp(oldVersion, "1.500") < 0) {
         _migrateCommonFolder(oldVersion);

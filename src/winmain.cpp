@@ -43,6 +43,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
     installDefaultMessages();
+    // The data folder holds the logs: made before the library starts, which
+    // writes logs only into a folder that exists, so a first run is logged.
+    tmakeDirs(tdataFolder(0), false);
     VORN_Init(MAINTAINER, "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
 
     unsigned status;

@@ -476,9 +476,9 @@ TEST_F(Spine, FirstRunIsLogged)
     expectFirstRunLog();
 }
 
-// A fresh AppData folder gets its data folder only after the logs were set
-// up, and the whole first run goes unlogged.
-TEST_F(Spine, DISABLED_FirstRunInAFreshFolderIsLogged)
+// A fresh AppData folder: the data folder must exist before the logs are set
+// up, or the whole first run would go unlogged.
+TEST_F(Spine, FirstRunInAFreshFolderIsLogged)
 {
     ASSERT_TRUE(run(""));
     expectFirstRunLog();
@@ -570,9 +570,10 @@ TEST_F(Spine, UpgradeFrom105ClearsTheSettingsAndMigrates)
 }
 
 // The clearing also drops the file scanner's default list of files, stored
-// just before; the next run stores it again before the digest is compared,
-// and takes its own list for a change made outside the program.
-TEST_F(Spine, DISABLED_RunAfterAnUpgradeFrom105IsOrdinary)
+// just before; unless the upgrade stores it again, the next run would store
+// it before the digest is compared and take its own list for a change made
+// outside the program.
+TEST_F(Spine, RunAfterAnUpgradeFrom105IsOrdinary)
 {
     install("upgrade_1.05.ini", false);
     ASSERT_TRUE(PD_regSetString("version", "1.05"));
