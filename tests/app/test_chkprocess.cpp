@@ -8,7 +8,10 @@
 // folder is computed), so Orvane.ini and Orvane.log are this test's own. The
 // processes checked are copies of a small program (orvane_sleeper) under
 // names of the tests, started from temporary folders and ended by each test.
+#include "chkFile.h"
+#include "chkIni.h"
 #include "chkProcess.h"
+#include "chkRegistry.h"
 #include "chkTask.h"
 #include "main.h"
 #include "messages.h"
@@ -883,9 +886,12 @@ TEST(CheckRun, ScannersRunInTheirFixedOrder)
     TestMain main;
     std::vector<Scanner*> scanners;
     createScanners(&main, scanners);
-    ASSERT_GE(scanners.size(), 2u);
-    EXPECT_NE(dynamic_cast<ProcessScanner*>(scanners.front()), nullptr);
-    EXPECT_NE(dynamic_cast<TaskScanner*>(scanners.back()), nullptr);
+    ASSERT_EQ(scanners.size(), 5u);
+    EXPECT_NE(dynamic_cast<ProcessScanner*>(scanners[0]), nullptr);
+    EXPECT_NE(dynamic_cast<RegistryScanner*>(scanners[1]), nullptr);
+    EXPECT_NE(dynamic_cast<IniScanner*>(scanners[2]), nullptr);
+    EXPECT_NE(dynamic_cast<FileScanner*>(scanners[3]), nullptr);
+    EXPECT_NE(dynamic_cast<TaskScanner*>(scanners[4]), nullptr);
     for (Scanner* scanner : scanners)
         delete scanner;
 }
@@ -915,8 +921,9 @@ TEST(CheckRun, AreasStartInTheOrderOfTheScanners)
     EXPECT_EQ(ranks.front(), 0);
     EXPECT_EQ(ranks.back(), 4);
     EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end())) << testing::PrintToString(main.m_started);
-    EXPECT_NE(std::find(ranks.begin(), ranks.end(), 1), ranks.end()) << "the registry scanner ran";
-    EXPECT_NE(std::find(ranks.begin(), ranks.end(), 2), ranks.end()) << "the ini-entry scanner ran";
+    for (int scanner = 1; scanner <= 3; scanner++)
+        EXPECT_NE(std::find(ranks.begin(), ranks.end(), scanner), ranks.end())
+            << "scanner " << scanner << " ran";
     for (Scanner* scanner : scanners)
         delete scanner;
 }
