@@ -117,7 +117,7 @@ public:
         m_created.insert(name);
         bool saved = _set(task, program, parameters);
         task->Release();
-        return saved;
+        return saved && _waitFor(name, parameters);
     }
 
     bool change(const std::string& name, const char* program, const char* parameters)
@@ -127,13 +127,23 @@ public:
             return false;
         bool saved = _set(task, program, parameters);
         task->Release();
-        return saved;
+        return saved && _waitFor(name, parameters);
     }
 
+    // The scheduler service reads a job file again after each change, and
+    // meanwhile the file cannot be deleted: a few attempts, 2 s at most.
     bool remove(const std::string& name)
     {
         m_created.erase(name);
-        return SUCCEEDED(m_scheduler->Delete(wide(name).c_str()));
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(50)) {
+            if (SUCCEEDED(m_scheduler->Delete(wide(name).c_str())))
+                return true;
+            IUnknown* task = nullptr;
+            if (FAILED(m_scheduler->Activate(wide(name).c_str(), IID_ITask, &task)))
+                return false; // there is none
+            task->Release();
+        }
+        return false;
     }
 
 private:
@@ -141,6 +151,25 @@ private:
     {
         return CoCreateInstance(CLSID_CTaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskScheduler,
                                 (void**)&m_scheduler);
+    }
+
+    // Until the saved task reads back with its parameters (the service
+    // takes the file in its own time), 2 s at most.
+    bool _waitFor(const std::string& name, const char* parameters)
+    {
+        for (DWORD start = GetTickCount(); GetTickCount() - start < 2000; Sleep(50)) {
+            ITask* task = nullptr;
+            if (FAILED(m_scheduler->Activate(wide(name).c_str(), IID_ITask, (IUnknown**)&task)))
+                continue;
+            wchar_t* text = nullptr;
+            HRESULT result = task->GetParameters(&text);
+            task->Release();
+            bool same = SUCCEEDED(result) && wide(parameters) == (text ? text : L"");
+            CoTaskMemFree(text);
+            if (same)
+                return true;
+        }
+        return false;
     }
 
     static bool _set(ITask* task, const char* program, const char* parameters)
@@ -416,7 +445,7 @@ TEST(TaskScanner, NewTaskIsReportedAndConfirmed)
         TaskRun again;
         again.run();
         EXPECT_TRUE(again.ours().empty()) << describe(again.main.m_problems);
-        scheduler.remove(taskName("new"));
+        ASSERT_TRUE(scheduler.remove(taskName("new")));
     }
 }
 
