@@ -3,7 +3,7 @@
 // the snapshot (fileInfo.h), and the file side of the item actions.
 //
 // Monitored specs are the string values of the settings key "MonitoredFiles":
-//   "$windows..."  the Windows folder at the start of the spec
+//   "$windows..."  the Windows folder at the start of the entry
 //   "dir\*"        every entry of the folder (not the contents of its subfolders)
 //   "dir\*%"       the same with the name filters IgnoredFiles and VolatileFiles
 //   anything else  one file
@@ -48,7 +48,7 @@ enum { FILE_STATE_VOLATILE = 1, FILE_STATE_UNREADABLE = 2 };
 // One monitored spec, parsed.
 struct FileSpec {
     tstr path;       // the folder (without the final "\*") or the file, "$windows" expanded
-    bool directory;  // the spec ended with "\*" or "\*%"
+    bool directory;  // the entry ended with "\*" or "\*%"
     bool filtered;   // it ended with "\*%": IgnoredFiles and VolatileFiles apply
 };
 

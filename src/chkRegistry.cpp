@@ -200,7 +200,7 @@ bool RegistryScanner::parseKeySpec(const char* spec, MonitoredKeySpec& parsed)
             parsed.snapshotName.assign(text);
         *last = 0;
     }
-    // An empty name would put the spec's values at the top of the area.
+    // An empty name would put the key's values at the top of the area.
     if (parsed.snapshotName.isEmpty())
         return false;
     tstrReplaceChar(parsed.snapshotName.buffer(), '\\', '-');
