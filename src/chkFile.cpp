@@ -113,7 +113,7 @@ void appendAttributes(tstr& text, DWORD attributes)
     bool hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
     bool system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
     if (hidden && system)
-        text.appendFormat(" (%s+%s)", msg(57), msg(58));
+        text.appendFormat(" (%s+%s)", msg(MSG_HIDDEN), msg(MSG_SYSTEM));
     else if (hidden || system)
         text.appendFormat(" (%s)", msg(hidden ? 57 : 58));
 }
@@ -133,9 +133,9 @@ void shortcutDescription(const FileInfo& live, const FileInfo& snapshot, tstr& o
 void fileTitle(const char* path, const FileInfo& live, const FileInfo& snapshot, tstr& out)
 {
     if (live.isShortcut() || snapshot.isShortcut()) {
-        out.format(msg(125), snapshot.getName(), path);
+        out.format(msg(MSG_SHORTCUT_ITEM), snapshot.getName(), path);
     } else {
-        out.format(msg(124), path);
+        out.format(msg(MSG_FILE_ITEM), path);
         appendAttributes(out, live.attributes());
     }
 }
@@ -357,7 +357,7 @@ void FileScanner::_scanSpec(tProfile& area, const char* spec)
 {
     FileSpec parsed;
     if (!parseFileSpec(spec, parsed)) {
-        m_reporter->reportWarning(this, msg(20), spec, PROBLEM_NEVER_NORMAL);
+        m_reporter->reportWarning(this, msg(MSG_INVALID_CONFIGURATION), spec, PROBLEM_NEVER_NORMAL);
         return;
     }
     // A single file is compared by content: one file costs little, and the
@@ -455,12 +455,12 @@ void FileScanner::_checkSubdirectory(const char* name, const char* path, tProfil
     if (!snapshot.isMissing() && !snapshot.isFile())
         return;
     tstr item;
-    item.format(msg(123), path);
+    item.format(msg(MSG_DIRECTORY_ITEM), path);
     appendAttributes(item, entry.dwFileAttributes);
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE;
     if (hasDisabledMarker(path))
         flags |= PROBLEM_DISABLED;
-    _report(KIND_FILE_NEW, HELP_DIRECTORY_CREATED, item, msg(29), flags, path, name, key);
+    _report(KIND_FILE_NEW, HELP_DIRECTORY_CREATED, item, msg(MSG_DIRECTORY_CREATED), flags, path, name, key);
 }
 
 // Entries whose file or folder is gone: forgotten, or reported with
@@ -514,14 +514,14 @@ void FileScanner::_reportFile(int helpTopic, const char* name, const char* path,
     } else {
         appendDescription(item, shortcut);
         if (helpTopic == HELP_FILE_CREATED) {
-            description = msg(26);
+            description = msg(MSG_FILE_CREATED);
         } else if (helpTopic == HELP_FILE_UNREADABLE) {
-            description = msg(28);
+            description = msg(MSG_FILE_UNREADABLE);
         } else if (live.isShortcut()) {
             live.describeShortcut(shortcut);
-            description.format("%s%s", msg(122), shortcut.c_str());
+            description.format("%s%s", msg(MSG_SHORTCUT_RUNNING), shortcut.c_str());
         } else {
-            description = msg(27);
+            description = msg(MSG_FILE_MODIFIED);
         }
     }
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
@@ -548,14 +548,14 @@ void FileScanner::_reportDeleted(const char* name, const char* path, tProfile& k
 {
     tstr item;
     if (!record.isFile()) {
-        item.format(msg(123), path);
+        item.format(msg(MSG_DIRECTORY_ITEM), path);
     } else if (record.isShortcut()) {
         tstr shortcut;
-        item.format(msg(125), name, path);
+        item.format(msg(MSG_SHORTCUT_ITEM), name, path);
         record.describeShortcut(shortcut);
         appendDescription(item, shortcut);
     } else {
-        item.format(msg(124), path);
+        item.format(msg(MSG_FILE_ITEM), path);
     }
     int topic = record.isFile() ? HELP_FILE_DELETED : HELP_DIRECTORY_DELETED;
     Problem* problem =
@@ -691,6 +691,6 @@ bool FileScanner::_recycle(Problem* problem, FileInfo& record)
         return false;
     }
     record.remove();
-    VORN_log(msg(127), path);
+    VORN_log(msg(MSG_FILE_RECYCLED), path);
     return true;
 }

@@ -90,14 +90,14 @@ void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const ch
     bool isNew = !area.getString(snapshotName, stored, nullptr, '\t');
 
     tstr item, description;
-    item.format(msg(51), watched.file, watched.section, watched.entry);
+    item.format(msg(MSG_INI_ENTRY_ITEM), watched.file, watched.section, watched.entry);
     int helpTopic;
     if (reviewItem) {
         helpTopic = 22;
         description.assign(text);
     } else {
         helpTopic = isNew ? 20 : 21;
-        item.appendFormat(" (%s)", isNew ? msg(55) : stored.c_str());
+        item.appendFormat(" (%s)", isNew ? msg(MSG_CREATED) : stored.c_str());
         description.format(msg(isNew ? 22 : 23), text.c_str());
     }
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;

@@ -165,7 +165,7 @@ void ProcessScanner::run()
         profile.getInt(KEY_LOGON_DONE, &done, 0);
         m_recordingCounts = atLogon && (done == 0 || g_main->m_creatingSnapshot);
         if (m_recordingCounts && !g_main->m_creatingSnapshot)
-            VORN_log(msg(47), msg(MSG_AREA_LOGON_PROCESSES));
+            VORN_log(msg(MSG_AREA_SNAPSHOT_CREATION), msg(MSG_AREA_LOGON_PROCESSES));
         _checkRunningProcesses(profile);
         m_reporter->endSnapshot();
         // Once the counts are cleared, only counts taken in full, in a single
@@ -262,7 +262,7 @@ void ProcessScanner::_collect(DWORD pid, DWORD moduleId, const char* listedName)
     bool known = !path.isEmpty();
     if (known)
         info.m_pathKnown = true;
-    const char* shown = known ? path.c_str() : msg(130);
+    const char* shown = known ? path.c_str() : msg(MSG_UNRETRIEVABLE_PATH);
     info.m_count++;
     if (info.m_state == 0) {
         info.m_state = 1;
@@ -295,16 +295,17 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
             std::swap(info.m_path1, info.m_path2);
             std::swap(info.m_pid1, info.m_pid2);
         }
-        item.format(msg(7), info.m_name.c_str(), info.m_path1.c_str());
-        description.format(msg(10), info.m_path2.c_str());
+        item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), info.m_path1.c_str());
+        description.format(msg(MSG_PROCESS_SAME_NAME_OTHER_FILE), info.m_path2.c_str());
         _report(KIND_PROCESS_TWO_PATHS, HELP_PROCESS_TWO_PATHS, item, description,
                 PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE, info, "");
         return;
     }
 
     if (!(accepted & PROCESS_ACCEPT_NO_PATH) && !info.m_pathKnown) {
-        item.format(msg(6), info.m_name.c_str());
-        _report(KIND_PROCESS_NO_PATH, HELP_PROCESS_NO_PATH, item, msg(18), PROBLEM_CAN_REMOVE, info, "");
+        item.format(msg(MSG_PROCESS_ITEM), info.m_name.c_str());
+        _report(KIND_PROCESS_NO_PATH, HELP_PROCESS_NO_PATH, item, msg(MSG_NO_EXECUTABLE_PATH),
+                PROBLEM_CAN_REMOVE, info, "");
     }
 
     // A file that opens but cannot be read to the end counts as unreadable:
@@ -312,8 +313,9 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
     char digest[tHashCode::HEX_DIGEST_SIZE] = "";
     bool readable = info.m_pathKnown && digestOf(info.m_path1, digest);
     if (!(accepted & PROCESS_ACCEPT_UNREADABLE) && info.m_pathKnown && !readable) {
-        item.format(msg(7), info.m_name.c_str(), info.m_path1.c_str());
-        _report(KIND_PROCESS_UNREADABLE, HELP_PROCESS_UNREADABLE, item, msg(5), PROBLEM_CAN_REMOVE, info, "");
+        item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), info.m_path1.c_str());
+        _report(KIND_PROCESS_UNREADABLE, HELP_PROCESS_UNREADABLE, item, msg(MSG_CANNOT_ACCESS_EXECUTABLE),
+                PROBLEM_CAN_REMOVE, info, "");
     }
 
     bool modified = false;
@@ -329,19 +331,19 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
     if (info.m_pathKnown && lstrcmpiA(info.m_path1, exePath) != 0) {
         newOrMoved = true;
         if (!exePath.isEmpty()) {
-            item.format(msg(7), info.m_name.c_str(), exePath.c_str());
-            description.format(msg(8), info.m_path1.c_str());
+            item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), exePath.c_str());
+            description.format(msg(MSG_PROCESS_PATH_CHANGED), info.m_path1.c_str());
             _report(KIND_PROCESS_MOVED, HELP_PROCESS_MOVED, item, description, PROBLEM_CAN_REMOVE, info,
                     digest);
             modified = false; // the move says it all
         } else {
-            item.format(msg(7), info.m_name.c_str(), info.m_path1.c_str());
+            item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), info.m_path1.c_str());
             if (g_main->m_creatingSnapshot) {
-                description.format(msg(146), info.m_count);
+                description.format(msg(MSG_INSTANCE_COUNT), info.m_count);
             } else {
-                description = msg(30);
+                description = msg(MSG_PROCESS_FIRST_SEEN);
                 if (info.m_count > 1)
-                    description.appendFormat(msg(147), info.m_count);
+                    description.appendFormat(msg(MSG_INSTANCES_SUFFIX), info.m_count);
             }
             _report(KIND_PROCESS_NEW, HELP_PROCESS_NEW, item, description, PROBLEM_CAN_REMOVE, info, digest);
         }
@@ -349,8 +351,9 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
     }
 
     if (modified) {
-        item.format(msg(7), info.m_name.c_str(), exePath.c_str());
-        _report(KIND_PROCESS_MODIFIED, HELP_PROCESS_MODIFIED, item, msg(9), PROBLEM_CAN_REMOVE, info, digest);
+        item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), exePath.c_str());
+        _report(KIND_PROCESS_MODIFIED, HELP_PROCESS_MODIFIED, item, msg(MSG_PROCESS_FILE_MODIFIED),
+                PROBLEM_CAN_REMOVE, info, digest);
     }
 
     if (g_main->m_logon && g_main->m_singleSession)
@@ -364,11 +367,11 @@ void ProcessScanner::_checkCount(tProfile& section, ProcessInfo& info, const cha
 {
     tstr item, description;
     if (exePath[0] != 0)
-        item.format(msg(7), info.m_name.c_str(), exePath);
+        item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), exePath);
     else
-        item.format(msg(6), info.m_name.c_str());
+        item.format(msg(MSG_PROCESS_ITEM), info.m_name.c_str());
     if (m_recordingCounts) {
-        description.format(msg(84), info.m_count);
+        description.format(msg(MSG_INSTANCES_AT_LOGON), info.m_count);
         VORN_log("%s : %s", item.c_str(), description.c_str());
         section.setInt(KEY_NB_PROCESS, info.m_count);
         return;
@@ -379,7 +382,7 @@ void ProcessScanner::_checkCount(tProfile& section, ProcessInfo& info, const cha
     section.getInt(KEY_NB_PROCESS, &accepted, 0);
     if (info.m_count <= accepted)
         return;
-    description.format(msg(83), info.m_count, accepted);
+    description.format(msg(MSG_INSTANCES_CHANGED), info.m_count, accepted);
     _report(KIND_PROCESS_MORE_INSTANCES, HELP_PROCESS_MORE_INSTANCES, item, description, 0, info, "");
 }
 
@@ -546,7 +549,8 @@ bool ProcessScanner::_terminate(Problem* problem, ProcessInfo& info)
     DWORD pid = other ? info.m_pid2 : info.m_pid1;
     const char* path = other ? info.m_path2 : info.m_path1;
     VORN_ASSERT(g_ui != nullptr);
-    if (g_ui == nullptr || g_ui->messageBox(msg(131), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
+    if (g_ui == nullptr ||
+        g_ui->messageBox(msg(MSG_CONFIRM_TERMINATE), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
         return false;
     // The review may have stayed open a long time: the identifier may belong
     // to another process by now, which must not be ended in its place.
@@ -573,7 +577,8 @@ bool ProcessScanner::_isSameProcess(DWORD pid, const ProcessInfo& info, const ch
         if (_getProcessPath(pid, entry.th32ModuleID, name, path))
             same = lstrcmpiA(path, expectedPath) == 0;
         else
-            same = lstrcmpiA(expectedPath, msg(130)) == 0 && lstrcmpiA(name, info.m_name) == 0;
+            same = lstrcmpiA(expectedPath, msg(MSG_UNRETRIEVABLE_PATH)) == 0 &&
+                   lstrcmpiA(name, info.m_name) == 0;
         break;
     }
     CloseHandle(snapshot);

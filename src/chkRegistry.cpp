@@ -273,7 +273,7 @@ void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned ar
 {
     MonitoredKeySpec parsed;
     if (!parseKeySpec(spec, parsed)) {
-        m_reporter->reportWarning(this, msg(20), spec, PROBLEM_NEVER_NORMAL);
+        m_reporter->reportWarning(this, msg(MSG_INVALID_CONFIGURATION), spec, PROBLEM_NEVER_NORMAL);
         return;
     }
     m_root = parsed.root;
@@ -455,12 +455,12 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
         problemFlags |= PROBLEM_REENABLED;
 
     tstr item, description;
-    item.format("%s \"%s\\%s\\%s\"", msg(21), m_rootName, keyPath, name);
+    item.format("%s \"%s\\%s\\%s\"", msg(MSG_REGISTRY_ENTRY), m_rootName, keyPath, name);
     int helpTopic;
     if (isNew) {
         helpTopic = 10;
-        item.appendFormat(" (%s)", msg(55));
-        description.format(msg(22), text);
+        item.appendFormat(" (%s)", msg(MSG_CREATED));
+        description.format(msg(MSG_NEW_ENTRY_SET), text);
     } else if (reviewItem) {
         helpTopic = 12;
         description.assign(text);
@@ -468,7 +468,7 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     } else {
         helpTopic = 11;
         item.appendFormat(" (%s)", snapshotText);
-        description.format(msg(23), text);
+        description.format(msg(MSG_ENTRY_CHANGED), text);
     }
 
     Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, helpTopic, item, description, problemFlags);

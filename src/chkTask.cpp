@@ -160,9 +160,9 @@ void TaskScanner::_checkTask(tProfile& profile, const char* name, const char* pr
     tstr item, description, command;
     commandOf(program, parameters, command);
     if (!known) {
-        item.format(msg(102), name);
-        item.appendFormat(" (%s)", msg(55));
-        description.format(msg(103), command.c_str());
+        item.format(msg(MSG_TASK_ITEM), name);
+        item.appendFormat(" (%s)", msg(MSG_CREATED));
+        description.format(msg(MSG_TASK_NEW), command.c_str());
         _report(HELP_TASK_NEW, item, description, 0, name, program, parameters);
         return;
     }
@@ -170,19 +170,19 @@ void TaskScanner::_checkTask(tProfile& profile, const char* name, const char* pr
     bool sameParameters = lstrcmpiA(parameters, oldParameters) == 0;
     if (sameProgram && sameParameters) {
         if (g_main->m_review) {
-            item.format(msg(102), name);
+            item.format(msg(MSG_TASK_ITEM), name);
             _report(HELP_TASK_REVIEW, item, command, PROBLEM_UNCHANGED, name, program, parameters);
         }
         return;
     }
     tstr oldCommand;
     commandOf(targetApp, oldParameters, oldCommand);
-    item.format(msg(102), name);
+    item.format(msg(MSG_TASK_ITEM), name);
     item.appendFormat(" (%s)", oldCommand.c_str());
     if (sameProgram)
-        description.format(msg(106), parameters);
+        description.format(msg(MSG_TASK_PARAMETERS_CHANGED), parameters);
     else
-        description.format(msg(104), command.c_str());
+        description.format(msg(MSG_TASK_CHANGED), command.c_str());
     _report(HELP_TASK_CHANGED, item, description, 0, name, program, parameters);
 }
 

@@ -339,5 +339,5 @@ void FileInfo::describeShortcut(tstr& out) const
     VORN_ASSERT_MSG(isShortcut(), "FileInfo::describeShortcut: not a shortcut");
     out.format("%s%s%s", m_target.c_str(), m_arguments.isEmpty() ? "" : " ", m_arguments.c_str());
     if (!m_workingDirectory.isEmpty())
-        out.appendFormat(msg(105), m_workingDirectory.c_str());
+        out.appendFormat(msg(MSG_WORKING_DIR), m_workingDirectory.c_str());
 }

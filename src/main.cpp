@@ -117,13 +117,13 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
     }
 
     if (m_logon)
-        VORN_log("======== %s %s, %s ========", "Orvane", ORVANE_VERSION, msg(11));
+        VORN_log("======== %s %s, %s ========", "Orvane", ORVANE_VERSION, msg(MSG_LOGON_TIME));
     if (_loadSettings() || m_reset) {
         tstr log;
         tjoinPath(tdataFolder(0), "Orvane.log", log);
         if (GetFileAttributesA(log) != INVALID_FILE_ATTRIBUTES)
             WU_recycle(log, false);
-        VORN_log("###### %s %s, %s ######", "Orvane", ORVANE_VERSION, msg(25));
+        VORN_log("###### %s %s, %s ######", "Orvane", ORVANE_VERSION, msg(MSG_CREATION_OF_SNAPSHOT));
     }
     if (m_logon && !m_quietStart)
         showAboutBox(true);
@@ -149,7 +149,7 @@ bool Main::_handleCommand(tCmdLine& line)
         return false;
     }
     if (strcmp(command, "reset") == 0) {
-        int answer = g_ui->messageBox(msg(13), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+        int answer = g_ui->messageBox(msg(MSG_CONFIRM_RESET), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
         m_reset = answer == IDYES;
     }
     if (line.flag("o.ptions") > 0) {
@@ -164,7 +164,7 @@ bool Main::_handleCommand(tCmdLine& line)
     m_quietStart = line.flag("vc") > 0;
     if (line.hasLeftovers()) {
         char text[301];
-        tsprintfQuiet(text, sizeof text, msg(2), line.leftovers());
+        tsprintfQuiet(text, sizeof text, msg(MSG_WRONG_COMMAND_LINE), line.leftovers());
         g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
         return false;
     }
@@ -183,7 +183,7 @@ void Main::_waitLogonDelay()
     time_t end = time(nullptr) + m_logonDelay;
     for (time_t now = time(nullptr); now < end && !m_aborted; now = time(nullptr)) {
         char text[201];
-        tsprintfQuiet(text, sizeof text, msg(85), (int)(end - now));
+        tsprintfQuiet(text, sizeof text, msg(MSG_STARTING_LOGON_CHECKS), (int)(end - now));
         g_ui->progress(0, 100, text, nullptr);
         Sleep(100);
     }
@@ -234,10 +234,10 @@ bool Main::_loadSettings()
     if (strcmp(version, ORVANE_VERSION) != 0) {
         tstr notice;
         if (firstRun) {
-            notice.format(msg(150), ORVANE_VERSION);
+            notice.format(msg(MSG_FIRST_RUN), ORVANE_VERSION);
         } else {
             _upgrade(version);
-            notice.format(msg(151), version, ORVANE_VERSION);
+            notice.format(msg(MSG_UPGRADED), version, ORVANE_VERSION);
         }
         _notice(notice);
         registry.deleteValue(KEY_VERSION);
@@ -361,7 +361,7 @@ bool Main::_configControl(bool save)
     if (save) {
         if (!readable) {
             char text[100];
-            tsprintfQuiet(text, sizeof text, msg(16), 4096);
+            tsprintfQuiet(text, sizeof text, msg(MSG_SYSTEM_PROBLEM_CODE), 4096);
             g_ui->messageBox(text, MB_OK | MB_ICONERROR);
             return false;
         }
@@ -377,8 +377,8 @@ bool Main::_configControl(bool save)
             return true;
         }
     }
-    reportWarning(nullptr, msg(17), nullptr, WARNING_FLAGS);
-    g_ui->messageBox(msg(17), MB_OK | MB_ICONWARNING);
+    reportWarning(nullptr, msg(MSG_SETTINGS_CHANGED_OUTSIDE), nullptr, WARNING_FLAGS);
+    g_ui->messageBox(msg(MSG_SETTINGS_CHANGED_OUTSIDE), MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -409,7 +409,7 @@ void Main::run()
         bool pending = false;
         registry.getBool(KEY_CHECKS_PENDING, &pending, false);
         if (pending)
-            reportWarning(nullptr, msg(53), nullptr, WARNING_FLAGS);
+            reportWarning(nullptr, msg(MSG_CHECKS_NEVER_COMPLETED), nullptr, WARNING_FLAGS);
         registry.setInt(KEY_CHECKS_PENDING, 1);
     }
 
@@ -424,10 +424,10 @@ void Main::run()
         VORN_ASSERT(deleted);
     }
     if (m_aborted) {
-        VORN_log("%s", msg(118));
+        VORN_log("%s", msg(MSG_USER_ABORTED));
     } else {
         if (!m_review)
-            VORN_log(msg(15), m_status);
+            VORN_log(msg(MSG_ALL_CHECKS_PERFORMED), m_status);
         if (!m_problems.empty())
             g_ui->showProblems(m_problems, !m_showGauge);
     }
@@ -467,9 +467,9 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
     tAssert::trace(TL_CALLS, "Main::startSnapshot(%s)", msg(area));
     if (g_ui != nullptr && g_ui->isGaugeShown()) {
         char checking[101], caption[251];
-        tsprintfQuiet(checking, sizeof checking, msg(54), msg(area));
+        tsprintfQuiet(checking, sizeof checking, msg(MSG_CHECKING_AREA), msg(area));
         tsprintfQuiet(caption, sizeof caption, "%s - %s", "Orvane", checking);
-        g_ui->progress(0, 100, msg(71), caption);
+        g_ui->progress(0, 100, msg(MSG_CHECKING), caption);
     }
     resetPace();
     m_currentArea = area;
@@ -477,7 +477,7 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
         profile.clear();
     m_creatingSnapshot = force || m_reset || !profile.hasValue(KEY_SNAPSHOT_DATE);
     if (m_creatingSnapshot) {
-        VORN_log(msg(47), msg(area));
+        VORN_log(msg(MSG_AREA_SNAPSHOT_CREATION), msg(area));
         int year = 0, month = 0, day = 0;
         tlocalDate(time(nullptr), &year, &month, &day);
         char date[32];
@@ -501,7 +501,7 @@ void Main::report(Problem* problem)
     const unsigned kept = PROBLEM_UNCHANGED | PROBLEM_NEVER_NORMAL | PROBLEM_NOTICE;
     if ((m_creatingSnapshot || m_upgradeMode) && !(problem->m_flags & kept)) {
         if (m_upgradeMode)
-            VORN_log(msg(152), problem->m_item.c_str(), problem->m_description.c_str());
+            VORN_log(msg(MSG_UPGRADE_LINE), problem->m_item.c_str(), problem->m_description.c_str());
         else
             VORN_log("%s : %s", problem->m_item.c_str(), problem->m_description.c_str());
         problem->setAction(ACTION_CONFIRM);
@@ -516,8 +516,9 @@ void Main::report(Problem* problem)
 
 void Main::reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags)
 {
-    Problem* problem = new Problem(owner, KIND_GENERAL_WARNING, HELP_GENERAL_WARNING, item ? item : msg(112),
-                                   description ? description : msg(3), flags);
+    Problem* problem =
+        new Problem(owner, KIND_GENERAL_WARNING, HELP_GENERAL_WARNING, item ? item : msg(MSG_GENERAL_WARNING),
+                    description ? description : msg(MSG_SYSTEM_PROBLEM), flags);
     report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
 }
 

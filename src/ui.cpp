@@ -58,7 +58,7 @@ void Ui::showProblems(std::vector<Problem*>& problems, bool trayMode)
     if (g_main != nullptr && g_main->m_review)
         return;
     for (const Problem* problem : problems)
-        VORN_log(msg(14), problem->m_item.c_str(), problem->m_description.c_str());
+        VORN_log(msg(MSG_LOG_WARNING), problem->m_item.c_str(), problem->m_description.c_str());
 }
 
 void Ui::term()

@@ -88,7 +88,7 @@ bool mustRedisable(const char* liveText, const char* snapshotText)
 bool reportAccessFailure(const char* where)
 {
     tstr text;
-    text.format(msg(142), where);
+    text.format(msg(MSG_CANNOT_ACCESS), where);
     tAssert::trace(TL_ERR, " reportAccessFailure: %s", text.c_str());
     if (g_ui != nullptr)
         g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
@@ -180,7 +180,7 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
         }
         if (removed != nullptr)
             *removed = true;
-        VORN_log(msg(38), name);
+        VORN_log(msg(MSG_ITEM_DELETED), name);
         return true;
     }
 

@@ -54,7 +54,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         tstr lockPath;
         HANDLE lock = takeLock(lockPath);
         if (lock == INVALID_HANDLE_VALUE) {
-            tmessageBox(msg(4), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            tmessageBox(msg(MSG_ANOTHER_INSTANCE), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             status = EXIT_ANOTHER_INSTANCE;
         } else {
             status = runMain(instance);
