@@ -353,6 +353,32 @@ TEST_F(Setup, InstallsRunsAtLogonAndUninstallsKeepingTheData)
     EXPECT_TRUE(PD_regString("configControl", digest)) << "the digest of the kept settings stays with them";
 }
 
+// While Orvane runs (here held by its reset question) neither the setup nor
+// the uninstaller touches the installation: both end with the code of an
+// aborted setup. The uninstaller runs in place (_?=) to give its exit code.
+TEST_F(Setup, LeavesARunningOrvaneAlone)
+{
+    const DWORD ABORTED = 2;
+    ASSERT_TRUE(install());
+    {
+        Driver running;
+        running.setAppData(m_appData.path());
+        running.answer("reset the existing snapshot", DRIVER_HOLD);
+        ASSERT_TRUE(running.start(exe(), "/cmd=reset")) << running.error();
+        ASSERT_TRUE(running.waitForWindows(1, SETUP_TIMEOUT_MS)) << "the reset question";
+
+        ASSERT_TRUE(run(ORVANE_SETUP, "/S", SETUP_TIMEOUT_MS, ABORTED));
+        ASSERT_TRUE(run(file("uninstall.exe"), "/S _?=" + m_folder, SETUP_TIMEOUT_MS, ABORTED));
+        EXPECT_TRUE(PD_exists(exe()));
+        std::string value;
+        EXPECT_TRUE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value));
+        EXPECT_TRUE(PD_exists(dataFile("orvane.tmp"))) << "the running program's lock file";
+        // The driver ends the program when it goes.
+    }
+    ASSERT_TRUE(uninstall("/S"));
+    expectUninstalled();
+}
+
 TEST_F(Setup, UninstallsWithTheDataWhenAsked)
 {
     // Data of an earlier installation, and a file of another program of the maker.
