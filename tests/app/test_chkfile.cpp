@@ -33,6 +33,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <new>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -887,15 +889,136 @@ TEST_F(SystemFoldersTest, OnWindows64AnUpgradeFromTheFormerLayoutReportsNothingN
     EXPECT_TRUE(scan(true).empty()) << listed();
 }
 
+// ---- new[] at a page end
+//
+// A pattern list is split into copies that new[] makes (xstr_array, through
+// tstrdup). While a PageEndNew is switched on, new[] places each block at the
+// end of a page of its own, followed by an inaccessible page. A read past a
+// block faults there; the pool notes it, opens that page (it reads as zeros)
+// and lets the read go on, so the test fails instead of the program crashing.
+
+namespace {
+
+class PageEndNew {
+public:
+    PageEndNew() : m_taken(0), m_on(false), m_readPast(false)
+    {
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        m_page = info.dwPageSize;
+        m_base = (char*)VirtualAlloc(nullptr, 2 * m_page * PAGES, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        for (int i = 0; m_base != nullptr && i < PAGES; ++i) {
+            DWORD old;
+            VirtualProtect(guardPage(i), m_page, PAGE_NOACCESS, &old);
+        }
+        s_current = this;
+        m_handler = AddVectoredExceptionHandler(1, &PageEndNew::onFault);
+    }
+    ~PageEndNew()
+    {
+        RemoveVectoredExceptionHandler(m_handler);
+        s_current = nullptr;
+        VirtualFree(m_base, 0, MEM_RELEASE);
+    }
+
+    // The pool new[] takes from while it is on; null when none lives.
+    static PageEndNew* current() { return s_current; }
+    void switchOn(bool on) { m_on = on; }
+    int taken() const { return m_taken; }
+    bool readPast() const { return m_readPast; }
+
+    // A page-end block, null when the pool is off or spent.
+    void* take(size_t size)
+    {
+        if (!m_on || m_base == nullptr || size == 0 || size > m_page || m_taken == PAGES)
+            return nullptr;
+        return guardPage(m_taken++) - size;
+    }
+    bool holds(const void* block) const
+    {
+        const char* p = (const char*)block;
+        return m_base != nullptr && p >= m_base && p < m_base + 2 * m_page * PAGES;
+    }
+
+private:
+    enum { PAGES = 4 };
+    PageEndNew(const PageEndNew&);
+    char* guardPage(int i) const { return m_base + (2 * i + 1) * m_page; }
+
+    static LONG WINAPI onFault(EXCEPTION_POINTERS* pointers)
+    {
+        PageEndNew* pool = s_current;
+        const EXCEPTION_RECORD* record = pointers->ExceptionRecord;
+        // Only reads: a write would fault again on the opened page.
+        if (pool == nullptr || record->ExceptionCode != EXCEPTION_ACCESS_VIOLATION ||
+            record->NumberParameters < 2 || record->ExceptionInformation[0] != 0)
+            return EXCEPTION_CONTINUE_SEARCH;
+        const char* address = (const char*)record->ExceptionInformation[1];
+        for (int i = 0; i < pool->m_taken; ++i) {
+            char* guard = pool->guardPage(i);
+            if (address >= guard && address < guard + pool->m_page) {
+                DWORD old;
+                VirtualProtect(guard, pool->m_page, PAGE_READONLY, &old);
+                pool->m_readPast = true;
+                return EXCEPTION_CONTINUE_EXECUTION;
+            }
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    static PageEndNew* s_current;
+    char* m_base;
+    size_t m_page;
+    void* m_handler;
+    int m_taken;
+    bool m_on;
+    bool m_readPast;
+};
+
+PageEndNew* PageEndNew::s_current = nullptr;
+
+} // namespace
+
+void* operator new[](size_t size)
+{
+    if (PageEndNew* pool = PageEndNew::current())
+        if (void* block = pool->take(size))
+            return block;
+    if (void* block = malloc(size != 0 ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete[](void* block) noexcept
+{
+    PageEndNew* pool = PageEndNew::current();
+    if (pool != nullptr && pool->holds(block))
+        return;
+    free(block);
+}
+
+void operator delete[](void* block, size_t) noexcept
+{
+    operator delete[](block);
+}
+
 // ---- Smaller faults
 
+// An empty piece is no pattern: nothing of it is read, not even the byte
+// after its terminator, which for the last piece lies past the copy.
 TEST_F(FileScannerTest, APatternListEndingWithACommaMatchesNoEmptyPattern)
 {
     for (const char* list : {"*.log,", "*.log,,", ",*.log"}) {
+        // The pool outlives the list, whose copies go back to it.
+        PageEndNew pool;
         xstr_array patterns;
+        pool.switchOn(true);
         patterns.split(list, ",");
+        pool.switchOn(false);
+        ASSERT_EQ(pool.taken(), 2) << "the split copies no longer come from new[]";
         NamePatterns names;
         names.assign(patterns);
+        EXPECT_FALSE(pool.readPast()) << list;
         EXPECT_TRUE(names.matches("a.log")) << list;
         EXPECT_FALSE(names.matches("a.exe")) << list;
     }
