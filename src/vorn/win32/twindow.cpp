@@ -5,6 +5,7 @@
 #include "win32/wlocalize.h"
 #include "win32/wsysCount.h"
 #include "win32/wsysTrayIcon.h"
+#include "win32/wtooltip.h"
 #include "win32/wutil.h"
 #include "win32/wwindowUtil.h"
 
@@ -750,6 +751,19 @@ bool tWindow::fitToControl(int id, int margin)
         return false;
     setClientSize(rect.right + margin, rect.bottom + margin, true);
     return true;
+}
+
+void tWindow::applyTexts(const tControlText* table, int count, tTextLookup lookup, tTooltip* tips)
+{
+    for (int i = 0; i < count; ++i) {
+        HWND child = control(table[i].id);
+        if (child == nullptr)
+            continue;
+        if (table[i].label != 0)
+            SetWindowTextA(child, lookup(table[i].label));
+        if (tips != nullptr && table[i].tip != 0)
+            tips->setTool(child, lookup(table[i].tip));
+    }
 }
 
 HWND tWindow::createControl(int id, const char* className, DWORD style, DWORD exStyle, const char* text,

@@ -50,6 +50,19 @@
 #include <initializer_list>
 
 class tProfile;
+class tTooltip;
+
+// One control's texts in the program's catalogue, by text number (0: none):
+// its label and its tooltip. A dialog keeps a table of them and applies it
+// in onLocalize with tWindow::applyTexts.
+struct tControlText {
+    int id;    // the control
+    int label; // its label's number
+    int tip;   // its tooltip's number
+};
+
+// The program's text of a number (its message catalogue).
+typedef const char* (*tTextLookup)(int number);
 
 // Mouse button events of onMouseButton and onTrayEvent.
 enum {
@@ -237,6 +250,10 @@ public:
     // Sizes the client area to the right and bottom edges of control `id`
     // plus `margin`.
     bool fitToControl(int id, int margin);
+    // Gives each control of `table` its label and, with `tips`, its tooltip,
+    // the texts read from `lookup` now (call it from onLocalize, so that a
+    // new language file reaches them). A control that is missing is skipped.
+    void applyTexts(const tControlText* table, int count, tTextLookup lookup, tTooltip* tips = nullptr);
     // Creates a visible child control; an assertion and null on failure.
     HWND createControl(int id, const char* className, DWORD style, DWORD exStyle, const char* text, int width,
                        int height, int x, int y);

@@ -69,6 +69,7 @@ private:
     void _takeCheckBox();
 
     tWindow m_window;
+    tFont m_nameFont; // the program's name, larger
     HWND m_owner;
     bool m_checkBox; // the start-up check box is shown
     tAboutTexts m_texts;

@@ -25,21 +25,43 @@ tTooltip::~tTooltip()
     VORN_UNCOUNT(TC_TTOOLTIP, this);
 }
 
-bool tTooltip::addTool(HWND control, const char* text)
+namespace {
+
+// The tool record of a control: the first version (44 bytes in a 32-bit
+// program), which every version of the common controls accepts.
+void _toolRecord(TTTOOLINFOA& tool, HWND control, const char* text)
 {
-    if (m_tooltip == nullptr)
-        return false;
-    TTTOOLINFOA tool;
     memset(&tool, 0, sizeof tool);
-    // The first version of the record (44 bytes in a 32-bit program), which
-    // every version of the common controls accepts.
     tool.cbSize = TTTOOLINFOA_V1_SIZE;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
     tool.hwnd = control;
     tool.uId = (UINT_PTR)control;
     tool.hinst = WU_instance();
     tool.lpszText = (char*)text;
+}
+
+} // namespace
+
+bool tTooltip::addTool(HWND control, const char* text)
+{
+    if (m_tooltip == nullptr)
+        return false;
+    TTTOOLINFOA tool;
+    _toolRecord(tool, control, text);
     return SendMessageA(m_tooltip, TTM_ADDTOOLA, 0, (LPARAM)&tool) != FALSE;
+}
+
+bool tTooltip::setTool(HWND control, const char* text)
+{
+    if (m_tooltip == nullptr)
+        return false;
+    TTTOOLINFOA tool;
+    _toolRecord(tool, control, nullptr);
+    if (!SendMessageA(m_tooltip, TTM_GETTOOLINFOA, 0, (LPARAM)&tool))
+        return addTool(control, text);
+    _toolRecord(tool, control, text);
+    SendMessageA(m_tooltip, TTM_UPDATETIPTEXTA, 0, (LPARAM)&tool);
+    return true;
 }
 
 int tTooltip::toolCount() const

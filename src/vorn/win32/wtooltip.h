@@ -20,6 +20,8 @@ public:
     // its text. The text is used by pointer: it must stay valid while the
     // tooltip lives. False when the tooltip refused it.
     bool addTool(HWND control, const char* text);
+    // Registers `control`, or gives a registered one its new text.
+    bool setTool(HWND control, const char* text);
     HWND handle() const { return m_tooltip; }
     int toolCount() const;
 

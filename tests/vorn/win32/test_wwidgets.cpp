@@ -426,3 +426,57 @@ TEST(TrayIcon, AWindowOfTheFrameworkPassesTheTaskbarOn)
     icon.show(false);
     window.close(0, false);
 }
+
+// ---- A dialog's table of texts
+
+namespace {
+
+const char* g_language = "en";
+
+const char* lookupText(int number)
+{
+    static std::string text;
+    text = std::string(g_language) + " " + std::to_string(number);
+    return text.c_str();
+}
+
+std::string tipText(tTooltip& tips, HWND control)
+{
+    char read[100] = "";
+    TTTOOLINFOA tool = {};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.hwnd = control;
+    tool.uId = (UINT_PTR)control;
+    tool.lpszText = read;
+    SendMessageA(tips.handle(), TTM_GETTEXTA, sizeof read, (LPARAM)&tool);
+    return read;
+}
+
+} // namespace
+
+TEST(ControlTexts, LabelsAndTooltipsFromTheTable)
+{
+    tWindowHandler handler;
+    tWindow window(&handler);
+    ASSERT_TRUE(window.create("testDlg", nullptr, nullptr));
+    const tControlText table[] = {{100, 12, 0}, {101, 13, 14}, {999, 15, 16}};
+    tTooltip tips;
+    g_language = "en";
+    window.applyTexts(table, 3, &lookupText, &tips);
+    char text[100] = "";
+    GetDlgItemTextA(window.handle(), 100, text, sizeof text);
+    EXPECT_STREQ(text, "en 12");
+    GetDlgItemTextA(window.handle(), 101, text, sizeof text);
+    EXPECT_STREQ(text, "en 13");
+    EXPECT_EQ(tips.toolCount(), 1);
+    EXPECT_EQ(tipText(tips, window.control(101)), "en 14");
+
+    // Applied again after a change of language: the same tools, new texts.
+    g_language = "fr";
+    window.applyTexts(table, 3, &lookupText, &tips);
+    GetDlgItemTextA(window.handle(), 100, text, sizeof text);
+    EXPECT_STREQ(text, "fr 12");
+    EXPECT_EQ(tips.toolCount(), 1);
+    EXPECT_EQ(tipText(tips, window.control(101)), "fr 14");
+    window.close(0, false);
+}
