@@ -161,7 +161,7 @@ HWND staticWithText(HWND window, const char* text)
 DWORD WINAPI openWindowsInAThread(void*)
 {
     for (int n = 0; n < 5; ++n)
-        openWindow("testDlg");
+        openWindow("testSmall");
     return 0;
 }
 
@@ -256,6 +256,8 @@ TEST(WindowLocalization, AWindowSectionWithoutEndIsASyntaxError)
 
 // Threads of their own open windows at the same time (the gauge and the about
 // box at logon): in recording mode each pass rewrites the file, one at a time.
+// (Windows without menus: Wine's menus are not made safely by several
+// threads at once, and the program's threaded windows have none.)
 TEST(WindowLocalization, WindowsOfSeveralThreadsRecordedTogether)
 {
     Localization localization("+");
@@ -267,9 +269,11 @@ TEST(WindowLocalization, WindowsOfSeveralThreadsRecordedTogether)
     for (HANDLE thread : threads)
         CloseHandle(thread);
     std::vector<std::string> rows = rowsOf(localization.file("Orvane_.loc"));
-    EXPECT_EQ(section(rows, "#window testDlg").size(), 14u);
+    std::vector<std::string> expected = {"#window testSmall\t\tSmall window", "100\t\tSmall label", "1\t\tOK",
+                                         "#end"};
+    EXPECT_EQ(section(rows, "#window testSmall"), expected);
     size_t headers = 0;
     for (const std::string& r : rows)
-        headers += r.compare(0, 15, "#window testDlg") == 0;
+        headers += r.compare(0, 17, "#window testSmall") == 0;
     EXPECT_EQ(headers, 1u);
 }
