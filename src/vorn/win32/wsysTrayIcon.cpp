@@ -9,6 +9,7 @@
 #include "t_central.h"
 #include "t_count.h"
 
+#include <stddef.h>
 #include <string.h>
 
 #include <algorithm>
@@ -16,10 +17,12 @@
 
 namespace {
 
-// The record of each shell version, whatever this program's own headers know.
-const DWORD RECORD_V1 = NOTIFYICONDATAA_V1_SIZE;
-const DWORD RECORD_V2 = NOTIFYICONDATAA_V2_SIZE;
-const DWORD RECORD_V3 = FIELD_OFFSET(NOTIFYICONDATAA, guidItem) + sizeof(GUID);
+// The record of each shell version, whatever this program's own headers know:
+// up to the tip of 64 characters, up to the balloon's fields, up to the
+// item's GUID.
+const DWORD RECORD_V1 = offsetof(NOTIFYICONDATAA, szTip) + 64;
+const DWORD RECORD_V2 = offsetof(NOTIFYICONDATAA, guidItem);
+const DWORD RECORD_V3 = offsetof(NOTIFYICONDATAA, guidItem) + sizeof(GUID);
 static_assert(sizeof(void*) != 4 || (RECORD_V1 == 88 && RECORD_V2 == 488 && RECORD_V3 == 504),
               "the shell's record sizes of a 32-bit program");
 

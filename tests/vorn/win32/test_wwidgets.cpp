@@ -15,6 +15,8 @@
 
 #include <commctrl.h>
 
+#include <stddef.h>
+
 #include <string>
 #include <vector>
 
@@ -309,9 +311,9 @@ private:
 // The record grew with the shell: 88, 488 and 504 bytes in a 32-bit program.
 TEST(TrayIcon, RecordSizePerShellVersion)
 {
-    const DWORD v1 = FIELD_OFFSET(NOTIFYICONDATAA, szTip) + 64;
-    const DWORD v2 = FIELD_OFFSET(NOTIFYICONDATAA, guidItem);
-    const DWORD v3 = FIELD_OFFSET(NOTIFYICONDATAA, guidItem) + sizeof(GUID);
+    const DWORD v1 = offsetof(NOTIFYICONDATAA, szTip) + 64;
+    const DWORD v2 = offsetof(NOTIFYICONDATAA, guidItem);
+    const DWORD v3 = offsetof(NOTIFYICONDATAA, guidItem) + sizeof(GUID);
     const struct {
         int shell;
         bool balloon;
