@@ -18,9 +18,9 @@ if [ -z "${DISPLAY:-}" ] || ! xset q >/dev/null 2>&1; then
   headless=1
 fi
 if [ -z "$headless" ]; then
-  orvane_build "$arch" --target orvane
+  orvane_build "$arch" --target orvane orvane_beside
 else
-  orvane_build "$arch" --target orvane orvane_driver_exe
+  orvane_build "$arch" --target orvane orvane_beside orvane_driver_exe
 fi
 trap orvane_cleanup EXIT
 orvane_display

@@ -14,6 +14,7 @@
 #include "t_file.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
+#include "win32/wwow64.h"
 
 #include <string.h>
 
@@ -28,6 +29,14 @@ const char* const KEY_FILES = "files";
 const char* const KEY_TOTAL = "TotalNbFiles";
 const char* const KEY_SNAPSHOT_DATE = "snapshotDate";
 const char* const KEY_OLD_SNAPSHOT = "directories";
+// In "files" on 64-bit Windows: 1 once the system folder's keys hold the
+// real system folder. Before, the 32-bit program saw SysWOW64 there.
+const char* const KEY_REAL_SYSTEM_FOLDER = "realSystemFolder";
+
+// Subfolders of the system folder that 64-bit Windows does not redirect for
+// 32-bit programs: what the 32-bit program saw there is the real folder.
+const char* const NOT_REDIRECTED[] = {"\\catroot",      "\\catroot2", "\\driverstore",
+                                      "\\drivers\\etc", "\\logfiles", "\\spool"};
 const char* const SHELL_FOLDERS = "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders";
 const char* const WINDOWS_PREFIX = "$windows";
 const int DEFAULT_TOTAL = 2500;
@@ -96,13 +105,72 @@ bool hasDisabledMarker(const char* path)
     return findDisabledMarker(tsplitPath(path)) > 0;
 }
 
-// Present when the system tells its attributes or a listing finds it.
-bool pathExists(const char* path)
+// The path by which this process reaches the file the system calls `path`.
+tstr nativeOf(const char* path)
 {
+    tstr native;
+    WU_nativePath(path, native);
+    return native;
+}
+
+// Present when the system tells its attributes or a listing finds it.
+bool pathExists(const char* systemPath)
+{
+    tstr path = nativeOf(systemPath);
     if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
         return true;
     tFileFinder finder;
     return finder.start(path, nullptr) && finder.next();
+}
+
+// True for a path in the system folder that 64-bit Windows redirects for
+// 32-bit programs (to SysWOW64).
+bool isRedirectedSystemPath(const char* path)
+{
+    const char* rest = WU_inSystemDirectory(path);
+    if (rest == nullptr)
+        return false;
+    for (const char* exempt : NOT_REDIRECTED) {
+        size_t length = strlen(exempt);
+        if (_strnicmp(rest, exempt, length) == 0 && (rest[length] == 0 || rest[length] == '\\'))
+            return false;
+    }
+    return true;
+}
+
+// In the system folder or in SysWOW64.
+bool isSystemFolderPath(const char* path)
+{
+    const char* wow64 = WU_getSysWow64Directory();
+    size_t length = strlen(wow64);
+    return WU_inSystemDirectory(path) != nullptr ||
+           (length > 0 && _strnicmp(path, wow64, length) == 0 && (path[length] == 0 || path[length] == '\\'));
+}
+
+// The long form of a folder path, the system folder reached as the system
+// names it.
+void longFolderPath(const char* path, tstr& out)
+{
+    tstr native = nativeOf(path);
+    const char* rest = WU_inSystemDirectory(path);
+    if (rest == nullptr || strcmp(native, path) == 0) {
+        WU_getLongPathName(path, out);
+        return;
+    }
+    int prefix = native.length() - (int)strlen(rest);
+    tstr longNative;
+    if (WU_getLongPathName(native, longNative) && longNative.length() >= prefix &&
+        _strnicmp(longNative, native, prefix) == 0)
+        out.format("%s%s", WU_getSystemDirectory(), longNative.c_str() + prefix);
+    else
+        out = path;
+}
+
+// A snapshot key's name for a folder, and back.
+void folderKeyName(const char* folder, tstr& out)
+{
+    out = folder;
+    tstrReplaceChar(out.buffer(), '\\', '/');
 }
 
 // " (hidden+system)", " (hidden)", " (system)" or nothing.
@@ -161,8 +229,13 @@ void showFailure(int message, const char* path)
 // the path is not in the state the action needs.
 bool renamedPath(int action, const char* path, tstr& out)
 {
+    // The marker in the name only, as for the problem's flag: a folder of
+    // the path may carry one in its own name.
+    const char* fileName = tsplitPath(path);
     int position = 0;
-    int length = findDisabledMarker(path, &position);
+    int length = findDisabledMarker(fileName, &position);
+    if (length > 0)
+        position += (int)(fileName - path);
     int pathLength = (int)strlen(path);
     bool endsWithMarker = length > 0 && position + length == pathLength;
     if (action == ACTION_DISABLE) {
@@ -200,6 +273,9 @@ void NamePatterns::assign(const xstr_array& patterns)
     m_others.clear();
     for (int i = 0; i < patterns.count(); ++i) {
         const char* pattern = patterns[i];
+        // An empty piece (a list ending with ",") matches no name.
+        if (pattern[0] == 0)
+            continue;
         bool wild = strpbrk(pattern + 1, "*?") != nullptr;
         if (pattern[0] == '*' && !wild)
             m_suffixes.push_back(folded(pattern + 1));
@@ -284,7 +360,10 @@ void migrateFileSnapshot(const char* oldVersion)
 
 // ---- The run
 
-FileScanner::FileScanner(Reporter* reporter, bool quick) : Scanner(reporter), m_quick(quick) {}
+FileScanner::FileScanner(Reporter* reporter, bool quick)
+    : Scanner(reporter), m_quick(quick), m_firstRealSystemFolder(false)
+{
+}
 
 void FileScanner::run()
 {
@@ -341,8 +420,13 @@ void FileScanner::_scanMonitoredSpecs(tProfile& root)
     tProfile area(root, KEY_FILES);
     tProfile specs(root, KEY_MONITORED_FILES, PF_READONLY);
     int areaMessage = m_quick ? MSG_AREA_QUICK_FILE_SCAN : MSG_AREA_DEEP_FILE_SCAN;
+    bool before =
+        WU_is64BitWindows() && area.hasValue(KEY_SNAPSHOT_DATE) && !area.hasValue(KEY_REAL_SYSTEM_FOLDER);
     if (!m_reporter->startSnapshot(area, areaMessage, false))
         return;
+    m_firstRealSystemFolder = before && !runState().m_creatingSnapshot;
+    if (m_firstRealSystemFolder)
+        _moveRedirectedRecords(area);
     tstr name, spec;
     for (int i = 0; !aborted() && specs.enumValue(i, name); ++i) {
         specs.getString(name, spec, "");
@@ -350,7 +434,55 @@ void FileScanner::_scanMonitoredSpecs(tProfile& root)
     }
     if (!aborted())
         _checkDeletedEntries(area, nullptr, nullptr);
+    if (WU_is64BitWindows() && !aborted())
+        area.setInt(KEY_REAL_SYSTEM_FOLDER, 1);
+    m_firstRealSystemFolder = false;
     m_reporter->endSnapshot();
+}
+
+// A snapshot of the files made by the 32-bit program on 64-bit Windows before
+// it watched the real system folder: what it recorded under the system
+// folder's redirected paths was SysWOW64's content, and moves to SysWOW64's
+// keys; the real system folder is then seen for the first time.
+void FileScanner::_moveRedirectedRecords(tProfile& area)
+{
+    tAssert::trace(TL_CALLS, " FileScanner::_moveRedirectedRecords");
+    tstr name, path, twin, twinName;
+    std::vector<std::string> folders;
+    for (int i = 0; area.enumSubkey(i, name); ++i)
+        folders.push_back(name.c_str());
+    for (const std::string& folder : folders) {
+        path = folder.c_str();
+        tstrReplaceChar(path.buffer(), '/', '\\');
+        if (!isRedirectedSystemPath(path) || !WU_sysWow64Twin(path, twin))
+            continue;
+        folderKeyName(twin, twinName);
+        if (area.hasSubkey(twinName))
+            continue;
+        tProfile from(area, folder.c_str());
+        tProfile to(area, twinName);
+        if (to.copyKey(from))
+            area.deleteKey(folder.c_str(), true);
+    }
+    // Single files, named by their paths.
+    tstr entry, text;
+    for (int i = 0; area.enumValue(i, entry);) {
+        path = entry;
+        tstrHtmlDecode(path.buffer(), path.length() + 1, path.c_str(), path.length());
+        if (isRedirectedSystemPath(path) && WU_sysWow64Twin(path, twin)) {
+            FileInfo record(area, path);
+            if (!record.isMissing() && area.getString(entry, text, nullptr)) {
+                FileInfo moved(area, twin);
+                if (moved.isMissing()) {
+                    FileInfo::entryName(twin, twinName);
+                    area.setString(twinName, text);
+                }
+                if (area.deleteValue(entry))
+                    continue;
+            }
+        }
+        ++i;
+    }
 }
 
 void FileScanner::_scanSpec(tProfile& area, const char* spec)
@@ -360,25 +492,43 @@ void FileScanner::_scanSpec(tProfile& area, const char* spec)
         m_reporter->reportWarning(this, msg(MSG_INVALID_CONFIGURATION), spec, PROBLEM_NEVER_NORMAL);
         return;
     }
+    _scanPath(area, parsed);
+    // On 64-bit Windows the system folder's twin in SysWOW64 holds the
+    // 32-bit system files: watched the same way.
+    FileSpec twin = parsed;
+    if (isRedirectedSystemPath(parsed.path) && WU_sysWow64Twin(parsed.path, twin.path) && !aborted())
+        _scanPath(area, twin);
+}
+
+void FileScanner::_scanPath(tProfile& area, const FileSpec& parsed)
+{
     // A single file is compared by content: one file costs little, and the
     // files named singly are those whose times may be kept when changed.
-    if (parsed.directory)
+    if (parsed.directory) {
         _scanDirectory(parsed.path, area, parsed.filtered, m_quick);
-    else
+    } else {
+        // Met for the first time with the real system folder: recorded.
+        RecordingScope recording(m_firstRealSystemFolder && isSystemFolderPath(parsed.path) &&
+                                 FileInfo(area, parsed.path).isMissing());
         _checkFile(parsed.path, parsed.path, area, false, false, nullptr);
+    }
 }
 
 void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, bool quick)
 {
     tstrBuf<MAX_PATH> folder;
-    WU_getLongPathName(path, folder);
+    longFolderPath(path, folder);
     _step(folder);
     tFileFinder finder;
     // A folder that cannot be listed (missing, no access) keeps its records.
-    if (!finder.start(folder, "*"))
+    if (!finder.start(nativeOf(folder), "*"))
         return;
-    tstrBuf<MAX_PATH> keyName(folder.c_str());
-    tstrReplaceChar(keyName.buffer(), '\\', '/');
+    tstr keyName;
+    folderKeyName(folder, keyName);
+    // A folder of the system folders met for the first time when the real
+    // system folder is watched at last is recorded as a new area is.
+    RecordingScope recording(m_firstRealSystemFolder && isSystemFolderPath(folder) &&
+                             !area.hasSubkey(keyName));
     tProfile key(area, keyName);
     NameSet listed;
     tstrBuf<MAX_PATH> full;
@@ -490,7 +640,10 @@ void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const 
         }
         if (runState().m_monitorDeletedFiles) {
             _reportDeleted(name, path, key, record);
-            ++i;
+            // Taken in at once while the area is recorded: the next entry
+            // has moved into its place.
+            if (key.hasValue(entry))
+                ++i;
         } else if (!record.remove()) {
             ++i;  // the same index holds the next entry only when this one went
         }
@@ -664,8 +817,8 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
     }
     // What holds the name already goes to the recycle bin, where it can be had back.
     if (pathExists(newPath))
-        WU_recycle(newPath, false);
-    if (!MoveFileA(oldPath, newPath)) {
+        WU_recycle(nativeOf(newPath), false);
+    if (!MoveFileA(nativeOf(oldPath), nativeOf(newPath))) {
         showFailure(62, oldPath);
         return false;
     }
@@ -686,7 +839,7 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
 bool FileScanner::_recycle(Problem* problem, FileInfo& record)
 {
     const char* path = problem->m_texts[0];
-    if (!WU_recycle(path, false)) {
+    if (!WU_recycle(nativeOf(path), false)) {
         showFailure(63, path);
         return false;
     }

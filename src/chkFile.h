@@ -11,6 +11,13 @@
 // Snapshot: the areas "startupFolders" and "files" of Orvane.ini, each with a
 // subkey per folder (its long path with "/" for "\") holding one entry per
 // file or subfolder; single files are entries of "files" under their path.
+//
+// On 64-bit Windows a folder or file in the system folder ("system32") is
+// the real one, whichever build runs, and its twin in SysWOW64 (the 32-bit
+// system files) is watched with it; "files" then holds "realSystemFolder" = 1.
+// A snapshot without it was made by the 32-bit program, which saw SysWOW64
+// under the system folder's name: its records move to SysWOW64's names, and
+// the real system folder is recorded as a new area is.
 #pragma once
 
 #include "scanner.h"
@@ -91,6 +98,8 @@ private:
     void _scanStartupFolders(tProfile& root);
     void _scanMonitoredSpecs(tProfile& root);
     void _scanSpec(tProfile& area, const char* spec);
+    void _scanPath(tProfile& area, const FileSpec& parsed);
+    void _moveRedirectedRecords(tProfile& area);
     void _scanDirectory(const char* path, tProfile& area, bool filter, bool quick);
     void _checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
                     const WIN32_FIND_DATAA* entry);
@@ -110,6 +119,7 @@ private:
     bool _recycle(Problem* problem, FileInfo& record);
 
     bool m_quick;             // quick scan of the monitored folders
+    bool m_firstRealSystemFolder; // this run meets the real system folder first (64-bit Windows)
     NamePatterns m_ignored;   // IgnoredFiles of this run
     NamePatterns m_volatile;  // VolatileFiles of this run
 };

@@ -14,6 +14,7 @@
 #include "t_file.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
+#include "win32/wwow64.h"
 
 #include <tlhelp32.h>
 
@@ -32,6 +33,10 @@ const char* const KEY_HASHCODE = "hashcode";
 const char* const KEY_FLAGS = "flags";
 const char* const KEY_NB_PROCESS = "nbProcess";
 const char* const KEY_CRC = "crc"; // the digest of versions before 1.500
+// Set once the paths of processes were read by their image names: before,
+// the processes of the other bitness had no path (64-bit ones, seen from
+// the 32-bit program).
+const char* const KEY_IMAGE_PATHS = "imagePaths";
 
 const DWORD TERMINATE_TIMEOUT_MS = 5000;
 
@@ -50,6 +55,17 @@ DWORD WINAPI getModuleFileNameExFails(HANDLE, HMODULE, LPSTR, DWORD)
 {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return 0;
+}
+
+// kernel32 from Windows Vista on: the path of any process, 64-bit ones too.
+typedef BOOL(WINAPI* QueryFullProcessImageNameFunction)(HANDLE process, DWORD flags, LPSTR name, DWORD* size);
+
+QueryFullProcessImageNameFunction queryFullProcessImageName()
+{
+    static const QueryFullProcessImageNameFunction query =
+        (QueryFullProcessImageNameFunction)(void*)GetProcAddress(GetModuleHandleA("kernel32.dll"),
+                                                                 "QueryFullProcessImageNameA");
+    return query;
 }
 
 EnumProcessesFunction g_enumProcesses = nullptr;
@@ -91,8 +107,12 @@ bool hasEnded(DWORD pid)
 bool digestOf(const char* path, char digest[tHashCode::HEX_DIGEST_SIZE])
 {
     digest[0] = 0;
+    // The path is the system's: a 32-bit process reaches the real system
+    // folder by another name.
+    tstr native;
+    WU_nativePath(path, native);
     tHashCodeSha1 hash;
-    if (!hash.hashFile(path))
+    if (!hash.hashFile(native))
         return false;
     hash.getHexDigest(digest, tHashCode::HEX_DIGEST_SIZE);
     return true;
@@ -122,12 +142,13 @@ bool addFlag(tProfile& section, int flag)
 } // namespace
 
 ProcessInfo::ProcessInfo(const char* name)
-    : m_pid1(0), m_pid2(0), m_state(0), m_count(0), m_pathKnown(false), m_name(name)
+    : m_pid1(0), m_pid2(0), m_state(0), m_count(0), m_pathKnown(false), m_newlyReachable(true), m_name(name)
 {
 }
 
 ProcessScanner::ProcessScanner(Reporter* reporter)
-    : Scanner(reporter), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false), m_countsCleared(false)
+    : Scanner(reporter), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false),
+      m_countsCleared(false), m_beforeImagePaths(false), m_lastPathNewlyReachable(false)
 {
 }
 
@@ -154,8 +175,10 @@ void ProcessScanner::run()
     }
     loadPsapi();
     tProfile profile(PF_INI, SNAPSHOT_KEY, nullptr);
-    // The area is chosen before this run has counted the sessions (see
-    // Main's constructor for the value of m_singleSession until then).
+    m_beforeImagePaths = profile.hasValue("snapshotDate") && !profile.hasValue(KEY_IMAGE_PATHS);
+    // The list first: the sessions it shows choose the area, and whether the
+    // instance counts are recorded, before anything is logged or cleared.
+    bool listed = _listProcesses();
     bool atLogon = g_main->m_logon && g_main->m_singleSession;
     // The instance counts are recorded by the scanner itself, not by a
     // forced recording of the area: that would accept every new, moved or
@@ -166,7 +189,7 @@ void ProcessScanner::run()
         m_recordingCounts = atLogon && (done == 0 || g_main->m_creatingSnapshot);
         if (m_recordingCounts && !g_main->m_creatingSnapshot)
             VORN_log(msg(MSG_AREA_SNAPSHOT_CREATION), msg(MSG_AREA_LOGON_PROCESSES));
-        _checkRunningProcesses(profile);
+        _checkRunningProcesses(profile, listed);
         m_reporter->endSnapshot();
         // Once the counts are cleared, only counts taken in full, in a single
         // session, make the logon-time snapshot; otherwise the next logon run
@@ -175,11 +198,16 @@ void ProcessScanner::run()
             bool taken = m_recordingCounts && g_main->m_singleSession && !g_main->m_aborted;
             profile.setInt(KEY_LOGON_DONE, taken ? 1 : 0);
         }
+        if (listed && !g_main->m_aborted && !profile.hasValue(KEY_IMAGE_PATHS))
+            profile.setInt(KEY_IMAGE_PATHS, 1);
     }
     tAssert::trace(TL_CALLS, "-ProcessScanner::run");
 }
 
-void ProcessScanner::_checkRunningProcesses(tProfile& profile)
+// The process list: every entry collected under its name, the entries
+// counted, and the sessions told by the csrss.exe and winlogon.exe
+// instances. False when the list cannot be taken.
+bool ProcessScanner::_listProcesses()
 {
     m_entryCount = 0;
     int csrss = 0, winlogon = 0;
@@ -188,13 +216,7 @@ void ProcessScanner::_checkRunningProcesses(tProfile& profile)
     entry.dwSize = sizeof entry;
     bool listed =
         snapshot != INVALID_HANDLE_VALUE && Process32First(snapshot, &entry) && entry.dwSize == sizeof entry;
-    if (!listed) {
-        m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
-    } else {
-        if (g_main->m_creatingSnapshot || m_recordingCounts) {
-            _clearCounts(profile);
-            m_countsCleared = true;
-        }
+    if (listed) {
         do {
             // Sessions are counted on the list itself: the paths of these
             // system processes are often out of reach.
@@ -220,7 +242,17 @@ void ProcessScanner::_checkRunningProcesses(tProfile& profile)
                        csrss, winlogon);
     // Each interactive session has its csrss.exe and winlogon.exe.
     g_main->m_singleSession = !(csrss >= 2 && winlogon == csrss);
+    return listed;
+}
 
+void ProcessScanner::_checkRunningProcesses(tProfile& profile, bool listed)
+{
+    if (!listed) {
+        m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
+    } else if (g_main->m_creatingSnapshot || m_recordingCounts) {
+        _clearCounts(profile);
+        m_countsCleared = true;
+    }
     m_progressIndex = 0;
     for (ProcessMap::value_type& item : m_processes) {
         if (g_main->m_aborted)
@@ -244,6 +276,7 @@ void ProcessScanner::_clearCounts(tProfile& profile)
 void ProcessScanner::_collect(DWORD pid, DWORD moduleId, const char* listedName)
 {
     tstrBuf<MAX_PATH> name(listedName), path;
+    m_lastPathNewlyReachable = false;
     if (!_getProcessPath(pid, moduleId, name, path)) {
         if (lstrcmpiA(name, "System") == 0) // the system's own pseudo-process
             return;
@@ -262,6 +295,8 @@ void ProcessScanner::_collect(DWORD pid, DWORD moduleId, const char* listedName)
     bool known = !path.isEmpty();
     if (known)
         info.m_pathKnown = true;
+    if (!known || !m_lastPathNewlyReachable)
+        info.m_newlyReachable = false;
     const char* shown = known ? path.c_str() : msg(MSG_UNRETRIEVABLE_PATH);
     info.m_count++;
     if (info.m_state == 0) {
@@ -338,6 +373,10 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
             modified = false; // the move says it all
         } else {
             item.format(msg(MSG_PROCESS_ITEM_WITH_PATH), info.m_name.c_str(), info.m_path1.c_str());
+            // A process whose path only the image name could tell, met for
+            // the first time by a snapshot made before: recorded as a new
+            // area is, not reported as new.
+            RecordingScope recording(m_beforeImagePaths && info.m_newlyReachable);
             if (g_main->m_creatingSnapshot) {
                 description.format(msg(MSG_INSTANCE_COUNT), info.m_count);
             } else {
@@ -412,12 +451,37 @@ bool ProcessScanner::_getProcessPath(DWORD pid, DWORD moduleId, tstr& name, tstr
         // The 9x family lists the full path.
         path = name;
         name = tsplitPath(path);
+    } else if (_getProcessPathImage(pid, path)) {
+        // Before the image names, the 32-bit program could not tell the
+        // path of a 64-bit process.
+        m_lastPathNewlyReachable = m_beforeImagePaths && WU_is64BitProcess(pid);
     } else if (!_getProcessPathTh32(pid, name, path) && !_getProcessPathPsApi(pid, moduleId, path)) {
         tAssert::trace(TL_DETAILS, "_getProcessPath failed");
         return false;
     }
     _normalizePath(path, name);
     return !path.isEmpty();
+}
+
+// The image name of the process, of either bitness (Windows Vista on).
+bool ProcessScanner::_getProcessPathImage(DWORD pid, tstr& path)
+{
+    QueryFullProcessImageNameFunction query = queryFullProcessImageName();
+    if (query == nullptr)
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    char buffer[MAX_PATH + 1] = "";
+    DWORD length = MAX_PATH;
+    bool read = process != nullptr && query(process, 0, buffer, &length) && length > 0 && length < MAX_PATH;
+    if (process != nullptr)
+        CloseHandle(process);
+    if (!read) {
+        tAssert::trace(TL_DETAILS, "_getProcessPathImage failed on %x", (unsigned)pid);
+        return false;
+    }
+    path = buffer;
+    tAssert::trace(TL_DETAILS, "_getProcessPathImage: path=%s", path.c_str());
+    return true;
 }
 
 // The first module of the process is its executable.

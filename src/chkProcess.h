@@ -10,6 +10,8 @@
 //   <name>\hashcode         its accepted SHA-1 digest, 40 lower-case hex digits
 //   <name>\flags            PROCESS_ACCEPT_* bits
 //   <name>\nbProcess        the accepted number of instances at logon time
+//   imagePaths              1 once the paths were read by the processes' image
+//                           names, which reach 64-bit processes from 32-bit code
 // where <name> is the executable's file name (explorer.exe).
 #pragma once
 
@@ -64,6 +66,7 @@ struct ProcessInfo {
     int m_state;      // 0 no instance yet, 1 all instances share m_path1, 2 a second path was seen
     int m_count;      // running instances with this name
     bool m_pathKnown; // the path of at least one instance could be obtained
+    bool m_newlyReachable; // every path came from the image name alone (see ProcessScanner)
     tstr m_name;      // the executable's file name
     tstr m_path1;     // path of the first instance
     tstr m_path2;     // the first path that differs from m_path1 (case ignored)
@@ -109,7 +112,10 @@ protected:
     // process list, which may be corrected (9x reports full paths; the long
     // form of the path gives the long name). False (empty `path`) when the
     // path cannot be obtained. Tests replace it to simulate such processes.
+    // The image name first (any bitness; Windows Vista on), then Toolhelp's
+    // first module, then psapi.
     virtual bool _getProcessPath(DWORD pid, DWORD moduleId, tstr& name, tstr& path);
+    bool _getProcessPathImage(DWORD pid, tstr& path);
     bool _getProcessPathTh32(DWORD pid, const char* name, tstr& path);
     bool _getProcessPathPsApi(DWORD pid, DWORD moduleId, tstr& path);
     // "\??\" dropped, "\SystemRoot\" replaced by the Windows folder, then the
@@ -118,7 +124,10 @@ protected:
     // Whether a process whose path could not be read is still running.
     static bool _isStillRunning(DWORD pid, const char* name);
 
-    void _checkRunningProcesses(tProfile& profile);
+    // Collects the process list; false when it cannot be taken.
+    bool _listProcesses();
+    // Checks what was collected; `listed` false reports the list's failure.
+    void _checkRunningProcesses(tProfile& profile, bool listed);
     void _checkProcess(tProfile& profile, ProcessInfo& info);
 
 private:
@@ -138,4 +147,9 @@ private:
     unsigned m_progressIndex; // names checked so far (gauge position)
     bool m_recordingCounts;   // this logon run records the instance counts afresh
     bool m_countsCleared;     // the instance counts of the snapshot were cleared in this run
+    // The snapshot was made before the paths were read by image names: a
+    // process only they reach (64-bit ones, from the 32-bit program) is
+    // recorded silently, as a new area is.
+    bool m_beforeImagePaths;
+    bool m_lastPathNewlyReachable; // the last path found came from the image name alone
 };

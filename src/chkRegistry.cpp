@@ -9,13 +9,18 @@
 #include "t_assert.h"
 #include "t_count.h"
 #include "tprofile.h"
+#include "win32/wwow64.h"
 
 #include <ctype.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 const char* const SNAPSHOT_KEY = "regSnapshot";
+const char* const WOW6432_NODE = "Wow6432Node";
 const char* const TOTAL_VALUE = "TotalNbEntries";
 const char* const CUSTOM_KEYS = "MonitoredRegistryKeys";
 const int DEFAULT_TOTAL = 3000;
@@ -112,6 +117,57 @@ char* lastBackslash(char* text)
             last = p;
     }
     return last;
+}
+
+REGSAM viewAccess(int view)
+{
+    return ((view & PF_VIEW64) ? KEY_WOW64_64KEY : 0) | ((view & PF_VIEW32) ? KEY_WOW64_32KEY : 0);
+}
+
+// The code page's form of a UTF-16 text ("?" for what it lacks), or UTF-8.
+void narrow(const wchar_t* wide, tstr& out, UINT codePage = CP_ACP)
+{
+    int size = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    out = "";
+    if (size <= 0)
+        return;
+    out.reserve(size, 0);
+    WideCharToMultiByte(codePage, 0, wide, -1, out.buffer(), size, nullptr, nullptr);
+}
+
+// The name and string text of the value at `index` of a key, in UTF-16.
+// False when the system cannot tell (the 9x family has no UTF-16 registry).
+bool readValueW(HKEY root, const char* keyPath, int view, int index, std::wstring& name, std::wstring& text,
+                DWORD* type)
+{
+    HKEY key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | viewAccess(view), &key) != ERROR_SUCCESS)
+        return false;
+    DWORD nameLength = 0, dataSize = 0;
+    bool read = false;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nameLength,
+                         &dataSize, nullptr, nullptr) == ERROR_SUCCESS) {
+        std::vector<wchar_t> nameBuffer(nameLength + 2, L'\0');
+        std::vector<wchar_t> data(dataSize / sizeof(wchar_t) + 2, L'\0');
+        DWORD nameSize = (DWORD)nameBuffer.size();
+        DWORD size = (DWORD)((data.size() - 1) * sizeof(wchar_t));
+        read = RegEnumValueW(key, (DWORD)index, &nameBuffer[0], &nameSize, nullptr, type, (BYTE*)&data[0],
+                             &size) == ERROR_SUCCESS;
+        if (read) {
+            name.assign(&nameBuffer[0]);
+            text.clear();
+            if (*type == REG_SZ || *type == REG_EXPAND_SZ || *type == REG_MULTI_SZ)
+                for (const wchar_t* piece = &data[0]; *piece != 0; piece += wcslen(piece) + 1) {
+                    if (!text.empty())
+                        text += L';';
+                    text += piece;
+                    if (*type != REG_MULTI_SZ)
+                        break;
+                }
+        }
+    }
+    RegCloseKey(key);
+    return read;
 }
 
 bool isWordCharacter(char c)
@@ -219,8 +275,27 @@ bool RegistryScanner::parseKeySpec(const char* spec, MonitoredKeySpec& parsed)
 
 // ---- The run
 
-RegistryScanner::RegistryScanner(Reporter* reporter) : Scanner(reporter), m_root(nullptr), m_rootName("")
+const char* const RegistryScanner::VIEW64_KEY = "view64";
+
+RegistryScanner::RegistryScanner(Reporter* reporter)
+    : Scanner(reporter), m_root(nullptr), m_rootName(""), m_view(0), m_view64(false),
+      m_64BitWindows(WU_is64BitWindows())
 {
+}
+
+void RegistryScanner::displayKeyPath(const char* keyPath, int view, tstr& out)
+{
+    const char* rest = strchr(keyPath, '\\');
+    if (!(view & PF_VIEW32) || rest == nullptr) {
+        out.format("%s%s", keyPath, (view & PF_VIEW32) ? "\\Wow6432Node" : "");
+        return;
+    }
+    out.format("%.*s\\%s%s", (int)(rest - keyPath), keyPath, WOW6432_NODE, rest);
+}
+
+bool RegistryScanner::_hasTwoViews(const MonitoredKeySpec& parsed) const
+{
+    return m_64BitWindows && WU_hasTwoViews(parsed.root, parsed.keyPath);
 }
 
 void RegistryScanner::run()
@@ -231,24 +306,45 @@ void RegistryScanner::run()
         // The startup review reads no total: the gauge runs over the default.
         m_total = DEFAULT_TOTAL;
         m_count = 0;
-        _runBuiltInArea(root, AREA_STARTUP);
+        _runBuiltInArea(root, AREA_STARTUP, false);
+        if (m_64BitWindows)
+            _runBuiltInArea(root, AREA_STARTUP, true);
         tAssert::trace(TL_CALLS, "-RegistryScanner::run");
         return;
     }
     root.getInt(TOTAL_VALUE, &m_total, DEFAULT_TOTAL);
     m_count = 0;
-    for (int i = 0; i < (int)(sizeof BUILT_IN_AREAS / sizeof BUILT_IN_AREAS[0]); ++i)
-        _runBuiltInArea(root, i);
-    _runCustomArea(root);
+    // Each area's 64-bit view right after it, under the same area name.
+    for (int i = 0; i < (int)(sizeof BUILT_IN_AREAS / sizeof BUILT_IN_AREAS[0]); ++i) {
+        _runBuiltInArea(root, i, false);
+        if (m_64BitWindows)
+            _runBuiltInArea(root, i, true);
+    }
+    _runCustomArea(root, false);
+    if (m_64BitWindows)
+        _runCustomArea(root, true);
     if (!g_main->m_incomplete)
         root.setInt(TOTAL_VALUE, (int)m_count);
     tAssert::trace(TL_CALLS, "-RegistryScanner::run");
 }
 
-void RegistryScanner::_runBuiltInArea(tProfile& root, int index)
+void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
 {
     const BuiltInArea& builtIn = BUILT_IN_AREAS[index];
-    tProfile area(root, builtIn.key);
+    m_view64 = view64;
+    if (view64) {
+        // Only an area with keys of two views has a 64-bit view.
+        bool twoViews = false;
+        MonitoredKeySpec parsed;
+        for (int i = 0; i < builtIn.count && !twoViews; ++i)
+            twoViews = parseKeySpec(builtIn.specs[i], parsed) && _hasTwoViews(parsed);
+        if (!twoViews)
+            return;
+    }
+    tstr key(builtIn.key);
+    if (view64)
+        key.format("%s\\%s", VIEW64_KEY, builtIn.key);
+    tProfile area(root, key);
     if (!m_reporter->startSnapshot(area, builtIn.message, false))
         return;
     for (int i = 0; i < builtIn.count && !g_main->m_aborted; ++i)
@@ -256,13 +352,26 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index)
     m_reporter->endSnapshot();
 }
 
-void RegistryScanner::_runCustomArea(tProfile& root)
+void RegistryScanner::_runCustomArea(tProfile& root, bool view64)
 {
     tProfile settings(PF_INI | PF_READONLY, CUSTOM_KEYS, nullptr);
-    tProfile area(root, "custom");
+    tstr name, spec;
+    m_view64 = view64;
+    if (view64) {
+        bool twoViews = false;
+        MonitoredKeySpec parsed;
+        for (int i = 0; !twoViews && settings.enumValue(i, name); ++i)
+            twoViews =
+                settings.getString(name, spec, nullptr) && parseKeySpec(spec, parsed) && _hasTwoViews(parsed);
+        if (!twoViews)
+            return;
+    }
+    tstr key("custom");
+    if (view64)
+        key.format("%s\\%s", VIEW64_KEY, "custom");
+    tProfile area(root, key);
     if (!m_reporter->startSnapshot(area, MSG_AREA_CUSTOM_KEYS, false))
         return;
-    tstr name, spec;
     for (int i = 0; !g_main->m_aborted && settings.enumValue(i, name); ++i)
         if (settings.getString(name, spec, nullptr))
             checkKeySpec(area, spec, KS_DISABLEABLE);
@@ -273,12 +382,18 @@ void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned ar
 {
     MonitoredKeySpec parsed;
     if (!parseKeySpec(spec, parsed)) {
-        m_reporter->reportWarning(this, msg(MSG_INVALID_CONFIGURATION), spec, PROBLEM_NEVER_NORMAL);
+        // Told once, in the pass over the first view.
+        if (!m_view64)
+            m_reporter->reportWarning(this, msg(MSG_INVALID_CONFIGURATION), spec, PROBLEM_NEVER_NORMAL);
         return;
     }
+    bool twoViews = _hasTwoViews(parsed);
+    if (m_view64 && !twoViews)
+        return;
     m_root = parsed.root;
     m_rootName = TREG_rootName(parsed.root);
-    tProfile live(parsed.root, parsed.keyPath, PF_READONLY);
+    m_view = !twoViews ? 0 : m_view64 ? PF_VIEW64 : PF_VIEW32;
+    tProfile live(parsed.root, parsed.keyPath, PF_READONLY | m_view);
     if (parsed.mode & KS_SINGLE) {
         if (live.isOpen() && live.hasValue(parsed.valueName)) {
             bool opened = true;
@@ -305,6 +420,13 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
     NameSet values, subkeys;
     tstr name;
     for (int i = 0; live.enumValue(i, name);) {
+        // A name with characters the code page lacks comes back with "?" in
+        // their place and names no value: told, never skipped.
+        if (strchr(name, '?') != nullptr && !live.hasValue(name)) {
+            _reportUnreadableName(flags, keyPath, i, name);
+            ++i;
+            continue;
+        }
         bool removed = false;
         checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name, name, &removed);
         if (removed)
@@ -392,7 +514,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     int regType = live.getRegType(name);
     if (regType == REG_MULTI_SZ)
         live.getString(name, text, nullptr, ';');
-    bool resolved = resolveClsid(text);
+    bool resolved = resolveClsid(text, m_view);
     bool notMonitored = false;
     if (flags & KS_FILTERED) {
         notMonitored = !isMonitoredEntry(name, text);
@@ -432,6 +554,43 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
             snapshotName);
 }
 
+// A value whose name the code page cannot write: it cannot be read, stored
+// or compared by that name, so it is shown every time, never taken in, and
+// only Remove (by its UTF-16 name) acts on it.
+void RegistryScanner::_reportUnreadableName(unsigned flags, const char* keyPath, int index,
+                                            const char* listedName)
+{
+    std::wstring wideName, wideText;
+    DWORD type = REG_NONE;
+    bool read = readValueW(m_root, keyPath, m_view, index, wideName, wideText, &type);
+    if (read && type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)
+        return; // only string values are watched
+    tstr name(listedName), text, utf8Name;
+    if (read) {
+        narrow(wideName.c_str(), name);
+        narrow(wideText.c_str(), text);
+        narrow(wideName.c_str(), utf8Name, CP_UTF8);
+    }
+    if (read && (isIgnoredEntry(name) || ((flags & KS_FILTERED) && !isMonitoredEntry(name, text))))
+        return;
+    progress(keyPath);
+    tstr item, description, shownPath;
+    displayKeyPath(keyPath, m_view, shownPath);
+    item.format("%s \"%s\\%s\\%s\" (%s)", msg(MSG_REGISTRY_ENTRY), m_rootName, shownPath.c_str(),
+                name.c_str(), msg(MSG_CREATED));
+    description.format(msg(MSG_NEW_ENTRY_SET), text.c_str());
+    unsigned problemFlags = PROBLEM_NEVER_NORMAL;
+    if ((flags & KS_DISABLEABLE) && read)
+        problemFlags |= PROBLEM_CAN_REMOVE;
+    Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, 10, item, description, problemFlags);
+    problem->m_numbers[0] = rootToNumber(m_root);
+    problem->m_numbers[2] = m_view;
+    problem->m_texts[0].assign(keyPath);
+    problem->m_texts[1].assign(name);
+    problem->m_texts[4].assign(utf8Name);
+    m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
+}
+
 bool RegistryScanner::_storedEquals(tProfile& snapshot, const char* snapshotName, const char* liveText)
 {
     tstr stored;
@@ -454,8 +613,9 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     if (wasDisabledEarlier(text, snapshotText))
         problemFlags |= PROBLEM_REENABLED;
 
-    tstr item, description;
-    item.format("%s \"%s\\%s\\%s\"", msg(MSG_REGISTRY_ENTRY), m_rootName, keyPath, name);
+    tstr item, description, shownPath;
+    displayKeyPath(keyPath, m_view, shownPath);
+    item.format("%s \"%s\\%s\\%s\"", msg(MSG_REGISTRY_ENTRY), m_rootName, shownPath.c_str(), name);
     int helpTopic;
     if (isNew) {
         helpTopic = 10;
@@ -474,6 +634,7 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, helpTopic, item, description, problemFlags);
     problem->m_numbers[0] = rootToNumber(m_root);
     problem->m_numbers[1] = resolved ? 1 : 0;
+    problem->m_numbers[2] = m_view;
     problem->m_texts[0].assign(keyPath);
     problem->m_texts[1].assign(name);
     problem->m_texts[2].assign(snapshotName);
@@ -485,50 +646,28 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
 
 namespace {
 
-// registryAction writes a plain string: a value that was expandable is
-// written back as expandable, so that its environment variables still
-// expand once it is enabled again.
-void keepExpandable(HKEY root, const char* keyPath, const char* name, int formerType)
-{
-    if (formerType != REG_EXPAND_SZ)
-        return;
-    tProfile live(root, keyPath, PF_READONLY);
-    tstr text;
-    if (!live.getString(name, text, nullptr))
-        return;
-    HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, name, 0, REG_EXPAND_SZ, (const BYTE*)text.c_str(), (DWORD)text.length() + 1);
-    RegCloseKey(key);
-}
-
 // True when the key may be changed. registryAction asks for a writable copy
 // of the live key; a key the user may only read (the machine's keys without
 // administrator rights) is answered here with the message box alone.
-bool canChange(HKEY root, const char* keyPath)
+bool canChange(HKEY root, const char* keyPath, int view)
 {
     HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE | viewAccess(view), &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
 }
 
-bool valueAction(int action, HKEY root, const char* keyPath, tProfile& live, tProfile& snapshot,
+bool valueAction(int action, HKEY root, const char* keyPath, int view, tProfile& live, tProfile& snapshot,
                  const char* name, const char* snapshotName, bool* removed)
 {
-    if (!canChange(root, keyPath)) {
-        tstr where;
-        where.format("%s\\%s", TREG_rootName(root), keyPath);
+    if (!canChange(root, keyPath, view)) {
+        tstr where, shown;
+        RegistryScanner::displayKeyPath(keyPath, view, shown);
+        where.format("%s\\%s", TREG_rootName(root), shown.c_str());
         return reportAccessFailure(where);
     }
-    int formerType = live.getRegType(name);
-    if (!registryAction(action, live, snapshot, name, snapshotName, removed))
-        return false;
-    if (action != ACTION_REMOVE)
-        keepExpandable(root, keyPath, name, formerType);
-    return true;
+    return registryAction(action, live, snapshot, name, snapshotName, removed);
 }
 
 } // namespace
@@ -537,7 +676,7 @@ bool RegistryScanner::_redisable(tProfile& live, tProfile& snapshot, const char*
                                  const char* snapshotName, bool* removed)
 {
     tAssert::trace(TL_CALLS, " RegistryScanner::_redisable: %s\\%s\\%s", m_rootName, keyPath, name);
-    return valueAction(ACTION_DISABLE, m_root, keyPath, live, snapshot, name, snapshotName, removed);
+    return valueAction(ACTION_DISABLE, m_root, keyPath, m_view, live, snapshot, name, snapshotName, removed);
 }
 
 bool RegistryScanner::applyAction(Problem* problem)
@@ -549,7 +688,14 @@ bool RegistryScanner::applyAction(Problem* problem)
     const char* keyPath = problem->m_texts[0];
     const char* name = problem->m_texts[1];
     const char* snapshotName = problem->m_texts[2];
-    tProfile live(root, keyPath, PF_READONLY);
+    int view = problem->m_numbers[2] & (PF_VIEW64 | PF_VIEW32);
+    if (!problem->m_texts[4].isEmpty()) {
+        // A name the code page cannot write: removed by its UTF-16 name.
+        VORN_ASSERT_MSG(problem->m_action == ACTION_REMOVE, "RegistryScanner::applyAction: only Remove fits");
+        return problem->m_action == ACTION_REMOVE &&
+               deleteRegistryValueW(root, keyPath, view, problem->m_texts[4]);
+    }
+    tProfile live(root, keyPath, PF_READONLY | view);
     tProfile snapshot(PF_INI, problem->m_texts[3], nullptr);
     switch (problem->m_action) {
     case ACTION_CONFIRM: {
@@ -557,14 +703,15 @@ bool RegistryScanner::applyAction(Problem* problem)
             return snapshot.copyValue(live, name, snapshotName);
         tstr text;
         live.getString(name, text, nullptr, '\t');
-        bool resolved = resolveClsid(text);
+        bool resolved = resolveClsid(text, view);
         VORN_ASSERT_MSG(resolved, "RegistryScanner::applyAction: the class identifier no longer resolves");
         return snapshot.setString(snapshotName, text);
     }
     case ACTION_DISABLE:
     case ACTION_ENABLE:
     case ACTION_REMOVE:
-        return valueAction(problem->m_action, root, keyPath, live, snapshot, name, snapshotName, nullptr);
+        return valueAction(problem->m_action, root, keyPath, view, live, snapshot, name, snapshotName,
+                           nullptr);
     case ACTION_VOLATILE:
         return snapshot.setString(snapshotName, msg(MSG_MARKER_VOLATILE));
     default:

@@ -6,6 +6,14 @@
 //
 // The snapshot lives under "regSnapshot" of Orvane.ini, one key per area;
 // each key specification stores its values under its snapshot name.
+//
+// On 64-bit Windows HKEY_LOCAL_MACHINE\Software has two views (WOW64). The
+// area keys hold the 32-bit view, the one that 32-bit Windows and the 32-bit
+// program have always stored there, and every other key; the 64-bit view of
+// the HKEY_LOCAL_MACHINE\Software specs has its own area keys under
+// "regSnapshot\view64", each with its own "snapshotDate", so that a view
+// seen for the first time is recorded as a new area is. The layout is the
+// same whichever build reads it.
 #pragma once
 
 #include "scanner.h"
@@ -57,6 +65,13 @@ class RegistryScanner : public Scanner {
 public:
     explicit RegistryScanner(Reporter* reporter);
 
+    // The snapshot key of the 64-bit view's areas, below "regSnapshot".
+    static const char* const VIEW64_KEY;
+    // A key path as the 64-bit registry editor names it: the 32-bit view of
+    // HKEY_LOCAL_MACHINE\Software lies under Software\Wow6432Node. `view` is
+    // PF_VIEW32, PF_VIEW64 or 0.
+    static void displayKeyPath(const char* keyPath, int view, tstr& out);
+
     void run() override;
     // Confirm, Disable, Enable, Remove and Volatile on a problem of this scanner.
     bool applyAction(Problem* problem) override;
@@ -82,8 +97,10 @@ protected:
                        const NameSet* liveValues = nullptr, const NameSet* liveSubkeys = nullptr);
 
 private:
-    void _runBuiltInArea(tProfile& root, int index);
-    void _runCustomArea(tProfile& root);
+    void _runBuiltInArea(tProfile& root, int index, bool view64);
+    void _runCustomArea(tProfile& root, bool view64);
+    bool _hasTwoViews(const MonitoredKeySpec& parsed) const;
+    void _reportUnreadableName(unsigned flags, const char* keyPath, int index, const char* listedName);
     void _report(unsigned flags, const char* keyPath, const char* name, const char* text, int regType,
                  bool resolved, bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,
                  const char* snapshotName);
@@ -93,6 +110,9 @@ private:
 
     HKEY m_root; // root of the key specification being checked
     const char* m_rootName;
+    int m_view;          // its registry view: PF_VIEW64, PF_VIEW32, or 0 for a key with one view
+    bool m_view64;       // this pass reads the 64-bit view of the keys that have two
+    bool m_64BitWindows; // the system has two registry views
 };
 
 // True when the value name is one of the setting RegIgnoredEntries (ignoring case).

@@ -10,6 +10,7 @@
 #include "t_assert.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
+#include "win32/wwow64.h"
 
 #include <string.h>
 
@@ -63,7 +64,8 @@ FileInfo::FileInfo(const char* path, bool quick, const WIN32_FIND_DATAA* findDat
 {
     VORN_ASSERT(tisText(path));
     m_name.assign(tisText(path) ? path : "");
-    m_attributes = findData != nullptr ? findData->dwFileAttributes : GetFileAttributesA(m_name);
+    WU_nativePath(m_name, m_nativePath);
+    m_attributes = findData != nullptr ? findData->dwFileAttributes : GetFileAttributesA(m_nativePath);
     // What cannot tell its attributes is taken for a file.
     if (m_attributes == INVALID_FILE_ATTRIBUTES || !(m_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         m_flags = FI_FILE;
@@ -159,7 +161,7 @@ void FileInfo::computeHash(int kind)
 void FileInfo::_readShortcut()
 {
     tShellLink link;
-    if (!link.load(m_name)) {
+    if (!link.load(m_nativePath)) {
         m_flags |= FI_UNREADABLE;
         return;
     }
@@ -172,7 +174,7 @@ void FileInfo::_hashContent()
 {
     m_deepHash = "";
     tHashCodeSha1 hash;
-    if (!hash.hashFile(m_name)) {
+    if (!hash.hashFile(m_nativePath)) {
         m_flags |= FI_UNREADABLE;
         return;
     }
@@ -193,8 +195,8 @@ void FileInfo::_hashTimes()
         times[1] = m_find->ftLastWriteTime;
         known = true;
     } else {
-        known = GetFileAttributesA(m_name) != INVALID_FILE_ATTRIBUTES &&
-                WU_getFileTimes(m_name, &times[0], nullptr, &times[1]);
+        known = GetFileAttributesA(m_nativePath) != INVALID_FILE_ATTRIBUTES &&
+                WU_getFileTimes(m_nativePath, &times[0], nullptr, &times[1]);
     }
     if (!known) {
         m_flags |= FI_UNREADABLE;

@@ -5,6 +5,7 @@
 #include "scanner.h"
 #include "scanners.h"
 #include "ui.h"
+#include "version.h"
 
 #include "hashcode/sha1.h"
 #include "t_assert.h"
@@ -17,8 +18,8 @@
 #include <string.h>
 #include <time.h>
 
-const char ORVANE_VERSION[] = "1.501";
-const char ORVANE_LIBRARY_VERSION[] = "1.501*";
+const char ORVANE_VERSION[] = ORVANE_VERSION_TEXT;
+const char ORVANE_LIBRARY_VERSION[] = ORVANE_VERSION_TEXT "*";
 const char TC_MAIN[] = "Main";
 
 Main* g_main = nullptr;

@@ -24,9 +24,10 @@ enum : unsigned {
     EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF // -1
 };
 
-// The program's version, and the version text of the library's reports.
-extern const char ORVANE_VERSION[];         // "1.501"
-extern const char ORVANE_LIBRARY_VERSION[]; // "1.501*"
+// The program's version (the project version of the build, such as "1.501"),
+// and the version text of the library's reports (the same followed by '*').
+extern const char ORVANE_VERSION[];
+extern const char ORVANE_LIBRARY_VERSION[];
 
 extern const char TC_MAIN[];  // "Main", for the resource counters
 

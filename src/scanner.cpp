@@ -11,3 +11,17 @@ void Scanner::progress(const char* text)
     if (g_main != nullptr)
         g_main->pace();
 }
+
+RecordingScope::RecordingScope(bool active) : m_active(active && g_main != nullptr), m_was(false)
+{
+    if (m_active) {
+        m_was = g_main->m_creatingSnapshot;
+        g_main->m_creatingSnapshot = true;
+    }
+}
+
+RecordingScope::~RecordingScope()
+{
+    if (m_active)
+        g_main->m_creatingSnapshot = m_was;
+}

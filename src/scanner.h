@@ -33,3 +33,19 @@ private:
     Scanner(const Scanner&);
     Scanner& operator=(const Scanner&);
 };
+
+// While an active scope lives, the reporter takes in what the scanner finds
+// as it does while an area is recorded: for a part of an area seen for the
+// first time (the other registry view, the real system folder, processes
+// that could not be reached before) in an area that has its snapshot.
+class RecordingScope {
+public:
+    explicit RecordingScope(bool active);
+    ~RecordingScope();
+
+private:
+    RecordingScope(const RecordingScope&);
+    RecordingScope& operator=(const RecordingScope&);
+    bool m_active;
+    bool m_was; // the reporter's recording state before
+};

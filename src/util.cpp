@@ -15,6 +15,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 // ---- Disabled markers
 
 const char* disabledMarker()
@@ -123,10 +126,14 @@ bool commitLive(tProfile& live)
     return saved;
 }
 
-// The text that action 2 or 3 writes; false (assertion) when the action
-// does not fit the marker the live text holds.
-bool actionText(int action, const char* liveText, tProfile& snapshot, const char* snapshotName, tstr& newText)
+// What action 2 or 3 does to the live text: `prefix` goes in front of it
+// and its first `cut` bytes go. False (assertion) when the action does not
+// fit the marker the live text holds.
+bool actionEdit(int action, const char* liveText, tProfile& snapshot, const char* snapshotName, tstr& prefix,
+                int* cut)
 {
+    prefix = "";
+    *cut = 0;
     int position;
     int length = findDisabledMarker(liveText, &position);
     if (length == 0 || position != 0) {
@@ -141,14 +148,129 @@ bool actionText(int action, const char* liveText, tProfile& snapshot, const char
             (strstr(snapshotText, disableAlwaysMarker()) != nullptr ||
              wasDisabledEarlier(liveText, snapshotText)))
             marker = disableAlwaysMarker();
-        newText.format("%s%c%s", marker, '.', liveText);
+        prefix.format("%s%c", marker, '.');
         return true;
     }
     VORN_ASSERT_MSG(action == ACTION_ENABLE, "registryAction: only Enable fits a disabled text");
     if (action != ACTION_ENABLE)
         return false;
     // The marker and the "." after it.
-    newText.assign(liveText[length] != 0 ? liveText + length + 1 : liveText + length);
+    *cut = liveText[length] != 0 ? length + 1 : length;
+    return true;
+}
+
+REGSAM viewAccess(int view)
+{
+    return ((view & PF_VIEW64) ? KEY_WOW64_64KEY : 0) | ((view & PF_VIEW32) ? KEY_WOW64_32KEY : 0);
+}
+
+std::wstring widen(const char* text, int length = -1)
+{
+    int size = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
+    std::wstring wide(size > 0 ? size : 0, L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_ACP, 0, text, length, &wide[0], size);
+    if (length == -1 && !wide.empty())
+        wide.resize(wide.size() - 1); // the terminating zero
+    return wide;
+}
+
+// The code page's form of a UTF-16 text ("?" for what it lacks).
+void narrow(const std::wstring& wide, tstr& out)
+{
+    int size = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) {
+        out = "";
+        return;
+    }
+    out.reserve(size, 0);
+    WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, out.buffer(), size, nullptr, nullptr);
+}
+
+// A registry value rewritten in place: the key of a profile on a caller's
+// root, opened in the profile's view for its values.
+class ValueKey {
+public:
+    explicit ValueKey(tProfile& live) : m_key(nullptr)
+    {
+        REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | viewAccess(live.flags());
+        if (RegOpenKeyExA(live.registryRoot(), live.keyPath(), 0, access, &m_key) != ERROR_SUCCESS)
+            m_key = nullptr;
+    }
+    ~ValueKey()
+    {
+        if (m_key != nullptr)
+            RegCloseKey(m_key);
+    }
+    // The value's UTF-16 text when it is a plain or expandable string;
+    // ERROR_CALL_NOT_IMPLEMENTED on the 9x family, whose registry holds the
+    // code page's texts anyway.
+    LONG readText(const std::wstring& name, std::wstring& text, DWORD* type)
+    {
+        DWORD size = 0;
+        LONG result = RegQueryValueExW(m_key, name.c_str(), nullptr, type, nullptr, &size);
+        if (result != ERROR_SUCCESS)
+            return result;
+        if (*type != REG_SZ && *type != REG_EXPAND_SZ)
+            return ERROR_INVALID_DATA;
+        std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
+        size = (DWORD)((data.size() - 1) * sizeof(wchar_t));
+        result = RegQueryValueExW(m_key, name.c_str(), nullptr, type, (BYTE*)&data[0], &size);
+        if (result == ERROR_SUCCESS)
+            text.assign(&data[0]);
+        return result;
+    }
+    LONG writeText(const std::wstring& name, const std::wstring& text, DWORD type)
+    {
+        return RegSetValueExW(m_key, name.c_str(), 0, type, (const BYTE*)text.c_str(),
+                              (DWORD)((text.size() + 1) * sizeof(wchar_t)));
+    }
+    bool isOpen() const { return m_key != nullptr; }
+
+private:
+    ValueKey(const ValueKey&);
+    ValueKey& operator=(const ValueKey&);
+    HKEY m_key;
+};
+
+// Action 2 or 3 on a registry string value, through its UTF-16 text: the
+// characters the code page lacks survive, and the value keeps its type in
+// one write. `newText` receives the code page's form of the text written.
+// ERROR_CALL_NOT_IMPLEMENTED when the system has no UTF-16 registry (9x).
+LONG editRegistryText(tProfile& live, const char* name, const tstr& prefix, int cut, tstr& newText)
+{
+    ValueKey key(live);
+    if (!key.isOpen())
+        return ERROR_ACCESS_DENIED;
+    std::wstring wideName = widen(name);
+    std::wstring text;
+    DWORD type = REG_NONE;
+    LONG result = key.readText(wideName, text, &type);
+    if (result != ERROR_SUCCESS)
+        return result;
+    tstr current;
+    narrow(text, current);
+    // The marker that is cut is the code page's text at the start.
+    size_t wideCut = cut > 0 ? widen(current, cut).size() : 0;
+    std::wstring written = widen(prefix) + text.substr(wideCut < text.size() ? wideCut : text.size());
+    result = key.writeText(wideName, written, type);
+    if (result == ERROR_SUCCESS)
+        narrow(written, newText);
+    return result;
+}
+
+// The new text written through the code page's functions (ini entries, the
+// 9x registry, multi-strings read as one text).
+bool editText(tProfile& writable, const char* name, const tstr& liveText, const tstr& prefix, int cut,
+              tstr& newText)
+{
+    newText.format("%s%s", prefix.c_str(), liveText.c_str() + cut);
+    if (!writable.setString(name, newText))
+        return false;
+    if (!commitLive(writable)) {
+        writable.setString(name, liveText);
+        return false;
+    }
     return true;
 }
 
@@ -186,19 +308,45 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
 
     if (!isText)
         return reportProfileFailure(writable);
-    tstr newText;
-    if (!actionText(action, liveText, snapshot, snapshotName, newText))
+    tstr prefix, newText;
+    int cut = 0;
+    if (!actionEdit(action, liveText, snapshot, snapshotName, prefix, &cut))
         return false;
-    if (!writable.setString(name, newText))
+    bool registryValue =
+        !writable.isIni() && (writable.flags() & PF_REGROOT) && writable.getRegType(name) != REG_MULTI_SZ;
+    LONG result =
+        registryValue ? editRegistryText(writable, name, prefix, cut, newText) : ERROR_CALL_NOT_IMPLEMENTED;
+    if (result == ERROR_CALL_NOT_IMPLEMENTED)
+        result = editText(writable, name, liveText, prefix, cut, newText) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
+    if (result != ERROR_SUCCESS)
         return reportProfileFailure(writable);
-    if (!commitLive(writable)) {
-        writable.setString(name, liveText);
-        return reportProfileFailure(writable);
-    }
-    resolveClsid(newText);
+    resolveClsid(newText, writable.flags() & (PF_VIEW64 | PF_VIEW32));
     snapshot.setString(snapshotName, newText);
-    VORN_log(msg(action == ACTION_DISABLE ? 37 : 65), name);
+    VORN_log(msg(action == ACTION_DISABLE ? MSG_ITEM_DISABLED : MSG_ITEM_REENABLED), name);
     tAssert::trace(TL_CALLS, "-registryAction");
+    return true;
+}
+
+bool deleteRegistryValueW(HKEY root, const char* keyPath, int view, const char* utf8Name)
+{
+    VORN_ASSERT(tisText(keyPath) && tisText(utf8Name));
+    tstr where;
+    where.format("%s\\%s", TREG_rootName(root), keyPath ? keyPath : "");
+    HKEY key = nullptr;
+    if (!tisText(keyPath) || !tisText(utf8Name) ||
+        RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE | viewAccess(view), &key) != ERROR_SUCCESS)
+        return reportAccessFailure(where);
+    int size = MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, nullptr, 0);
+    std::wstring name(size > 0 ? size : 1, L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, &name[0], size);
+    LONG result = RegDeleteValueW(key, name.c_str());
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS)
+        return reportAccessFailure(where);
+    tstr shown;
+    narrow(name.c_str(), shown);
+    VORN_log(msg(MSG_ITEM_DELETED), shown.c_str());
     return true;
 }
 
@@ -225,7 +373,7 @@ void listServers(tProfile& classKey, tstr& servers)
 
 } // namespace
 
-bool resolveClsid(tstr& text)
+bool resolveClsid(tstr& text, int view)
 {
     int length = text.length();
     if (length == 0 || text[length - 1] != '}')
@@ -240,7 +388,7 @@ bool resolveClsid(tstr& text)
         if (identifier[0] != '{')
             return false;
     }
-    tProfile classKey(HKEY_CLASSES_ROOT, "CLSID", PF_READONLY);
+    tProfile classKey(HKEY_CLASSES_ROOT, "CLSID", PF_READONLY | (view & (PF_VIEW64 | PF_VIEW32)));
     if (!classKey.isOpen() || strchr(identifier, '\\') != nullptr || !classKey.hasSubkey(identifier))
         return false;
     classKey.moveToSubkey(identifier);

@@ -10,6 +10,8 @@
 
 #include "t_string.h"
 
+#include <windows.h>
+
 class tProfile;
 
 // The marker of an item disabled by the user (message 64).
@@ -39,6 +41,10 @@ bool mustRedisable(const char* liveText, const char* snapshotText);
 // (removal leaves the snapshot to the next run). Sets *removed when the value
 // was deleted. On failure shows message 142 with the key path and returns
 // false; the snapshot is then unchanged.
+//
+// A registry value (a profile on a caller's root) keeps its type, plain or
+// expandable, and the characters of its text that the code page lacks: it is
+// rewritten in one write of its UTF-16 text, in the live profile's view.
 bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name,
                     const char* snapshotName, bool* removed = nullptr);
 
@@ -48,5 +54,12 @@ bool reportAccessFailure(const char* where);
 
 // Turns a COM class identifier "{...}" (possibly behind a disabled marker)
 // into "name (servers) - CLSID={...}" from HKEY_CLASSES_ROOT\CLSID; true when
-// the text was replaced, false (text unchanged) otherwise.
-bool resolveClsid(tstr& text);
+// the text was replaced, false (text unchanged) otherwise. `view` is the
+// registry view of the value that held it (PF_VIEW64, PF_VIEW32 or 0), whose
+// class registrations are looked up.
+bool resolveClsid(tstr& text, int view = 0);
+
+// Deletes the value whose name is `utf8Name` (UTF-8, for a name the code page
+// cannot write) from `keyPath` under `root` in the registry view `view`
+// (PF_VIEW64, PF_VIEW32 or 0). On failure shows message 142 and returns false.
+bool deleteRegistryValueW(HKEY root, const char* keyPath, int view, const char* utf8Name);

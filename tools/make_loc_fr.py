@@ -409,6 +409,8 @@ def read_script(path, defines, seen):
         include = re.match(r'#\s*include\s+"([^"]+)"', stripped)
         if include:
             found = find_include(include.group(1), os.path.dirname(path))
+            if found is None and include.group(1).endswith(".h"):
+                continue  # made by the build (version.h): no texts, no ids of dialogs
             if found is None:
                 sys.exit("%s: cannot find %s" % (path, include.group(1)))
             included = read_script(found, defines, seen)

@@ -236,7 +236,7 @@ void tProfile::_copy(const tProfile& parent, const char* subkey, int flags)
     } else {
         m_root = parent.m_root;
         if (parent.m_hkey != nullptr) {
-            REGSAM access = isReadOnly() ? KEY_READ : KEY_READ | KEY_WRITE;
+            REGSAM access = (isReadOnly() ? KEY_READ : KEY_READ | KEY_WRITE) | _view();
             LONG result = RegOpenKeyExA(parent.m_hkey, nullptr, 0, access, &m_hkey);
             VORN_ASSERT_MSG(result == ERROR_SUCCESS, "tProfile::_copy: cannot open the parent's key again");
             if (result != ERROR_SUCCESS)
@@ -280,15 +280,20 @@ bool tProfile::openFile(const char* filePath)
     return isOpen();
 }
 
+REGSAM tProfile::_view() const
+{
+    return ((m_flags & PF_VIEW64) ? KEY_WOW64_64KEY : 0) | ((m_flags & PF_VIEW32) ? KEY_WOW64_32KEY : 0);
+}
+
 bool tProfile::_openRegistryKey(HKEY parent, const char* path, HKEY* key) const
 {
     *key = nullptr;
     LONG result;
     if (isReadOnly())
-        result = RegOpenKeyExA(parent, path, 0, KEY_READ, key);
+        result = RegOpenKeyExA(parent, path, 0, KEY_READ | _view(), key);
     else
-        result = RegCreateKeyExA(parent, path, 0, (char*)"", REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
-                                 nullptr, key, nullptr);
+        result = RegCreateKeyExA(parent, path, 0, (char*)"", REG_OPTION_NON_VOLATILE,
+                                 KEY_READ | KEY_WRITE | _view(), nullptr, key, nullptr);
     if (result != ERROR_SUCCESS)
         *key = nullptr;
     return *key != nullptr;
@@ -539,7 +544,7 @@ bool tProfile::hasSubkey(const char* path)
     if (isIni())
         return m_key && m_key->findPath(path, false) != nullptr;
     HKEY key;
-    if (m_hkey == nullptr || RegOpenKeyExA(m_hkey, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (m_hkey == nullptr || RegOpenKeyExA(m_hkey, path, 0, KEY_READ | _view(), &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;

@@ -30,7 +30,11 @@ enum {
     PF_COMMON = 2,    // machine-wide: HKEY_LOCAL_MACHINE, or the all-users data folder
     PF_INI = 4,       // an ini file instead of the registry
     PF_READONLY = 16, // existing keys only: never create, never write
-    PF_REGROOT = 32   // a registry root given by the caller; the key path is used unchanged
+    PF_REGROOT = 32,  // a registry root given by the caller; the key path is used unchanged
+    // On 64-bit Windows, the registry view to read and write (WOW64); neither
+    // is the process's own view. Give them only where the system has views.
+    PF_VIEW64 = 64, // the 64-bit view (KEY_WOW64_64KEY)
+    PF_VIEW32 = 128 // the 32-bit view (KEY_WOW64_32KEY)
 };
 
 class tProfile {
@@ -69,6 +73,8 @@ public:
     const char* getFilePath() const;
     const char* keyPath() const { return m_keyPath.c_str(); }
     int flags() const { return m_flags; }
+    // Registry: the root (null for an ini profile).
+    HKEY registryRoot() const { return m_root; }
     bool isIni() const { return (m_flags & PF_INI) != 0; }
     bool isReadOnly() const { return (m_flags & PF_READONLY) != 0; }
 
@@ -139,6 +145,8 @@ private:
     bool _queryValue(const char* name, DWORD* type, unsigned char** data, DWORD* size, unsigned char* local,
                      DWORD localSize) const;
     bool _writable() const;
+    // The REGSAM bits of the registry view (PF_VIEW64, PF_VIEW32).
+    REGSAM _view() const;
 
     unsigned char m_flags;
     HKEY m_hkey;      // registry: the current key, null when none

@@ -158,13 +158,16 @@ private:
 
 // A registry key of a test. A key that the test created goes with its
 // subtree at the end; of a key that existed before (a real Run key) only the
-// values the test set go.
+// values the test set go. `view` selects a registry view on 64-bit Windows
+// (KEY_WOW64_64KEY, KEY_WOW64_32KEY).
 class TestKey {
 public:
-    TestKey(HKEY root, const std::string& path) : m_root(root), m_path(path), m_key(nullptr), m_created(false)
+    TestKey(HKEY root, const std::string& path, REGSAM view = 0)
+        : m_root(root), m_path(path), m_view(view), m_key(nullptr), m_created(false)
     {
         DWORD disposition = 0;
-        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, &disposition);
+        RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | view, nullptr, &m_key,
+                        &disposition);
         EXPECT_TRUE(m_key != nullptr) << path;
         m_created = disposition == REG_CREATED_NEW_KEY;
     }
@@ -196,6 +199,24 @@ public:
         RegSetValueExA(m_key, name.c_str(), 0, REG_DWORD, (const BYTE*)&value, sizeof value);
     }
     void deleteValue(const std::string& name) { RegDeleteValueA(m_key, name.c_str()); }
+    // A value named or holding characters the code page may lack.
+    void setStringW(const std::wstring& name, const std::wstring& text)
+    {
+        m_wideNames.push_back(name);
+        EXPECT_EQ(RegSetValueExW(m_key, name.c_str(), 0, REG_SZ, (const BYTE*)text.c_str(),
+                                 (DWORD)((text.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+    // The UTF-16 text of a value, "(none)" when missing.
+    std::wstring getStringW(const std::wstring& name) const
+    {
+        wchar_t data[2048];
+        DWORD size = sizeof data - sizeof(wchar_t);
+        if (RegQueryValueExW(m_key, name.c_str(), nullptr, nullptr, (BYTE*)data, &size) != ERROR_SUCCESS)
+            return L"(none)";
+        data[size / sizeof(wchar_t)] = 0;
+        return data;
+    }
     // The value's text ("" when missing) and type (REG_NONE when missing).
     std::string getString(const std::string& name, DWORD* type = nullptr) const
     {
@@ -219,19 +240,22 @@ public:
     {
         if (m_key == nullptr)
             return;
-        if (!m_created)
+        if (!m_created) {
             for (const std::string& name : m_names)
                 RegDeleteValueA(m_key, name.c_str());
+            for (const std::wstring& name : m_wideNames)
+                RegDeleteValueW(m_key, name.c_str());
+        }
         RegCloseKey(m_key);
         m_key = nullptr;
         if (m_created)
-            deleteTree(m_root, m_path);
+            deleteTree(m_root, m_path, m_view);
     }
 
-    static void deleteTree(HKEY root, const std::string& path)
+    static void deleteTree(HKEY root, const std::string& path, REGSAM view = 0)
     {
         HKEY key;
-        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) == ERROR_SUCCESS) {
             char name[512];
             DWORD size = sizeof name;
             std::vector<std::string> subkeys;
@@ -241,18 +265,27 @@ public:
                 subkeys.push_back(name);
             RegCloseKey(key);
             for (const std::string& subkey : subkeys)
-                deleteTree(root, path + "\\" + subkey);
+                deleteTree(root, path + "\\" + subkey, view);
         }
-        RegDeleteKeyA(root, path.c_str());
+        // A key of another view goes through RegDeleteKeyExA (Windows XP x64 on).
+        typedef LONG(WINAPI * DeleteKeyEx)(HKEY, LPCSTR, REGSAM, DWORD);
+        DeleteKeyEx deleteKeyEx =
+            (DeleteKeyEx)(void*)GetProcAddress(GetModuleHandleA("advapi32.dll"), "RegDeleteKeyExA");
+        if (view != 0 && deleteKeyEx != nullptr)
+            deleteKeyEx(root, path.c_str(), view, 0);
+        else
+            RegDeleteKeyA(root, path.c_str());
     }
 
 private:
     TestKey(const TestKey&);
     HKEY m_root;
     std::string m_path;
+    REGSAM m_view;
     HKEY m_key;
     bool m_created;
     std::vector<std::string> m_names; // the values set, for a key that existed
+    std::vector<std::wstring> m_wideNames;
 };
 
 // A value of the snapshot store: its text, "" when missing.

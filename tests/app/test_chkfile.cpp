@@ -19,6 +19,7 @@
 #include "t_inicache.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
+#include "win32/wwow64.h"
 
 #include "app_data.h"
 #include "assert_capture.h"
@@ -72,6 +73,14 @@ std::string userStartupFolder()
     tstr path;
     folders.getString("startup", path, "");
     return path.c_str();
+}
+
+// The path by which this program reaches what the system calls `path`.
+std::string nativePath(const std::string& path)
+{
+    tstr native;
+    WU_nativePath(path.c_str(), native);
+    return native.c_str();
 }
 
 std::string longPath(const std::string& path)
@@ -587,12 +596,15 @@ TEST_F(FileScannerTest, ANewFolderInSystem32IsReportedOnceWithoutItsFiles)
 {
     Leftovers leftovers;
     const std::string system32 = windowsFolder() + "\\system32";
-    const std::string folder = leftovers.add(system32 + "\\" + uniqueName("test", ""));
+    const std::string folder = system32 + "\\" + uniqueName("test", "");
+    // Made in the real system folder, which the scanner watches on 64-bit
+    // Windows whatever the build.
+    const std::string made = leftovers.add(nativePath(folder));
     setSpecs({"$windows\\system32\\*%"});
     ASSERT_TRUE(scan(true).empty()) << listed();
 
-    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
-    writeFile(folder + "\\inner.exe", "inner");
+    ASSERT_TRUE(CreateDirectoryA(made.c_str(), nullptr));
+    writeFile(made + "\\inner.exe", "inner");
     const auto& problems = scan(true);
     ASSERT_EQ(problems.size(), 1u) << listed();
     EXPECT_EQ(problems[0]->m_helpTopic, HELP_DIRECTORY_CREATED);
@@ -775,3 +787,157 @@ TEST_F(FileScannerTest, AnIncompleteRunKeepsTheTotal)
 }
 
 }  // namespace
+
+// ---- 64-bit Windows: the real system folder and SysWOW64
+
+class SystemFoldersTest : public FileScannerTest {
+protected:
+    void SetUp() override
+    {
+        FileScannerTest::SetUp();
+        m_name = uniqueName("wow", "");
+        m_real = std::string(WU_getSystemDirectory()) + "\\" + m_name;
+        m_wow = std::string(WU_getSysWow64Directory()) + "\\" + m_name;
+    }
+    // Both folders with a file each, watched through the system folder's spec.
+    void makeFolders()
+    {
+        ASSERT_TRUE(CreateDirectoryA(m_leftovers.add(nativePath(m_real)).c_str(), nullptr));
+        ASSERT_TRUE(CreateDirectoryA(m_leftovers.add(m_wow).c_str(), nullptr));
+        writeFile(nativePath(m_real) + "\\old64.dll", "old 64");
+        writeFile(m_wow + "\\old32.dll", "old 32");
+        setSpecs({"$windows\\system32\\" + m_name + "\\*%"});
+    }
+    // The area's subkey whose name ends with `tail` ("" when none).
+    std::string folderKeyEndingWith(const std::string& tail) const
+    {
+        tProfile files(PF_INI | PF_READONLY, "files", nullptr);
+        tstr name;
+        for (int i = 0; files.enumSubkey(i, name); ++i) {
+            std::string text = name.c_str();
+            if (text.size() >= tail.size() &&
+                lstrcmpiA(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0)
+                return text;
+        }
+        return "";
+    }
+
+    Leftovers m_leftovers;
+    std::string m_name, m_real, m_wow;
+};
+
+TEST_F(SystemFoldersTest, OnWindows64NewFilesInTheRealSystemFolderAndInSysWow64AreReported)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one system folder";
+    makeFolders();
+    ASSERT_TRUE(scan(true).empty()) << listed();
+
+    writeFile(nativePath(m_real) + "\\new64.dll", "new 64");
+    writeFile(m_wow + "\\new32.dll", "new 32");
+    scan(true);
+    ASSERT_EQ(m_main->m_problems.size(), 2u) << listed();
+    auto real = about("File " + m_real + "\\new64.dll");
+    auto wow = about("File " + m_wow + "\\new32.dll");
+    ASSERT_EQ(real.size(), 1u) << listed();
+    ASSERT_EQ(wow.size(), 1u) << listed();
+    EXPECT_EQ(real[0]->m_helpTopic, HELP_FILE_CREATED);
+    EXPECT_EQ(wow[0]->m_helpTopic, HELP_FILE_CREATED);
+
+    // Disable renames the real file, not its namesake in SysWOW64.
+    writeFile(m_wow + "\\new64.dll", "a namesake");
+    EXPECT_TRUE(apply(real[0], ACTION_DISABLE));
+    EXPECT_EQ(GetFileAttributesA((nativePath(m_real) + "\\new64.dll").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(readFile(nativePath(m_real) + "\\new64.dll.orvane_disabled"), "new 64");
+    EXPECT_EQ(readFile(m_wow + "\\new64.dll"), "a namesake");
+    DeleteFileA((m_wow + "\\new64.dll").c_str());
+    EXPECT_TRUE(apply(wow[0], ACTION_CONFIRM));
+    EXPECT_TRUE(scan(true).empty()) << listed();
+}
+
+// A snapshot made by the 32-bit program before: under the system folder's
+// name it recorded what it saw there, SysWOW64's files.
+TEST_F(SystemFoldersTest, OnWindows64AnUpgradeFromTheFormerLayoutReportsNothingNew)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one system folder";
+    makeFolders();
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    std::string realKey = folderKeyEndingWith("system32/" + m_name);
+    std::string wowKey = folderKeyEndingWith("syswow64/" + m_name);
+    ASSERT_NE(realKey, "");
+    ASSERT_NE(wowKey, "");
+    EXPECT_NE(entry("files\\" + realKey, "old64.dll"), "<none>");
+    EXPECT_NE(entry("files\\" + wowKey, "old32.dll"), "<none>");
+    {
+        tProfile files(PF_INI, "files", nullptr);
+        ASSERT_TRUE(files.deleteKey(realKey.c_str(), true));
+        tProfile from(files, wowKey.c_str());
+        tProfile to(files, realKey.c_str());
+        ASSERT_TRUE(to.copyKey(from));
+        ASSERT_TRUE(files.deleteKey(wowKey.c_str(), true));
+        ASSERT_TRUE(files.deleteValue("realSystemFolder"));
+    }
+    EXPECT_EQ(entry("files\\" + realKey, "old32.dll").substr(0, 2), "1,");
+
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_NE(entry("files\\" + realKey, "old64.dll"), "<none>");
+    EXPECT_EQ(entry("files\\" + realKey, "old32.dll"), "<none>");
+    EXPECT_NE(entry("files\\" + wowKey, "old32.dll"), "<none>");
+    EXPECT_TRUE(scan(true).empty()) << listed();
+}
+
+// ---- Smaller faults
+
+TEST_F(FileScannerTest, APatternListEndingWithACommaMatchesNoEmptyPattern)
+{
+    for (const char* list : {"*.log,", "*.log,,", ",*.log"}) {
+        xstr_array patterns;
+        patterns.split(list, ",");
+        NamePatterns names;
+        names.assign(patterns);
+        EXPECT_TRUE(names.matches("a.log")) << list;
+        EXPECT_FALSE(names.matches("a.exe")) << list;
+    }
+}
+
+TEST_F(FileScannerTest, AFileInAFolderNamedWithTheMarkerIsDisabledAndEnabled)
+{
+    TempFolder base("orvane_chkfile");
+    const std::string folder = base.file("old.orvane_disabled");
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    writeFile(folder + "\\tool.exe", "tool");
+    setSpecs({folder + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    writeFile(folder + "\\new.exe", "new");
+    scan(true);
+    auto found = about(folder + "\\new.exe");
+    ASSERT_EQ(found.size(), 1u) << listed();
+    EXPECT_EQ(found[0]->m_flags & PROBLEM_DISABLED, 0u);
+    EXPECT_TRUE(apply(found[0], ACTION_DISABLE));
+    EXPECT_EQ(readFile(folder + "\\new.exe.orvane_disabled"), "new");
+    found[0]->m_flags |= PROBLEM_DISABLED;
+    EXPECT_TRUE(apply(found[0], ACTION_ENABLE));
+    EXPECT_EQ(readFile(folder + "\\new.exe"), "new");
+    RemoveDirectoryA(folder.c_str());
+}
+
+// Deleted entries reported while the area is recorded are taken in at once;
+// the entry after each must not be skipped.
+TEST_F(FileScannerTest, EveryDeletedEntryIsTakenInWhileTheAreaIsRecorded)
+{
+    TempFolder folder("orvane_chkfile");
+    setSpecs({folder.path() + "\\*"});
+    {
+        tProfile key(PF_INI, folderKey("files", folder.path()).c_str(), nullptr);
+        for (const char* name : {"a.exe", "b.exe", "c.exe", "d.exe"})
+            key.setString(name, "1,1,da39a3ee5e6b4b0d3255bfef95601890afd80709");
+    }
+    writeFile(folder.file("keep.exe"), "keep");
+    m_main->m_monitorDeletedFiles = true;
+    scan(true);
+    EXPECT_TRUE(m_main->m_problems.empty()) << listed();
+    for (const char* name : {"a.exe", "b.exe", "c.exe", "d.exe"})
+        EXPECT_EQ(entry(folderKey("files", folder.path()), name), "<none>") << name;
+    EXPECT_NE(entry(folderKey("files", folder.path()), "keep.exe"), "<none>");
+}

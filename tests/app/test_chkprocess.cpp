@@ -26,6 +26,7 @@
 #include "t_file.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
+#include "win32/wwow64.h"
 
 #include "app_data.h"
 #include "dialog_answerer.h"
@@ -843,6 +844,68 @@ TEST(ProcessScanner, TwoSessionsCheckNoInstanceCounts)
     run.run();
     EXPECT_TRUE(run.about("orvtest_logon.exe").empty()) << describe(run.main.m_problems);
     sessions.clear();
+}
+
+// Fewer or more sessions are known before the area is chosen: a logon run
+// with several sessions neither logs a recording of the counts nor clears them.
+TEST(ProcessScanner, SeveralSessionsAtLogonLogNoRecordingAndKeepTheCounts)
+{
+    TempFolder system("orvproc"), own("orvproc");
+    std::string path = copySleeper(own, "orvtest_logon.exe");
+    std::string csrss = copySleeper(system, "csrss.exe");
+    std::string winlogon = copySleeper(system, "winlogon.exe");
+    std::vector<std::unique_ptr<TestProcess>> sessions;
+    for (int session = 0; session < 2; session++) {
+        sessions.emplace_back(new TestProcess(csrss));
+        sessions.emplace_back(new TestProcess(winlogon));
+    }
+    TestProcess one(path);
+    recordSnapshot();
+    setSnapshotInt("orvtest_logon.exe", "nbProcess", 1);
+    setSnapshotInt(nullptr, "logonTimeSnapshotDone", 0);
+    std::string recording = formatted(MSG_AREA_SNAPSHOT_CREATION, msg(MSG_AREA_LOGON_PROCESSES));
+    size_t before = readFile(tAssert::mainLogPath()).size();
+
+    ProcessRun run(true);
+    run.run();
+    EXPECT_EQ(run.main.m_started, std::vector<int>{MSG_AREA_PROCESSES});
+    EXPECT_EQ(snapshotInt("orvtest_logon.exe", "nbProcess"), 1);
+    std::string log = readFile(tAssert::mainLogPath());
+    EXPECT_EQ(log.find(recording, before), std::string::npos) << log.substr(before);
+    sessions.clear();
+}
+
+// ---- 64-bit processes
+
+// A snapshot made before the paths were read by image names has none for
+// the 64-bit processes (the 32-bit program could not read them): they are
+// taken in silently, as a new area is, once.
+TEST(ProcessScanner, OnWindows64ASnapshotWithoutImagePathsTakesIn64BitProcessesSilently)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows runs no 64-bit process";
+    recordSnapshot(nullptr, true);
+    ASSERT_NE(snapshotText("services.exe", "exePath"), "");
+    EXPECT_EQ(snapshotInt(nullptr, "imagePaths"), 1);
+    {
+        tProfile section(PF_INI, "progSnapshot\\services.exe", nullptr);
+        section.deleteValue("exePath");
+        section.deleteValue("hashcode");
+        section.setInt("flags", PROCESS_ACCEPT_NO_PATH);
+        tProfile root(PF_INI, "progSnapshot", nullptr);
+        root.deleteValue("imagePaths");
+    }
+    {
+        ProcessRun run(false, true);
+        run.run();
+        const ProcessInfo* services = run.scanner.find("services.exe");
+        ASSERT_NE(services, nullptr);
+        EXPECT_TRUE(WU_is64BitProcess(services->m_pid1));
+        EXPECT_TRUE(run.about("services.exe").empty()) << describe(run.main.m_problems);
+    }
+    EXPECT_EQ(snapshotText("services.exe", "exePath").empty(), false);
+    EXPECT_EQ(snapshotText("services.exe", "hashcode").size(), 40u);
+    EXPECT_EQ(snapshotInt(nullptr, "imagePaths"), 1);
 }
 
 // ---- Migration from the registry

@@ -9,6 +9,7 @@
 // run, and removes them again. Orvane.ini is deleted before each test, so
 // each test starts with a recording run.
 #include "chkRegistry.h"
+#include "win32/wwow64.h"
 #include "util.h"
 
 #include "scanner_test_support.h"
@@ -691,3 +692,157 @@ TEST_F(UpgradeTest, VersionsFrom1500OnAreNotMigrated)
 }
 
 } // namespace
+
+// ---- 64-bit Windows: both views of HKEY_LOCAL_MACHINE\Software
+
+namespace {
+
+const char* const MACHINE_RUN = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+// The 64-bit view as the specification names the key, the 32-bit view where
+// the 64-bit registry editor shows it.
+const char* const MACHINE_RUN_ITEM_64 =
+    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Run\\";
+const char* const MACHINE_RUN_ITEM_32 =
+    "HKEY_LOCAL_MACHINE\\software\\Wow6432Node\\microsoft\\windows\\currentVersion\\Run\\";
+const char* const MACHINE_RUN_SNAPSHOT_32 = "regSnapshot\\startup\\machine-Run";
+const char* const MACHINE_RUN_SNAPSHOT_64 = "regSnapshot\\view64\\startup\\machine-Run";
+
+} // namespace
+
+TEST_F(RegistryScannerTest, OnWindows64EachViewOfTheMachineRunKeyIsWatchedAndActedOnByItself)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one registry view";
+    TestKey run64(HKEY_LOCAL_MACHINE, MACHINE_RUN, KEY_WOW64_64KEY);
+    TestKey run32(HKEY_LOCAL_MACHINE, MACHINE_RUN, KEY_WOW64_32KEY);
+    record();
+    EXPECT_TRUE(snapshotHas("regSnapshot\\view64\\startup", "snapshotDate"));
+    EXPECT_TRUE(snapshotHas("regSnapshot\\view64\\others", "snapshotDate"));
+    // Keys of one view (the services) have no second snapshot.
+    EXPECT_FALSE(snapshotHasKey("regSnapshot\\view64\\services"));
+
+    std::string name64 = uniqueName("View64"), name32 = uniqueName("View32");
+    run64.setString(name64, "C:\\x64\\a.exe");
+    run32.setString(name32, "C:\\x86\\b.exe");
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 2u) << firstItem();
+        Problem* found64 = m_main.problemAbout(name64);
+        Problem* found32 = m_main.problemAbout(name32);
+        ASSERT_TRUE(found64 != nullptr && found32 != nullptr);
+        EXPECT_EQ(asString(found64->m_item),
+                  "Registry entry \"" + std::string(MACHINE_RUN_ITEM_64) + name64 + "\" (created)");
+        EXPECT_EQ(asString(found32->m_item),
+                  "Registry entry \"" + std::string(MACHINE_RUN_ITEM_32) + name32 + "\" (created)");
+        EXPECT_EQ(found64->m_numbers[2], PF_VIEW64);
+        EXPECT_EQ(found32->m_numbers[2], PF_VIEW32);
+        EXPECT_STREQ(found64->m_texts[3].c_str(), MACHINE_RUN_SNAPSHOT_64);
+        EXPECT_STREQ(found32->m_texts[3].c_str(), MACHINE_RUN_SNAPSHOT_32);
+
+        // Each action acts on the view its value was found in.
+        EXPECT_TRUE(run->apply(found64, ACTION_DISABLE));
+        EXPECT_EQ(run64.getString(name64), "orvane_disabled.C:\\x64\\a.exe");
+        EXPECT_FALSE(run32.hasValue(name64));
+        EXPECT_EQ(snapshotText(MACHINE_RUN_SNAPSHOT_64, name64), "orvane_disabled.C:\\x64\\a.exe");
+        EXPECT_FALSE(snapshotHas(MACHINE_RUN_SNAPSHOT_32, name64));
+        EXPECT_TRUE(run->apply(found32, ACTION_CONFIRM));
+        EXPECT_EQ(snapshotText(MACHINE_RUN_SNAPSHOT_32, name32), "C:\\x86\\b.exe");
+        EXPECT_FALSE(snapshotHas(MACHINE_RUN_SNAPSHOT_64, name32));
+    }
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+}
+
+// A snapshot of the one-view layout (made by the 32-bit program, which read
+// the 32-bit view into the area keys) meets the 64-bit view as a new area.
+TEST_F(RegistryScannerTest, OnWindows64AnUpgradeFromTheOneViewSnapshotReportsNothingNew)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one registry view";
+    TestKey run64(HKEY_LOCAL_MACHINE, MACHINE_RUN, KEY_WOW64_64KEY);
+    TestKey run32(HKEY_LOCAL_MACHINE, MACHINE_RUN, KEY_WOW64_32KEY);
+    std::string name64 = uniqueName("Old64"), name32 = uniqueName("Old32");
+    run64.setString(name64, "C:\\x64\\old.exe");
+    run32.setString(name32, "C:\\x86\\old.exe");
+    record();
+    {
+        tProfile snapshot(PF_INI, "regSnapshot", nullptr);
+        ASSERT_TRUE(snapshot.deleteKey(RegistryScanner::VIEW64_KEY, true));
+    }
+    EXPECT_EQ(snapshotText(MACHINE_RUN_SNAPSHOT_32, name32), "C:\\x86\\old.exe");
+
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    EXPECT_TRUE(snapshotHas("regSnapshot\\view64\\startup", "snapshotDate"));
+    EXPECT_EQ(snapshotText(MACHINE_RUN_SNAPSHOT_64, name64), "C:\\x64\\old.exe");
+    EXPECT_EQ(snapshotText(MACHINE_RUN_SNAPSHOT_32, name32), "C:\\x86\\old.exe");
+}
+
+// ---- Names and texts outside the code page
+
+namespace {
+
+// A character that no single-byte code page has.
+const wchar_t WIDE_CHARACTER[] = L"\x4E2D";
+
+std::wstring wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+} // namespace
+
+TEST_F(RegistryScannerTest, AValueNamedOutsideTheCodePageIsReportedNeverTakenInAndCanBeRemoved)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "the code page writes every character";
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string stem = uniqueName("Wide");
+    std::wstring name = wide(stem) + WIDE_CHARACTER;
+    runKey.setStringW(name, L"C:\\tools\\hidden.exe");
+    // Even a recording run lists it: it cannot be stored.
+    for (int run = 0; run < 2; ++run) {
+        m_main.clearProblems();
+        RegistryRun scan(m_main);
+        Problem* problem = m_main.problemAbout(stem + "?");
+        ASSERT_TRUE(problem != nullptr) << run;
+        EXPECT_EQ(asString(problem->m_item),
+                  "Registry entry \"" + std::string(USER_RUN_ITEM) + stem + "?\" (created)");
+        EXPECT_STREQ(problem->m_description.c_str(), "New entry was set to <C:\\tools\\hidden.exe>");
+        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE));
+        if (run == 1) {
+            EXPECT_TRUE(scan.apply(problem, ACTION_REMOVE));
+            EXPECT_EQ(runKey.getStringW(name), L"(none)");
+        }
+    }
+}
+
+TEST_F(RegistryScannerTest, DisableAndEnableKeepTheCharactersOutsideTheCodePage)
+{
+    if (GetACP() == CP_UTF8)
+        GTEST_SKIP() << "the code page writes every character";
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    record();
+    std::string name = uniqueName("WideText");
+    std::wstring text = std::wstring(L"C:\\") + WIDE_CHARACTER + L"\\tool.exe";
+    runKey.setStringW(wide(name), text);
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(name);
+        ASSERT_TRUE(problem != nullptr);
+        EXPECT_TRUE(run->apply(problem, ACTION_DISABLE));
+        EXPECT_TRUE(runKey.getStringW(wide(name)) == L"orvane_disabled." + text);
+    }
+    // The disabled value compares equal to its snapshot: nothing to report.
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    // Enabled again, as the review would after a later run listed it.
+    Problem problem(&run->scanner(), KIND_REGISTRY_VALUE, 11, "", "", PROBLEM_CAN_DISABLE | PROBLEM_DISABLED);
+    problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
+    problem.m_texts[0].assign(USER_RUN);
+    problem.m_texts[1].assign(name.c_str());
+    problem.m_texts[2].assign(name.c_str());
+    problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
+    EXPECT_TRUE(run->apply(&problem, ACTION_ENABLE));
+    EXPECT_TRUE(runKey.getStringW(wide(name)) == text);
+}

@@ -182,6 +182,20 @@ TEST_F(RegistryActionTest, DisableAndEnableWriteAndTakeAwayTheMarker)
     }
 }
 
+// The value keeps its type in the one write of the action: an expandable
+// text is never left a plain string.
+TEST_F(RegistryActionTest, DisableAndEnableKeepAnExpandableValueExpandable)
+{
+    m_key.setString("expand", "%SystemRoot%\\a.exe", REG_EXPAND_SZ);
+    for (int action : {ACTION_DISABLE, ACTION_ENABLE}) {
+        ASSERT_TRUE(registryAction(action, m_live, m_snapshot, "expand", "expand")) << action;
+        DWORD type = REG_NONE;
+        m_key.getString("expand", &type);
+        EXPECT_EQ(type, (DWORD)REG_EXPAND_SZ) << action;
+    }
+    EXPECT_EQ(m_key.getString("expand"), "%SystemRoot%\\a.exe");
+}
+
 TEST_F(RegistryActionTest, DisableLogsTheValueName)
 {
     m_key.setString("logged", "C:\\tools\\a.exe");

@@ -258,11 +258,15 @@ TEST(DumpStack, WalksThisProgramsStack)
         EXPECT_TRUE(std::regex_match(frame, line)) << frame;
     EXPECT_NE(std::string::npos, frames[0].find("  [test_wcrashreport]  ")) << frames[0];
 
-    // The system's thread start is named, from its symbols or its exports.
-    bool threadStart = false;
+    // The walk goes on into the system's modules that started the thread.
+    // What their frames tell beyond the module depends on the image-help of
+    // the bitness (a function from symbols or exports, or a source line
+    // alone), so only the module is checked.
+    bool systemFrame = false;
     for (const std::string& frame : frames)
-        threadStart = threadStart || frame.find("[kernel32]  BaseThreadInitThunk()+") != std::string::npos;
-    EXPECT_TRUE(threadStart);
+        systemFrame = systemFrame || frame.find("  [kernel32]  ") != std::string::npos ||
+                      frame.find("  [ntdll]  ") != std::string::npos;
+    EXPECT_TRUE(systemFrame);
 
     if (programHasNames()) {
         EXPECT_NE(std::string::npos, frames[0].find("test_wcrashreport.cpp, line ")) << frames[0];

@@ -1,0 +1,283 @@
+; Orvane's setup program and uninstaller.
+;
+; Built by the build (installer/CMakeLists.txt), which defines on makensis's
+; command line:
+;   VERSION       the product version, e.g. 1.501
+;   VERSION_QUAD  the same in four numbers for the version resource, e.g. 1.501.0.0
+;   ARCH          i686 or x86_64: the kind of program packed and of setup made
+;   STAGE         the folder holding the files to install, as in the zip
+;   FILES         the generated list of those files (macros ORVANE_INSTALL_FILES
+;                 and ORVANE_UNINSTALL_FILES)
+;   ICON          the program's icon
+;   OUTFILE       the setup program to write
+;
+; The program goes under Program Files; everything else belongs to the
+; installing user: the start at logon (the user's Run key), the Start-menu
+; folder, the entry of the installed-programs list, the language choice.
+; Silent use: setup.exe /S [/D=folder], uninstall.exe /S [/DELETEDATA]
+; (without /DELETEDATA a silent uninstall keeps the user's data).
+
+!ifdef VERSION & VERSION_QUAD & ARCH & STAGE & FILES & ICON & OUTFILE
+!else
+  !error "VERSION, VERSION_QUAD, ARCH, STAGE, FILES, ICON and OUTFILE must be defined"
+!endif
+
+Unicode true
+!if "${ARCH}" == "x86_64"
+  Target amd64-unicode
+  !define PROGRAMS_FOLDER "$PROGRAMFILES64"
+!else
+  !define PROGRAMS_FOLDER "$PROGRAMFILES"
+!endif
+
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define RUN_VALUE "Orvane"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
+!define PROGRAM_KEY "Software\Pellmark\Orvane"
+!define MAKER_KEY "Software\Pellmark"
+!define MENU_FOLDER "$SMPROGRAMS\Orvane"
+
+Name "Orvane"
+OutFile "${OUTFILE}"
+InstallDir "${PROGRAMS_FOLDER}\Orvane"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+RequestExecutionLevel admin
+SetCompressor /SOLID lzma
+BrandingText "Orvane ${VERSION}"
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+!include "${FILES}"
+
+Var DataFolder   ; the user's data folder, as orvane.exe finds it; "" when unknown
+Var MakerFolder  ; the folder above it, shared with Pellmark's other programs
+Var RunText      ; the label of the finish page's check box
+
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_ABORTWARNING
+!define MUI_LANGDLL_REGISTRY_ROOT HKCU
+!define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
+!define MUI_LANGDLL_REGISTRY_VALUENAME "InstallerLanguage"
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "$RunText"
+!define MUI_FINISHPAGE_RUN_FUNCTION runOrvane
+!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\help\index.html"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "$(ReadHelpText)"
+!define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
+!insertmacro MUI_PAGE_FINISH
+
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "French"
+!insertmacro MUI_RESERVEFILE_LANGDLL
+
+VIProductVersion "${VERSION_QUAD}"
+VIFileVersion "${VERSION_QUAD}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "Orvane"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "CompanyName" "Pellmark"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileDescription" "Orvane ${VERSION} setup"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright (C) 2026 Pellmark"
+
+; Texts. The shortcut names are file names: no characters that Windows refuses.
+LangString ShortcutReview ${LANG_ENGLISH} "Orvane review"
+LangString ShortcutReview ${LANG_FRENCH} "Revue Orvane"
+LangString ShortcutStartupReview ${LANG_ENGLISH} "Startup review"
+LangString ShortcutStartupReview ${LANG_FRENCH} "Examen du démarrage"
+LangString ShortcutOptions ${LANG_ENGLISH} "Options"
+LangString ShortcutOptions ${LANG_FRENCH} "Options"
+LangString ShortcutHelp ${LANG_ENGLISH} "Help"
+LangString ShortcutHelp ${LANG_FRENCH} "Aide"
+LangString ShortcutUninstall ${LANG_ENGLISH} "Uninstall"
+LangString ShortcutUninstall ${LANG_FRENCH} "Désinstaller"
+LangString ReviewTip ${LANG_ENGLISH} "Check now what changed and review it"
+LangString ReviewTip ${LANG_FRENCH} "Vérifier maintenant ce qui a changé et l'examiner"
+LangString StartupReviewTip ${LANG_ENGLISH} "List everything that starts with Windows"
+LangString StartupReviewTip ${LANG_FRENCH} "Lister tout ce qui démarre avec Windows"
+LangString FirstSnapshotText ${LANG_ENGLISH} "Build the first snapshot now"
+LangString FirstSnapshotText ${LANG_FRENCH} "Créer le premier instantané maintenant"
+LangString RunChecksText ${LANG_ENGLISH} "Run the checks now"
+LangString RunChecksText ${LANG_FRENCH} "Lancer les vérifications maintenant"
+LangString ReadHelpText ${LANG_ENGLISH} "Read the help"
+LangString ReadHelpText ${LANG_FRENCH} "Lire l'aide"
+LangString OrvaneRunning ${LANG_ENGLISH} "Orvane is running. Wait until it has finished (close its windows), then click Retry."
+LangString OrvaneRunning ${LANG_FRENCH} "Orvane est en cours d'exécution. Attendez qu'il ait terminé (fermez ses fenêtres), puis cliquez sur Réessayer."
+LangString AskDeleteData ${LANG_ENGLISH} "Do you also want to delete your Orvane snapshot, settings and logs?$\r$\n$\r$\n$DataFolder$\r$\n$\r$\nAnswer No to keep them for a later installation."
+LangString AskDeleteData ${LANG_FRENCH} "Voulez-vous aussi supprimer votre instantané, vos réglages et vos journaux Orvane ?$\r$\n$\r$\n$DataFolder$\r$\n$\r$\nRépondez Non pour les garder pour une installation ultérieure."
+
+; The language files this setup brings, by installer language.
+!define LANGUAGES_FOLDER "$INSTDIR\languages"
+!define FRENCH_FILE "Orvane_fr.loc"
+
+; $DataFolder := <AppData>\Pellmark\Orvane, with AppData taken as orvane.exe
+; takes it: the variable of the environment first, else the shell's folder.
+!macro DATA_FOLDER_FUNCTION UN
+Function ${UN}findDataFolder
+  ReadEnvStr $0 APPDATA
+  ${If} $0 == ""
+    SetShellVarContext current
+    StrCpy $0 $APPDATA
+  ${EndIf}
+  ${If} $0 == ""
+    StrCpy $MakerFolder ""
+    StrCpy $DataFolder ""
+  ${Else}
+    StrCpy $MakerFolder "$0\Pellmark"
+    StrCpy $DataFolder "$MakerFolder\Orvane"
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DATA_FOLDER_FUNCTION ""
+!insertmacro DATA_FOLDER_FUNCTION "un."
+
+; While orvane.exe runs it holds its lock file open without delete sharing:
+; the file cannot be deleted then. A file left by a crash is deleted here,
+; which is harmless. Aborts (exit code 2 in silent mode) when the user
+; gives up.
+!macro NOT_RUNNING_FUNCTION UN
+Function ${UN}checkNotRunning
+  ${If} $DataFolder == ""
+    Return
+  ${EndIf}
+  retry:
+  ${If} ${FileExists} "$DataFolder\orvane.tmp"
+    ClearErrors
+    Delete "$DataFolder\orvane.tmp"
+    ${If} ${Errors}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(OrvaneRunning)" /SD IDCANCEL IDRETRY retry
+      SetErrorLevel 2
+      Abort
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro NOT_RUNNING_FUNCTION ""
+!insertmacro NOT_RUNNING_FUNCTION "un."
+
+; Forgets the language file chosen by this setup (the user's own choice of
+; another file stays).
+!macro FORGET_LANGUAGE_FUNCTION UN
+Function ${UN}forgetOurLanguage
+  ReadRegStr $0 HKCU "${PROGRAM_KEY}" "localizeFile"
+  StrLen $1 "${LANGUAGES_FOLDER}\"
+  StrCpy $2 $0 $1
+  ${If} $2 == "${LANGUAGES_FOLDER}\"
+    DeleteRegValue HKCU "${PROGRAM_KEY}" "localizeFile"
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro FORGET_LANGUAGE_FUNCTION ""
+!insertmacro FORGET_LANGUAGE_FUNCTION "un."
+
+Function .onInit
+  !insertmacro MUI_LANGDLL_DISPLAY
+FunctionEnd
+
+Section "Orvane" SecProgram
+  SectionIn RO
+  SetShellVarContext current
+  Call findDataFolder
+  Call checkNotRunning
+
+  SetOutPath "$INSTDIR"
+  !insertmacro ORVANE_INSTALL_FILES
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+
+  ; The check at each logon of this user.
+  WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\orvane.exe" /logon'
+
+  ; Start menu. The working folder of the shortcuts is $OUTDIR.
+  SetOutPath "$INSTDIR"
+  CreateDirectory "${MENU_FOLDER}"
+  CreateShortcut "${MENU_FOLDER}\$(ShortcutReview).lnk" "$INSTDIR\orvane.exe" "" "$INSTDIR\orvane.exe" 0 SW_SHOWNORMAL "" "$(ReviewTip)"
+  CreateShortcut "${MENU_FOLDER}\$(ShortcutStartupReview).lnk" "$INSTDIR\orvane.exe" "/review" "$INSTDIR\orvane.exe" 0 SW_SHOWNORMAL "" "$(StartupReviewTip)"
+  CreateShortcut "${MENU_FOLDER}\$(ShortcutOptions).lnk" "$INSTDIR\orvane.exe" "/options"
+  CreateShortcut "${MENU_FOLDER}\$(ShortcutHelp).lnk" "$INSTDIR\help\index.html"
+  CreateShortcut "${MENU_FOLDER}\$(ShortcutUninstall).lnk" "$INSTDIR\uninstall.exe"
+
+  ; The language chosen for this setup is Orvane's too. Orvane takes a
+  ; language file lying beside it without asking, so the files stay in a
+  ; folder of their own and the choice is written down.
+  ${If} $LANGUAGE == ${LANG_FRENCH}
+    WriteRegStr HKCU "${PROGRAM_KEY}" "localizeFile" "${LANGUAGES_FOLDER}\${FRENCH_FILE}"
+  ${Else}
+    Call forgetOurLanguage
+  ${EndIf}
+  ; For the uninstaller's language (MUI_UNGETLANGUAGE reads it back).
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "${MUI_LANGDLL_REGISTRY_VALUENAME}" $LANGUAGE
+
+  ; The entry of the installed-programs list, for this user like the rest.
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Orvane"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Pellmark"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\orvane.exe,0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+
+  ${If} ${FileExists} "$DataFolder\Orvane.ini"
+    StrCpy $RunText "$(RunChecksText)"
+  ${Else}
+    StrCpy $RunText "$(FirstSnapshotText)"
+  ${EndIf}
+SectionEnd
+
+; The finish page's offer. Orvane is started through the shell so that it
+; runs as the user, not with the setup's administrator rights: a snapshot
+; taken with more rights than the later checks have would make them report
+; files that they cannot read.
+Function runOrvane
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\orvane.exe"'
+FunctionEnd
+
+Function un.onInit
+  !insertmacro MUI_UNGETLANGUAGE
+FunctionEnd
+
+Section "Uninstall"
+  SetShellVarContext current
+  Call un.findDataFolder
+  Call un.checkNotRunning
+
+  DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
+  Delete "${MENU_FOLDER}\*.lnk"
+  RMDir "${MENU_FOLDER}"
+  Call un.forgetOurLanguage
+
+  ; The user's data only when asked: the question, or /DELETEDATA when silent.
+  ${If} $DataFolder != ""
+  ${AndIf} ${FileExists} "$DataFolder\*.*"
+    ${un.GetParameters} $0
+    ClearErrors
+    ${un.GetOptions} $0 "/DELETEDATA" $1
+    ${If} ${Errors}
+      MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(AskDeleteData)" /SD IDNO IDYES deleteData
+      Goto dataDone
+    ${EndIf}
+    deleteData:
+    RMDir /r "$DataFolder"
+    RMDir "$MakerFolder"
+    DeleteRegKey HKCU "${PROGRAM_KEY}"
+    DeleteRegKey /ifempty HKCU "${MAKER_KEY}"
+    dataDone:
+  ${EndIf}
+
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  !insertmacro ORVANE_UNINSTALL_FILES
+  Delete "$INSTDIR\uninstall.exe"
+  ; Last, so that the folder's going tells that the uninstaller is done.
+  RMDir "$INSTDIR"
+SectionEnd
