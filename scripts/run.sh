@@ -2,9 +2,10 @@
 # Installs what is missing, builds Orvane and starts it under Wine.
 #   scripts/run.sh [orvane arguments...]
 # On the user's display the program runs as usual. Without a display it runs
-# on a virtual X server through the test driver, which answers every dialog
-# with its default button and prints what it said; screenshots of what it
-# shows are saved under build/screenshots, and it is ended after
+# on a virtual X server, inside the prefix's Wine virtual desktop, through the
+# test driver, which answers every dialog with its default button and prints
+# what it said; a screenshot of every window it opens is saved under
+# build/screenshots (run-<n>-<caption>.png), and it is ended after
 # ORVANE_RUN_TIMEOUT seconds (60).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -35,21 +36,19 @@ if [ -z "$headless" ]; then
   exit 0
 fi
 
-# Nobody can answer a dialog here: the driver does, each after 1.5 s so that
-# a screenshot catches it, and it ends the program after the time-out.
+# Nobody can answer a dialog here: the driver does, each after 1.5 s, and it
+# ends the program after the time-out. It saves a picture of every window.
 shots=$ORVANE_BUILD/screenshots
 mkdir -p "$shots"
+rm -f "$shots"/run-*.png
 timeout=${ORVANE_RUN_TIMEOUT:-60}
 driver=$ORVANE_BUILD/$arch/tools/driver/orvane_driver.exe
-"$wine" "$driver" --timeout "$timeout" --linger 1500 "Z:$exe" "$@" &
+"$wine" "$driver" --timeout "$timeout" --linger 1500 --screenshots "Z:$shots" "Z:$exe" "$@" &
 pid=$!
 # The driver's own time-out comes first; this one only guards against the driver.
 deadline=$((SECONDS + timeout + 15))
-n=0
 while kill -0 "$pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
   sleep 1
-  n=$((n + 1))
-  import -window root "$shots/shot-$(printf %03d $n).png" 2>/dev/null || true
 done
 if kill -0 "$pid" 2>/dev/null; then
   echo "run: the driver still running after $((timeout + 15)) s; ending it"

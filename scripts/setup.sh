@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what building and testing Orvane needs on a Debian machine: the i386
-# architecture, MinGW-w64 for i686, Wine (32-bit), Xvfb, the GoogleTest sources
-# and NSIS (makensis, for the setup program).
+# architecture, MinGW-w64 for i686, Wine (32-bit) with its fonts (Tahoma, and
+# Marlett for the title-bar buttons of its windows), Xvfb, the GoogleTest
+# sources and NSIS (makensis, for the setup program).
 # Installs only what is missing, so a second run does nothing and prints nothing.
 set -euo pipefail
 
-packages=(cmake g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 xvfb googletest
+packages=(cmake g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 fonts-wine xvfb googletest
           imagemagick xdotool x11-xserver-utils nsis)
 
 missing=()

@@ -1,25 +1,35 @@
-// The user-interface entry points of the application core.
-//
-// The progress gauge, the review dialog, the about box and the options dialog
-// are windows of their own; until they exist, the run goes on without a
-// gauge and the review lists the problems in the main log.
+// The user-interface entry points of the application core: the gauge, message
+// boxes, the about box and help. The program's windows are in ui/; the
+// toolkit's standard dialogs in vorn/win32. Until the review dialog exists,
+// the review lists the problems in the main log.
 #include "ui.h"
 
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
+#include "ui/aboutBox.h"
 
 #include "t_assert.h"
 #include "t_file.h"
 #include "t_util.h"
+#include "t_count.h"
 #include "tprofile.h"
+#include "win32/wdlgGauge.h"
 #include "win32/wutil.h"
 
 const char TC_UI[] = "Ui";
 
 Ui* g_ui = nullptr;
 
-Ui::Ui() {}
+namespace {
+
+const char PRODUCT_NAME[] = "Orvane";
+
+} // namespace
+
+Ui::Ui() : m_gauge(nullptr)
+{
+}
 
 Ui::~Ui()
 {
@@ -28,21 +38,36 @@ Ui::~Ui()
 
 void Ui::showGauge(bool on)
 {
-    // No gauge window yet: the run goes on without one.
-    (void)on;
-}
-
-bool Ui::isGaugeShown() const
-{
-    return false;
+    if (!on) {
+        delete VORN_UNCOUNT(TC_DLGGAUGE, m_gauge);
+        m_gauge = nullptr;
+        return;
+    }
+    if (m_gauge != nullptr)
+        return;
+    m_gauge = VORN_COUNT(TC_DLGGAUGE, new DlgGauge(PRODUCT_NAME, nullptr));
+    if (!m_gauge->open()) {
+        // The run goes on without a gauge.
+        tAssert::trace(TL_ERR, " Ui::showGauge: the gauge could not be opened");
+        delete VORN_UNCOUNT(TC_DLGGAUGE, m_gauge);
+        m_gauge = nullptr;
+    }
 }
 
 void Ui::progress(int position, int range, const char* text, const char* caption)
 {
-    (void)position;
-    (void)range;
-    (void)text;
-    (void)caption;
+    if (m_gauge == nullptr)
+        return;
+    if (m_gauge->isCancelled()) {
+        if (g_main != nullptr) {
+            g_main->m_aborted = true;
+            g_main->m_incomplete = true;
+        }
+        return;
+    }
+    if (caption)
+        m_gauge->setTitle(caption);
+    m_gauge->setProgress(position, range, text);
 }
 
 int Ui::messageBox(const char* text, unsigned style)
@@ -64,6 +89,7 @@ void Ui::showProblems(std::vector<Problem*>& problems, bool trayMode)
 void Ui::term()
 {
     showGauge(false);
+    finishAboutBox(ABOUT_BOX_WAIT_LIMIT_MS);
 }
 
 void helpAddress(bool online, int topic, tstr& address)
@@ -92,8 +118,7 @@ void showHelp(bool online, int topic)
 
 void showAboutBox(bool atStartup)
 {
-    // The about box is a window of its own, not there yet.
-    tAssert::trace(TL_CALLS, " showAboutBox(%d): no about box in this build", atStartup ? 1 : 0);
+    runAboutBox(atStartup);
 }
 
 void showOptions()

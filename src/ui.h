@@ -3,8 +3,11 @@
 // options. The core and the scanners never talk to windows directly.
 #pragma once
 
+#include <windows.h>
+
 #include <vector>
 
+class DlgGauge;
 class Problem;
 
 extern const char TC_UI[];  // "Ui", for the resource counters
@@ -14,28 +17,39 @@ public:
     Ui();
     ~Ui();
 
-    // Shows or removes the progress gauge.
+    // Shows or removes the progress gauge (a window in a thread of its own).
     void showGauge(bool on);
-    bool isGaugeShown() const;
-    // Moves the gauge; a cancel of the gauge sets Main's aborted and
-    // incomplete. `text` and `caption` may be null.
+    bool isGaugeShown() const { return m_gauge != nullptr; }
+    // The gauge while it is shown, else null; owned by the Ui.
+    DlgGauge* gauge() const { return m_gauge; }
+    // Moves the gauge to position / range; `caption`, when given, becomes its
+    // title, `text` its text. Once the user has cancelled the gauge, sets
+    // Main's aborted and incomplete instead: the scanners stop at their next
+    // area. Nothing without a gauge.
     void progress(int position, int range, const char* text, const char* caption);
     // A message box captioned "Orvane", in the foreground; the button pressed.
     int messageBox(const char* text, unsigned style);
     // Shows the problems of the run for review.
     void showProblems(std::vector<class Problem*>& problems, bool trayMode);
-    // The end of the user interface: waits for an about box still shown.
+    // The end of the user interface: removes the gauge, waits for a timed
+    // about box still shown and stores its check box.
     void term();
+
+    // How long the end of a run waits for an about box the user keeps open.
+    enum { ABOUT_BOX_WAIT_LIMIT_MS = 120000 };
 
 private:
     Ui(const Ui&);
     Ui& operator=(const Ui&);
+
+    DlgGauge* m_gauge; // the gauge while it is shown
 };
 
 // Opens a help page: topic 0 the index, a positive topic an anchor of the
 // warnings page, a negative one of the miscellaneous page.
 void showHelp(bool online, int topic);
-// The about box, at start-up (timed, when the user wants it) or on request.
+// The about box: at start-up for 4 seconds while the run goes on, when the
+// user wants it; on request modally.
 void showAboutBox(bool atStartup);
 // The options dialog, modally.
 void showOptions();

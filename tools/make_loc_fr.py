@@ -2,8 +2,9 @@
 """Writes loc/Orvane_fr.loc, Orvane's French localization file.
 
 The French texts live here as plain text; the English reference texts are read
-from the default table in src/messages.cpp, so the file always matches the
-program's own texts. Edit a translation below, run this script, commit both.
+from the default table in src/messages.cpp and from the dialog templates and
+menus of src/orvane.rc (with the files it includes), so the file always matches
+the program's own texts. Edit a translation below, run this script, commit both.
 
     python3 tools/make_loc_fr.py            # writes loc/Orvane_fr.loc
     python3 tools/make_loc_fr.py --check    # fails when the file is not up to date
@@ -12,7 +13,15 @@ The file is UTF-16 little-endian with a byte-order mark (the accented letters
 then survive whatever ANSI code page the user has), one row per line ending
 with CR LF, cells separated by TAB. In a cell "&" is written "&amp;" and TAB,
 CR, LF and NUL as "&#9;", "&#13;", "&#10;" and "&#0;". A message row holds the
-message number, the French text and the English reference text.
+message number, the French text and the English reference text. A window's
+section, "#window <template>" ... "#end", holds its title, its static and button
+controls by id ("-1" for a control without id) and, after "#menu", the items
+of its menu by command id or, for a pop-up, by its parent's key, ">" and its
+position. Texts that begin with "%" are set by the program and left out.
+
+In every dialog and in every pop-up of a menu, in English and in French, each
+"&" accelerator is unique (the tool refuses to write a file where it is not);
+the texts a dialog's code puts on its controls count too (RUNTIME_TEXTS).
 
 Texts are written as in C: "\\r\\n" and "\\n" are line breaks, to be kept where
 the English text has them; placeholders (%s, %d, %x) keep their order.
@@ -24,6 +33,9 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SOURCE = os.path.join(ROOT, "src", "messages.cpp")
+RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
+# Where the resource compiler looks for included files.
+INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 COUNT = 152
 
@@ -200,6 +212,32 @@ FRENCH = {
     152: "Mise à jour d'Orvane - %s : %s",
 }
 
+# The French texts of the windows, by template, then by English text (the
+# same text in a window has one translation). A window's title is translated
+# like its controls. Texts that a translation keeps as they are (a hint that
+# names locales) map to themselves.
+WINDOWS = {
+    "wdlgGauge": {
+        "Cancel": "Annuler",
+    },
+    "wdlgLocal": {
+        "Font:": "Police :",
+        "&Change...": "&Modifier...",
+        "Localize file:": "Fichier de langue :",
+        "&Select...": "&Sélectionner...",
+        "MBCS locale:": "Locale MBCS :",
+        "japanese/french/.../system": "japanese/french/.../system",
+        "Close": "Fermer",
+    },
+    "tBlankDlg": {},
+}
+
+# Texts that a dialog's code puts on its own controls, by message number:
+# they share the dialog's accelerators.
+RUNTIME_TEXTS = {
+    "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
+}
+
 HEADER_ROWS = [
     "Orvane - French / français. Place this file beside orvane.exe.",
     "Written by tools/make_loc_fr.py: change the texts there, not here.",
@@ -294,6 +332,349 @@ def translations(defaults):
     return result
 
 
+# ---- The dialogs and menus of the resource script
+
+RC_ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "a": "\x08"}
+
+
+def rc_string(literal):
+    """The text of a resource-script string without its quotes."""
+    out = []
+    i = 0
+    while i < len(literal):
+        c = literal[i]
+        if c == '"' and i + 1 < len(literal) and literal[i + 1] == '"':
+            out.append('"')
+            i += 2
+        elif c == "\\" and i + 1 < len(literal):
+            out.append(RC_ESCAPES.get(literal[i + 1], literal[i + 1]))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def strip_comments(text):
+    out = []
+    i = 0
+    in_string = False
+    while i < len(text):
+        c = text[i]
+        if in_string:
+            out.append(c)
+            if c == '"':
+                if text[i + 1:i + 2] == '"':
+                    out.append('"')
+                    i += 1
+                else:
+                    in_string = False
+            i += 1
+        elif c == '"':
+            in_string = True
+            out.append(c)
+            i += 1
+        elif text.startswith("//", i):
+            while i < len(text) and text[i] != "\n":
+                i += 1
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            i = len(text) if end < 0 else end + 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def find_include(name, current_dir):
+    for folder in [current_dir] + INCLUDE_DIRS:
+        path = os.path.join(folder, name)
+        if os.path.isfile(path):
+            return os.path.normpath(path)
+    return None
+
+
+def read_script(path, defines, seen):
+    """The script's lines with its quoted .rc includes expanded; the #defines
+    of every quoted include go into `defines`."""
+    path = os.path.normpath(path)
+    if path in seen:
+        return []
+    seen.add(path)
+    with open(path, encoding="latin-1") as f:
+        text = strip_comments(f.read())
+    lines = []
+    for line in text.splitlines():
+        stripped = line.strip()
+        include = re.match(r'#\s*include\s+"([^"]+)"', stripped)
+        if include:
+            found = find_include(include.group(1), os.path.dirname(path))
+            if found is None and include.group(1).endswith(".h"):
+                continue  # made by the build (version.h): no texts, no ids of dialogs
+            if found is None:
+                sys.exit("%s: cannot find %s" % (path, include.group(1)))
+            included = read_script(found, defines, seen)
+            if found.endswith(".rc"):
+                lines.extend(included)
+            continue
+        define = re.match(r"#\s*define\s+(\w+)\s+(.+)$", stripped)
+        if define:
+            defines[define.group(1)] = define.group(2).strip()
+            continue
+        if stripped.startswith("#"):
+            continue
+        lines.append(line)
+    return lines
+
+
+def value_of(token, defines, where):
+    token = token.strip()
+    for _ in range(10):
+        if token in defines:
+            token = defines[token].strip()
+    token = token.strip("()")
+    try:
+        return int(token, 0)
+    except ValueError:
+        sys.exit("%s: %r is not a number" % (where, token))
+
+
+def split_arguments(text):
+    """The comma-separated arguments of a statement; strings stay quoted."""
+    args = []
+    current = []
+    in_string = False
+    i = 0
+    while i < len(text):
+        c = text[i]
+        if in_string:
+            current.append(c)
+            if c == '"':
+                if text[i + 1:i + 2] == '"':
+                    current.append('"')
+                    i += 1
+                else:
+                    in_string = False
+        elif c == '"':
+            in_string = True
+            current.append(c)
+        elif c == ",":
+            args.append("".join(current).strip())
+            current = []
+        else:
+            current.append(c)
+        i += 1
+    args.append("".join(current).strip())
+    return args
+
+
+def unquote(token, where):
+    if len(token) < 2 or token[0] != '"' or token[-1] != '"':
+        sys.exit("%s: expected a string, found %r" % (where, token))
+    return rc_string(token[1:-1])
+
+
+# Control statements whose first argument is a text; CONTROL names its class.
+TEXT_CONTROLS = {"LTEXT": "static", "RTEXT": "static", "CTEXT": "static", "PUSHBUTTON": "button",
+                 "DEFPUSHBUTTON": "button", "CHECKBOX": "button", "AUTOCHECKBOX": "button",
+                 "RADIOBUTTON": "button", "AUTORADIOBUTTON": "button", "STATE3": "button",
+                 "AUTO3STATE": "button", "GROUPBOX": "button", "PUSHBOX": "button"}
+OTHER_CONTROLS = {"EDITTEXT", "COMBOBOX", "LISTBOX", "SCROLLBAR", "ICON"}
+
+
+def statements(lines):
+    """Lines joined where a statement goes on over the next line."""
+    out = []
+    for line in lines:
+        stripped = line.strip()
+        if not stripped:
+            continue
+        if out and (out[-1].endswith(",") or out[-1].endswith("|") or stripped.startswith("|")
+                    or stripped.startswith(",")):
+            out[-1] = out[-1] + " " + stripped
+        else:
+            out.append(stripped)
+    return out
+
+
+def parse_resources(path=RESOURCES):
+    """The dialogs (in script order) and menus of the resource script:
+    dialogs = [(name, title, menu name, [(key, text, class)])],
+    menus = {name: [(key, text, depth-path)]} in menu order."""
+    # The dialog ids of <windows.h> that templates use.
+    defines = {"IDOK": "1", "IDCANCEL": "2", "IDABORT": "3", "IDRETRY": "4", "IDIGNORE": "5", "IDYES": "6",
+               "IDNO": "7", "IDCLOSE": "8", "IDHELP": "9", "IDC_STATIC": "-1"}
+    items = statements(read_script(path, defines, set()))
+    dialogs = []
+    menus = {}
+    i = 0
+    while i < len(items):
+        head = re.match(r"(\w+)\s+(DIALOGEX|DIALOG|MENU|MENUEX)\b", items[i])
+        if not head:
+            i += 1
+            continue
+        name, kind = head.group(1), head.group(2)
+        where = "%s: %s" % (os.path.basename(path), name)
+        i += 1
+        title, menu = "", None
+        while i < len(items) and items[i] not in ("BEGIN", "{"):
+            option = re.match(r'CAPTION\s+(".*")$', items[i])
+            if option:
+                title = unquote(option.group(1), where)
+            option = re.match(r"MENU\s+(\w+)$", items[i])
+            if option:
+                menu = option.group(1)
+            i += 1
+        i += 1  # BEGIN
+        if kind.startswith("DIALOG"):
+            controls = []
+            while i < len(items) and items[i] not in ("END", "}"):
+                word = items[i].split(None, 1)
+                keyword = word[0].upper()
+                args = split_arguments(word[1]) if len(word) > 1 else []
+                if keyword in TEXT_CONTROLS:
+                    text = unquote(args[0], where)
+                    controls.append((value_of(args[1], defines, where), text, TEXT_CONTROLS[keyword]))
+                elif keyword == "CONTROL":
+                    text = unquote(args[0], where)
+                    cls = args[2].strip('"').lower()
+                    controls.append((value_of(args[1], defines, where), text, cls))
+                elif keyword not in OTHER_CONTROLS:
+                    sys.exit("%s: unknown control statement %r" % (where, keyword))
+                i += 1
+            i += 1  # END
+            dialogs.append((name, title, menu, controls))
+        else:
+            entries = []
+            stack = [("", 0)]  # (key, next position) of the open pop-ups
+            while i < len(items) and len(stack) > 0:
+                line = items[i]
+                i += 1
+                if line in ("BEGIN", "{"):
+                    continue
+                if line in ("END", "}"):
+                    stack.pop()
+                    continue
+                word = line.split(None, 1)
+                keyword = word[0].upper()
+                parent_key, position = stack[-1]
+                stack[-1] = (parent_key, position + 1)
+                if keyword == "POPUP":
+                    text = unquote(split_arguments(word[1])[0], name)
+                    key = "%s>%d" % (parent_key, position)
+                    entries.append((key, text, parent_key))
+                    stack.append((key, 0))
+                elif keyword == "MENUITEM":
+                    if word[1].strip().upper() == "SEPARATOR":
+                        continue
+                    args = split_arguments(word[1])
+                    entries.append((str(value_of(args[1], defines, name)), unquote(args[0], name), parent_key))
+                else:
+                    sys.exit("%s: unknown menu statement %r" % (name, keyword))
+            menus[name] = entries
+    return dialogs, menus
+
+
+def accelerator(text):
+    """The accelerator letter of a text ("&&" is a plain "&"), or None."""
+    i = 0
+    while i < len(text):
+        if text[i] == "&":
+            if text[i + 1:i + 2] == "&":
+                i += 2
+                continue
+            if i + 1 < len(text):
+                return text[i + 1].lower()
+        i += 1
+    return None
+
+
+def check_accelerators(where, texts):
+    """Fails when two texts of one dialog or pop-up share an accelerator."""
+    seen = {}
+    for text in texts:
+        key = accelerator(text)
+        if key is None:
+            continue
+        if key in seen:
+            sys.exit("%s: \"%s\" and \"%s\" share the accelerator '%s'" % (where, seen[key], text, key))
+        seen[key] = text
+
+
+def window_sections(french_messages, defaults):
+    """The rows of every window's section, checked."""
+    dialogs, menus = parse_resources()
+    names = [d[0] for d in dialogs]
+    for name in WINDOWS:
+        if name not in names:
+            sys.exit("WINDOWS: there is no dialog %s" % name)
+    rows = []
+    for name, title, menu, controls in dialogs:
+        if title.startswith("%%"):
+            continue  # the program sets every text of the window
+        if name not in WINDOWS:
+            sys.exit("dialog %s: no French texts in WINDOWS" % name)
+        french = WINDOWS[name]
+        used = set()
+
+        def translate(text, what):
+            if text.startswith("%") or not text:
+                return ""
+            if text not in french:
+                sys.exit("dialog %s: no French for %s \"%s\"" % (name, what, text))
+            used.add(text)
+            translated = french[text]
+            problems = []
+            if not translated:
+                problems.append("empty")
+            if PLACEHOLDER.findall(translated) != PLACEHOLDER.findall(text):
+                problems.append("placeholders differ")
+            if (accelerator(text) is None) != (accelerator(translated) is None):
+                problems.append("an accelerator only on one side")
+            try:
+                translated.encode("latin-1")
+            except UnicodeEncodeError:
+                problems.append("characters outside Latin-1")
+            if problems:
+                sys.exit("dialog %s, \"%s\": %s" % (name, text, ", ".join(problems)))
+            return translated
+
+        rows.append("")
+        rows.append("\t".join(("#window " + name, cell(translate(title, "the title")), cell(title))))
+        english_texts, french_texts = [], []
+        for control_id, text, cls in controls:
+            if cls not in ("static", "button") or not text or text.startswith("%"):
+                continue
+            key = "-1" if control_id in (-1, 65535) else str(control_id)
+            translated = translate(text, "the control")
+            rows.append("\t".join((key, cell(translated), cell(text))))
+            english_texts.append(text)
+            french_texts.append(translated)
+        for number in RUNTIME_TEXTS.get(name, []):
+            english_texts.append(defaults[number])
+            french_texts.append(french_messages[number])
+        check_accelerators("dialog %s (English)" % name, english_texts)
+        check_accelerators("dialog %s (French)" % name, french_texts)
+        if menu:
+            rows.append("#menu")
+            by_parent = {}
+            for key, text, parent in menus[menu]:
+                if text.startswith("%"):
+                    continue
+                translated = translate(text, "the menu item")
+                rows.append("\t".join((key, cell(translated), cell(text))))
+                by_parent.setdefault(parent, []).append((text, translated))
+            for parent, pairs in by_parent.items():
+                where = "menu %s, pop-up %s" % (menu, parent or "bar")
+                check_accelerators(where + " (English)", [p[0] for p in pairs])
+                check_accelerators(where + " (French)", [p[1] for p in pairs])
+        rows.append("#end")
+        unused = set(french) - used
+        if unused:
+            sys.exit("dialog %s: French for texts it does not have: %s" % (name, sorted(unused)))
+    return rows
+
+
 def cell(text):
     text = text.replace("&", "&amp;")
     for ch, code in (("\t", 9), ("\r", 13), ("\n", 10), ("\0", 0)):
@@ -309,6 +690,7 @@ def build():
     for n in range(1, COUNT + 1):
         rows.append("\t".join((str(n), cell(french[n]), cell(defaults[n]))))
     rows.append("#end")
+    rows.extend(window_sections(french, defaults))
     return b"\xff\xfe" + "".join(row + "\r\n" for row in rows).encode("utf-16-le")
 
 
@@ -329,7 +711,7 @@ def main():
     os.makedirs(os.path.dirname(TARGET), exist_ok=True)
     with open(TARGET, "wb") as f:
         f.write(data)
-    print("wrote %s (%d messages)" % (TARGET, COUNT))
+    print("wrote %s (%d messages, %d windows)" % (TARGET, COUNT, len(WINDOWS)))
 
 
 if __name__ == "__main__":

@@ -71,6 +71,38 @@ void freeRecord(void* record)
     HeapFree(GetProcessHeap(), 0, record);
 }
 
+// The threads of the window toolkit (the progress gauge, the timed about box)
+// count and release too, while the main thread does: every access to the
+// records goes through this lock, or concurrent counts would be lost and
+// the leak report would name resources that were freed. It is recursive,
+// because a failed assertion inside may show a box that counts its texts.
+volatile LONG g_lockOwner = 0; // thread id of the holder, 0 when free
+LONG g_lockDepth = 0;
+
+class CounterLock {
+public:
+    CounterLock()
+    {
+        LONG me = (LONG)GetCurrentThreadId();
+        if (InterlockedCompareExchange(&g_lockOwner, me, me) == me) {
+            ++g_lockDepth;
+            return;
+        }
+        while (InterlockedCompareExchange(&g_lockOwner, me, 0) != 0)
+            Sleep(0);
+        g_lockDepth = 1;
+    }
+    ~CounterLock()
+    {
+        if (--g_lockDepth == 0)
+            InterlockedExchange(&g_lockOwner, 0);
+    }
+
+private:
+    CounterLock(const CounterLock&);
+    CounterLock& operator=(const CounterLock&);
+};
+
 TypeRecord* findType(const char* typeName)
 {
     for (TypeRecord* type = g_counter.types; type; type = type->next) {
@@ -162,6 +194,7 @@ const void* TCOUNT::count(const char* typeName, const void* pointer, const char*
     }
     if (pointer == nullptr)
         return pointer;
+    CounterLock lock;
     TypeRecord* type = findType(typeName);
     if (type == nullptr) {
         type = newRecord<TypeRecord>();
@@ -200,6 +233,7 @@ const void* TCOUNT::uncount(const char* typeName, const void* pointer, bool must
     }
     if (pointer == nullptr)
         return pointer;
+    CounterLock lock;
     TypeRecord* type = findType(typeName);
     if (type == nullptr) {
         VORN_ASSERT_MSG(false, "Excessive free");
@@ -250,6 +284,7 @@ void TCOUNT::end()
         VORN_ASSERT_MSG(false, "TCOUNT not initialized");
         return;
     }
+    CounterLock lock;
     if (g_counter.activeLevel != 0) {
         for (const TypeRecord* type = g_counter.types; type; type = type->next) {
             if (type->count != 0)
@@ -274,6 +309,7 @@ bool TCOUNT::isStarted()
 
 int TCOUNT::typeCount(const char* typeName)
 {
+    CounterLock lock;
     const TypeRecord* type = findType(typeName);
     return type ? type->count : 0;
 }

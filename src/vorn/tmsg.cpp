@@ -97,10 +97,19 @@ const char* searchFolder()
 
 void syntaxError()
 {
+    TMSG_syntaxError();
+}
+
+} // namespace
+
+void TMSG_syntaxError()
+{
     tstrBuf<MAX_PATH + 50> text;
     text.format("Syntax error in localize file \"%s\"", g_file);
     tmessageBox(text, nullptr, MB_OK);
 }
+
+namespace {
 
 // Finds the "#messages" section: its first row and the row of its "#end".
 // False when the file has none; a section without "#end" is a syntax error.
@@ -256,7 +265,7 @@ void findFile()
         TMSG_selectLocalizeFile();
 }
 
-}  // namespace
+} // namespace
 
 void TMSG_setDefaults(const char* const* texts, int count)
 {
@@ -317,6 +326,11 @@ bool TMSG_selectLocalizeFile()
     tstrcpy(g_file, sizeof g_file, path);
     g_recording = false;
     return true;
+}
+
+void TMSG_reloadMessages()
+{
+    loadMessages(false);
 }
 
 bool TMSG_reload()

@@ -34,6 +34,12 @@ bool TMSG_selectLocalizeFile();
 // reference texts of untranslated rows. The caller refreshes its windows.
 bool TMSG_reload();
 
+// Loads the messages of the current file again, falling back to the
+// reference texts of untranslated rows (after the locale changed).
+void TMSG_reloadMessages();
+// The message box that tells the user the localization file is malformed.
+void TMSG_syntaxError();
+
 // The mbcsLocale setting, or "system".
 void TMSG_getMbcsLocale(char* buffer, int size);
 // Sets the run time's character-type locale ("system": the system's default

@@ -8,6 +8,7 @@
 #include "driver.h"
 #include "program_data.h"
 #include "remote_window.h"
+#include "stand_in_browser.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,6 @@ const char LOG_LOGON[] = "======== Orvane 1.501, logon time ========";
 const char LOG_CHECKS_DONE[] = "All checks performed. Status=0.";
 
 const char DEFAULT_HELP_URL[] = "https://www.orvane.org/help";
-const char BROWSER_KEY[] = "Software\\Classes\\http\\shell\\open\\command";
 
 // Message 151 for an upgrade from `version`.
 std::string upgradeText(const char* version)
@@ -258,105 +258,9 @@ TEST_F(Spine, OptionsRunNoChecks)
     expectDigestOfSettings();
 }
 
-// Points the "http" class to the stand-in browser for the life of the object,
-// and puts back what was there. The user's classes come first on Windows;
-// Wine's classes root shows only the machine's, which then get it too.
-class StandInBrowser {
-public:
-    StandInBrowser() : m_command(std::string("\"") + ORVANE_BROWSER_STUB + "\" \"%1\"")
-    {
-        m_user.set(HKEY_CURRENT_USER, m_command);
-        std::string seen;
-        if (!readDefault(HKEY_CLASSES_ROOT, seen) || seen != m_command)
-            m_machine.set(HKEY_LOCAL_MACHINE, m_command);
-    }
-    ~StandInBrowser()
-    {
-        m_machine.restore();
-        m_user.restore();
-    }
-
-private:
-    // The open command of one root, and what it held before.
-    class Command {
-    public:
-        Command() : m_root(nullptr), m_had(false) {}
-        void set(HKEY root, const std::string& command)
-        {
-            m_root = root;
-            m_had = readDefault(root, m_previous);
-            writeDefault(root, command);
-        }
-        void restore()
-        {
-            if (m_root == nullptr)
-                return;
-            if (m_had) {
-                writeDefault(m_root, m_previous);
-                return;
-            }
-            // Only the keys made here, from the leaf up; one that holds more stays.
-            const char* const keys[] = {"Software\\Classes\\http\\shell\\open\\command",
-                                        "Software\\Classes\\http\\shell\\open",
-                                        "Software\\Classes\\http\\shell", "Software\\Classes\\http"};
-            for (const char* key : keys)
-                RegDeleteKeyA(m_root, key);
-        }
-
-    private:
-        HKEY m_root;
-        bool m_had;
-        std::string m_previous;
-    };
-
-    static std::string keyOf(HKEY root)
-    {
-        return root == HKEY_CLASSES_ROOT ? "http\\shell\\open\\command" : BROWSER_KEY;
-    }
-    static bool readDefault(HKEY root, std::string& value)
-    {
-        HKEY key = nullptr;
-        if (RegOpenKeyExA(root, keyOf(root).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-            return false;
-        char buffer[1024];
-        DWORD type = 0, size = sizeof buffer - 1;
-        LONG rc = RegQueryValueExA(key, nullptr, nullptr, &type, (BYTE*)buffer, &size);
-        RegCloseKey(key);
-        if (rc != ERROR_SUCCESS || type != REG_SZ)
-            return false;
-        buffer[size] = 0;
-        value = buffer;
-        return true;
-    }
-    static void writeDefault(HKEY root, const std::string& value)
-    {
-        HKEY key = nullptr;
-        if (RegCreateKeyExA(root, keyOf(root).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-            ERROR_SUCCESS)
-            return;
-        RegSetValueExA(key, nullptr, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
-        RegCloseKey(key);
-    }
-
-    std::string m_command;
-    Command m_user;
-    Command m_machine;
-};
-
-// The browser is started without waiting for it: its lines may come late.
-std::string waitForLines(const std::string& path, size_t lines, DWORD timeoutMs)
-{
-    std::string content = PD_readFile(path);
-    for (DWORD waited = 0; countOf(content, "\n") < lines && waited < timeoutMs; waited += 100) {
-        Sleep(100);
-        content = PD_readFile(path);
-    }
-    return content;
-}
-
 TEST_F(Spine, HelpOpensTheOnlineIndexInTheBrowser)
 {
-    StandInBrowser browser;
+    StandInBrowser browser(ORVANE_BROWSER_STUB);
     std::string base = DEFAULT_HELP_URL;
     std::string stored;
     if (PD_regString("helpOnlineUrl", stored))
@@ -366,13 +270,13 @@ TEST_F(Spine, HelpOpensTheOnlineIndexInTheBrowser)
     ASSERT_TRUE(run("/help"));
     expectNoChecks();
     EXPECT_TRUE(windows().empty());
-    std::string opened = waitForLines(browserLog(), 1, 10000);
+    std::string opened = waitForBrowserLines(browserLog(), 1, 10000);
     EXPECT_TRUE(has(opened, "\"" + base + "/index.html\"")) << opened;
     EXPECT_EQ(countOf(opened, "\n"), 1u) << opened;
 
     ASSERT_TRUE(run("/h"));
     EXPECT_EQ(exitCode(), EXIT_NO_CHECKS);
-    EXPECT_EQ(countOf(waitForLines(browserLog(), 2, 10000), base + "/index.html"), 2u);
+    EXPECT_EQ(countOf(waitForBrowserLines(browserLog(), 2, 10000), base + "/index.html"), 2u);
 }
 
 TEST_F(Spine, WrongCommandLineShowsWhatWasLeftOver)

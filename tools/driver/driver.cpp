@@ -31,11 +31,24 @@ bool contains(const std::string& text, const std::string& part)
     return !part.empty() && text.find(part) != std::string::npos;
 }
 
+// A caption as part of a file name: letters and digits, the rest "_".
+std::string fileNamePart(const std::string& text)
+{
+    std::string name;
+    for (char c : text) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        name += plain ? c : '_';
+        if (name.size() >= 40)
+            break;
+    }
+    return name.empty() ? std::string("window") : name;
+}
+
 } // namespace
 
 Driver::Driver()
-    : m_lingerMs(DEFAULT_LINGER_MS), m_process(nullptr), m_processId(0), m_exitCode(DRIVER_NOT_STARTED),
-      m_timedOut(false)
+    : m_lingerMs(DEFAULT_LINGER_MS), m_process(nullptr), m_processId(0), m_threadId(0),
+      m_exitCode(DRIVER_NOT_STARTED), m_timedOut(false)
 {
 }
 
@@ -100,6 +113,7 @@ bool Driver::start(const std::string& exe, const std::string& arguments)
 {
     _terminate();
     m_windows.clear();
+    m_passive.clear();
     m_appeared.clear();
     m_timedOut = false;
     m_exitCode = DRIVER_NOT_STARTED;
@@ -129,6 +143,7 @@ bool Driver::start(const std::string& exe, const std::string& arguments)
     CloseHandle(info.hThread);
     m_process = info.hProcess;
     m_processId = info.dwProcessId;
+    m_threadId = info.dwThreadId;
     return true;
 }
 
@@ -147,6 +162,9 @@ bool Driver::poll()
     for (DriverWindow& seen : m_windows)
         if (seen.button == DRIVER_HOLD && IsWindow(seen.window))
             _decide(seen);
+    for (DriverWindow& seen : m_passive)
+        if (seen.button == DRIVER_HOLD && IsWindow(seen.window))
+            _decide(seen);
     return running();
 }
 
@@ -155,6 +173,9 @@ bool Driver::poll()
 void Driver::_look(HWND dialog)
 {
     for (const DriverWindow& seen : m_windows)
+        if (seen.window == dialog)
+            return;
+    for (const DriverWindow& seen : m_passive)
         if (seen.window == dialog)
             return;
     DWORD now = GetTickCount();
@@ -167,12 +188,24 @@ void Driver::_look(HWND dialog)
     if (now - appeared->second < m_lingerMs)
         return;
     m_appeared.erase(appeared);
-    DriverWindow seen = {dialog, RW_text(dialog), RW_dialogText(dialog), DRIVER_HOLD, false};
-    m_windows.push_back(seen);
-    _decide(m_windows.back());
+    bool passive = GetWindowThreadProcessId(dialog, nullptr) != m_threadId;
+    DriverWindow seen = {dialog, RW_text(dialog), RW_dialogText(dialog), DRIVER_HOLD, false, passive, now};
+    std::vector<DriverWindow>& list = passive ? m_passive : m_windows;
+    list.push_back(seen);
+    _record(list.back());
+    _decide(list.back());
 }
 
-void Driver::_decide(DriverWindow& seen)
+void Driver::_record(DriverWindow& seen)
+{
+    if (m_shotFolder.empty())
+        return;
+    size_t n = m_windows.size() + m_passive.size();
+    screenshot(seen.window, std::to_string(n) + "-" + fileNamePart(seen.caption));
+}
+
+// True when a button was pressed.
+bool Driver::_decide(DriverWindow& seen)
 {
     for (const DriverAnswer& rule : m_answers) {
         if (contains(seen.caption, rule.text) || contains(seen.text, rule.text)) {
@@ -180,9 +213,12 @@ void Driver::_decide(DriverWindow& seen)
             seen.byDefault = false;
             if (rule.button != DRIVER_HOLD)
                 RW_press(seen.window, rule.button);
-            return;
+            return rule.button != DRIVER_HOLD;
         }
     }
+    // A window of another thread does not wait for an answer.
+    if (seen.passive)
+        return false;
     int button = RW_defaultButton(seen.window);
     if (button == 0) {
         std::vector<int> buttons = RW_buttons(seen.window);
@@ -191,6 +227,7 @@ void Driver::_decide(DriverWindow& seen)
     seen.button = button;
     seen.byDefault = true;
     RW_press(seen.window, button);
+    return true;
 }
 
 // A window handle may come back for a later dialog: the records of windows
@@ -198,6 +235,9 @@ void Driver::_decide(DriverWindow& seen)
 void Driver::_forgetClosed()
 {
     for (DriverWindow& seen : m_windows)
+        if (seen.window != nullptr && !IsWindow(seen.window))
+            seen.window = nullptr;
+    for (DriverWindow& seen : m_passive)
         if (seen.window != nullptr && !IsWindow(seen.window))
             seen.window = nullptr;
     m_appeared.erase(std::remove_if(m_appeared.begin(), m_appeared.end(),
@@ -248,6 +288,52 @@ void Driver::_terminate()
     }
     CloseHandle(m_process);
     m_process = nullptr;
+}
+
+bool Driver::waitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD begin = GetTickCount();
+    for (;;) {
+        bool alive = poll();
+        if (condition())
+            return true;
+        if (!alive || GetTickCount() - begin >= timeoutMs)
+            return false;
+        Sleep(POLL_MS);
+    }
+}
+
+HWND Driver::findWindow(const std::function<bool(HWND)>& match) const
+{
+    if (m_process == nullptr)
+        return nullptr;
+    for (HWND dialog : RW_topWindows(m_processId, "#32770"))
+        if (match(dialog))
+            return dialog;
+    return nullptr;
+}
+
+HWND Driver::waitForWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs)
+{
+    HWND found = nullptr;
+    waitUntil([&] { return (found = findWindow(match)) != nullptr; }, timeoutMs);
+    return found;
+}
+
+void Driver::setScreenshots(const std::string& folder, const std::string& prefix)
+{
+    m_shotFolder = folder;
+    m_shotPrefix = prefix;
+    if (!folder.empty())
+        CreateDirectoryA(folder.c_str(), nullptr);
+}
+
+bool Driver::screenshot(HWND window, const std::string& name)
+{
+    if (m_shotFolder.empty())
+        return false;
+    std::string path = m_shotFolder + "\\" + (m_shotPrefix.empty() ? "" : m_shotPrefix + "-") + name + ".png";
+    return RW_saveWindowPng(window, path);
 }
 
 bool Driver::run(const std::string& exe, const std::string& arguments, DWORD timeoutMs)

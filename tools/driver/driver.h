@@ -16,12 +16,24 @@
 // rule with button DRIVER_HOLD leaves the dialog open; it is decided again at
 // every poll, so changing the rules later answers it.
 //
+// Only the dialogs of the program's main thread wait for an answer: a window
+// of another thread (the progress gauge, the about box shown at logon) does
+// not stop the program. Those are recorded as passive windows and left alone
+// unless a rule names them.
+//
+// Tests read and press the controls of a dialog by id with the RW_ functions
+// of remote_window.h, on a window found with findWindow/waitForWindow.
+//
+// With a screenshot folder set, every window seen is saved there as a PNG
+// (frame included, as the screen shows it) when it is first recorded.
+//
 // Every wait has a time-out; a program still running at the end of wait() or
 // of the Driver's life is terminated.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +59,8 @@ struct DriverWindow {
     std::string text; // the static texts, joined by "\n"
     int button;       // the command id posted; DRIVER_HOLD while it is held open
     bool byDefault;   // the button was chosen without a rule
+    bool passive;     // a window of another thread than the program's main one
+    DWORD seenTick;   // when it was recorded (GetTickCount)
 };
 
 class Driver {
@@ -65,6 +79,12 @@ public:
     void clearAnswers();
     // How long a new dialog stays untouched before it is read and answered.
     void setLinger(DWORD milliseconds) { m_lingerMs = milliseconds; }
+    // Saves a PNG of every window when it is recorded, as
+    // <folder>\<prefix>-<n>-<caption>.png; an empty folder saves none.
+    void setScreenshots(const std::string& folder, const std::string& prefix);
+    // Saves a PNG of `window` as <folder>\<prefix>-<name>.png (the screenshot
+    // folder); false without a folder or when it cannot be taken.
+    bool screenshot(HWND window, const std::string& name);
 
     // Starts `exe` with the command-line tail `arguments`. False, with
     // error(), when it cannot be started.
@@ -76,6 +96,15 @@ public:
     bool waitForWindows(size_t count, DWORD timeoutMs);
     // Polls until the program ends. On time-out terminates it and returns false.
     bool wait(DWORD timeoutMs);
+    // Polls until `condition` holds; false on time-out or when the program
+    // ended before.
+    bool waitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+    // A visible dialog of the program (any thread) for which `match` is
+    // true; null when none is there now.
+    HWND findWindow(const std::function<bool(HWND)>& match) const;
+    // Polls until such a dialog is there; null on time-out or when the
+    // program ended before.
+    HWND waitForWindow(const std::function<bool(HWND)>& match, DWORD timeoutMs);
 
     // The program's exit code, the full 32 bits; DRIVER_TIMED_OUT after a
     // time-out, DRIVER_NOT_STARTED when it never ran.
@@ -83,8 +112,11 @@ public:
     bool timedOut() const { return m_timedOut; }
     bool running() const;
     DWORD processId() const { return m_processId; }
-    // The dialogs seen, in the order they appeared.
+    // The dialogs of the main thread seen, in the order they appeared.
     const std::vector<DriverWindow>& windows() const { return m_windows; }
+    // The windows of other threads seen, in the order they appeared.
+    const std::vector<DriverWindow>& passiveWindows() const { return m_passive; }
+    DWORD mainThreadId() const { return m_threadId; }
     const std::string& error() const { return m_error; }
 
     // Starts, drives and waits in one call; false when it did not end in time
@@ -97,7 +129,8 @@ private:
 
     std::string _environmentBlock() const;
     void _look(HWND dialog);
-    void _decide(DriverWindow& seen);
+    bool _decide(DriverWindow& seen);
+    void _record(DriverWindow& seen);
     void _forgetClosed();
     void _terminate();
 
@@ -106,9 +139,13 @@ private:
     DWORD m_lingerMs;
     HANDLE m_process;
     DWORD m_processId;
+    DWORD m_threadId;
     DWORD m_exitCode;
     bool m_timedOut;
     std::vector<DriverWindow> m_windows;
+    std::vector<DriverWindow> m_passive;
+    std::string m_shotFolder;
+    std::string m_shotPrefix;
     std::vector<std::pair<HWND, DWORD>> m_appeared; // new dialogs and the tick they were first seen
     std::string m_error;
 };

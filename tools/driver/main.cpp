@@ -2,10 +2,13 @@
 // prints what each one said and ends with the program's exit code.
 //
 //   orvane_driver [--appdata FOLDER] [--set NAME=VALUE]... [--answer TEXT=BUTTON]...
-//                 [--timeout SECONDS] [--linger MILLISECONDS] ORVANE.EXE [ARGUMENTS...]
+//                 [--timeout SECONDS] [--linger MILLISECONDS] [--screenshots FOLDER]
+//                 ORVANE.EXE [ARGUMENTS...]
 //
 // BUTTON is a command id or one of ok, cancel, abort, retry, ignore, yes, no,
-// hold. Dialogs that no --answer matches get their default button.
+// hold. Dialogs that no --answer matches get their default button; windows of
+// the program's other threads (the gauge, the about box at logon) are left
+// alone. With --screenshots every window is saved there as a PNG.
 #include "driver.h"
 
 #include <stdio.h>
@@ -85,7 +88,8 @@ int usage()
 {
     fprintf(stderr,
             "usage: orvane_driver [--appdata FOLDER] [--set NAME=VALUE]... [--answer TEXT=BUTTON]...\n"
-            "                     [--timeout SECONDS] [--linger MILLISECONDS] ORVANE.EXE [ARGUMENTS...]\n");
+            "                     [--timeout SECONDS] [--linger MILLISECONDS] [--screenshots FOLDER]\n"
+            "                     ORVANE.EXE [ARGUMENTS...]\n");
     return (int)DRIVER_USAGE;
 }
 
@@ -96,6 +100,12 @@ void report(const Driver& driver)
         printf("window %d: \"%s\"\n    %s\n", ++n, window.caption.c_str(), indented(window.text).c_str());
         printf("  pressed %d %s%s\n", window.button, buttonName(window.button),
                window.byDefault ? " (default button)" : " (answer)");
+    }
+    for (const DriverWindow& window : driver.passiveWindows()) {
+        printf("window %d (another thread): \"%s\"\n    %s\n", ++n, window.caption.c_str(),
+               indented(window.text).c_str());
+        if (window.button != DRIVER_HOLD)
+            printf("  pressed %d %s (answer)\n", window.button, buttonName(window.button));
     }
 }
 
@@ -127,6 +137,8 @@ int main(int argc, char** argv)
             timeoutS = (DWORD)atoi(value);
         } else if (strcmp(option, "--linger") == 0) {
             driver.setLinger((DWORD)atoi(value));
+        } else if (strcmp(option, "--screenshots") == 0) {
+            driver.setScreenshots(value, "run");
         } else {
             return usage();
         }

@@ -1,5 +1,7 @@
 #include "remote_window.h"
 
+#include "png_writer.h"
+
 #include <commctrl.h>
 
 #include <string.h>
@@ -238,4 +240,151 @@ bool RW_listViewRows(HWND listView, std::vector<std::vector<std::string>>& rows)
     }
     CloseHandle(process);
     return ok;
+}
+
+// ---- Controls by id
+
+std::string RW_controlText(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    return control ? RW_text(control) : std::string();
+}
+
+bool RW_setControlText(HWND dialog, int id, const std::string& text)
+{
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && sendQuiet(control, WM_SETTEXT, 0, (LPARAM)text.c_str(), nullptr);
+}
+
+bool RW_typeText(HWND dialog, int id, const std::string& text)
+{
+    HWND control = GetDlgItem(dialog, id);
+    if (control == nullptr)
+        return false;
+    for (char c : text)
+        if (!sendQuiet(control, WM_CHAR, (WPARAM)(unsigned char)c, 1, nullptr))
+            return false;
+    return true;
+}
+
+bool RW_isChecked(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    DWORD_PTR state = 0;
+    return control != nullptr && sendQuiet(control, BM_GETCHECK, 0, 0, &state) && state == BST_CHECKED;
+}
+
+bool RW_click(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && sendQuiet(control, BM_CLICK, 0, 0, nullptr);
+}
+
+bool RW_setCheck(HWND dialog, int id, bool checked)
+{
+    if (RW_isChecked(dialog, id) == checked)
+        return true;
+    RW_click(dialog, id);
+    return RW_isChecked(dialog, id) == checked;
+}
+
+bool RW_isVisible(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && IsWindowVisible(control);
+}
+
+bool RW_isEnabled(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && IsWindowEnabled(control);
+}
+
+std::vector<int> RW_controlIds(HWND dialog)
+{
+    std::vector<int> ids;
+    for (HWND child : children(dialog))
+        if (GetParent(child) == dialog && IsWindowVisible(child))
+            ids.push_back(GetDlgCtrlID(child));
+    return ids;
+}
+
+void RW_menuCommand(HWND window, int id)
+{
+    PostMessageA(window, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
+
+// ---- Screenshots
+
+namespace {
+
+// The pixels of a screen rectangle as RGB rows, top row first.
+bool captureScreen(const RECT& area, std::vector<unsigned char>& rgb)
+{
+    int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info;
+    memset(&info, 0, sizeof info);
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = bitmap != nullptr;
+    if (ok) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        ok = BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY) != FALSE;
+        GdiFlush();
+        SelectObject(memory, old);
+        if (ok) {
+            rgb.resize((size_t)width * height * 3);
+            const unsigned char* p = (const unsigned char*)bits;
+            for (size_t i = 0; i < (size_t)width * height; ++i) {
+                rgb[i * 3] = p[i * 4 + 2];
+                rgb[i * 3 + 1] = p[i * 4 + 1];
+                rgb[i * 3 + 2] = p[i * 4];
+            }
+        }
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+bool saveArea(RECT area, const std::string& path)
+{
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    IntersectRect(&area, &area, &screen);
+    std::vector<unsigned char> rgb;
+    return captureScreen(area, rgb) && PNG_write(path, area.right - area.left, area.bottom - area.top, rgb);
+}
+
+} // namespace
+
+bool RW_saveWindowPng(HWND window, const std::string& path)
+{
+    if (!IsWindow(window))
+        return false;
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // Let the window's thread repaint what was covered.
+    sendQuiet(window, WM_NULL, 0, 0, nullptr);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(300);
+    RECT frame;
+    if (!GetWindowRect(window, &frame))
+        return false;
+    return saveArea(frame, path);
+}
+
+bool RW_saveScreenPng(const std::string& path)
+{
+    RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    return saveArea(screen, path);
 }

@@ -31,6 +31,40 @@ void RW_press(HWND dialog, int id);
 // The first child (at any depth) of the class `className`; null when none.
 HWND RW_findChild(HWND parent, const char* className);
 
+// ---- Controls of a dialog by id. Each message waits at most a second.
+
+// The text of control `id` ("" when there is none).
+std::string RW_controlText(HWND dialog, int id);
+// Sets the text of control `id` as a program would (WM_SETTEXT); false when
+// it did not answer.
+bool RW_setControlText(HWND dialog, int id, const std::string& text);
+// Types `text` into control `id` one character at a time, as a user does:
+// the control's own limits apply. False when it did not answer.
+bool RW_typeText(HWND dialog, int id, const std::string& text);
+// Check boxes and radio buttons.
+bool RW_isChecked(HWND dialog, int id);
+// Clicks the button, check box or radio button `id` (BM_CLICK): its state
+// changes as under the mouse and its dialog is told. False when it did not
+// answer in time (a click that opens a modal window answers late).
+bool RW_click(HWND dialog, int id);
+// Clicks the check box `id` when its state differs from `checked`.
+bool RW_setCheck(HWND dialog, int id, bool checked);
+bool RW_isVisible(HWND dialog, int id);
+bool RW_isEnabled(HWND dialog, int id);
+// The ids of the dialog's visible controls, in child order.
+std::vector<int> RW_controlIds(HWND dialog);
+// Sends a menu command to `window` (WM_COMMAND from a menu), posted.
+void RW_menuCommand(HWND window, int id);
+
+// ---- Screenshots, taken from the screen as a user sees them (inside a
+// Wine virtual desktop the windows have their frames).
+
+// Saves the window, frame included, as a PNG file; it is brought to the
+// top first. False when it cannot be read or written.
+bool RW_saveWindowPng(HWND window, const std::string& path);
+// Saves the whole screen.
+bool RW_saveScreenPng(const std::string& path);
+
 // The visible top-level windows of process `processId` of class `className`
 // (null: any class), in z-order.
 std::vector<HWND> RW_topWindows(DWORD processId, const char* className);

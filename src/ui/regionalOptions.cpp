@@ -1,0 +1,17 @@
+// The regional options with Orvane's title.
+#include "ui/regionalOptions.h"
+
+#include "messages.h"
+
+#include "t_string.h"
+#include "win32/wdlgLocal.h"
+
+bool runRegionalOptions(HWND owner)
+{
+    char title[301];
+    tsprintfQuiet(title, sizeof title, msg(MSG_TITLE_REGIONAL_OPTIONS), "Orvane");
+    DlgLocal dialog;
+    dialog.m_title = title;
+    dialog.m_owner = owner;
+    return dialog.execute();
+}

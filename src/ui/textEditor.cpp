@@ -1,0 +1,18 @@
+// The text editor with Orvane's labels.
+#include "ui/textEditor.h"
+
+#include "messages.h"
+
+#include "win32/wdlgEdit.h"
+
+bool editUserText(tstr& result, const char* prompt, const char* title, int lines, int width, int maxLength,
+                  HWND owner)
+{
+    DlgEdit editor;
+    editor.m_okText = msg(MSG_BUTTON_OK);
+    editor.m_cancelText = msg(MSG_BUTTON_CANCEL);
+    editor.m_defaultTitle = "Orvane";
+    editor.m_maxLength = maxLength;
+    editor.m_owner = owner;
+    return editor.editText(result, prompt, title, lines, width);
+}

@@ -1,0 +1,251 @@
+// The user-interface entry points of the application core: the gauge and its
+// cancel, the help pages through the browser, and the program's texts in the
+// toolkit's dialogs (about box, regional options, text editor), in English and
+// in French. Pictures of the dialogs go to the screenshot folder.
+#include "main.h"
+#include "messages.h"
+#include "ui.h"
+#include "ui/aboutBox.h"
+#include "ui/regionalOptions.h"
+#include "ui/textEditor.h"
+
+#include "t_central.h"
+#include "t_file.h"
+#include "tmsg.h"
+#include "win32/wdlgGauge.h"
+#include "win32/wresource.h"
+
+#include "app_data.h"
+#include "dialog_answerer.h"
+#include "program_data.h"
+#include "remote_window.h"
+#include "stand_in_browser.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+const std::string g_appData = useOwnAppData("orvane_ui");
+const bool g_vornIni = (writeVornIni(g_appData, unattendedVornIni(g_appData)), true);
+
+const char FRENCH_FILE[] = ORVANE_TEST_DATA "/../../loc/Orvane_fr.loc";
+
+std::string shot(const std::string& name)
+{
+    return std::string(ORVANE_SCREENSHOTS) + "\\ui-" + name + ".png";
+}
+
+template <class Condition> bool eventually(Condition condition, DWORD timeoutMs = 10000)
+{
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20) {
+        if (condition())
+            return true;
+        Sleep(20);
+    }
+    return condition();
+}
+
+// The library up with the program's catalogue, in English or with the French
+// file beside "the program".
+class Catalogue {
+public:
+    explicit Catalogue(bool french) : m_folder("orvane_ui")
+    {
+        installDefaultMessages();
+        if (french)
+            CopyFileA(FRENCH_FILE, m_folder.file("Orvane_fr.loc").c_str(), FALSE);
+        TMSG_setSearchFolder(m_folder.c_str());
+        VORN_Init("tester", "Orvane", "orvane.exe", "1.501*");
+    }
+    ~Catalogue()
+    {
+        VORN_Term();
+        TMSG_setSearchFolder(nullptr);
+        // Every counted object of the test is gone by then.
+        std::string log = readFile(g_appData + "\\Orvane.debug.log");
+        EXPECT_EQ(log.find("resource"), std::string::npos) << log;
+        DeleteFileA((g_appData + "\\Orvane.debug.log").c_str());
+    }
+
+private:
+    TempFolder m_folder;
+};
+
+} // namespace
+
+// ---- The gauge
+
+TEST(Ui, TheGaugeMovesAndItsCancelAbortsTheRun)
+{
+    Catalogue catalogue(false);
+    Main main;
+    Ui* ui = new Ui();
+    ui->progress(1, 2, "nothing without a gauge", nullptr);
+    ui->showGauge(true);
+    ASSERT_TRUE(ui->isGaugeShown());
+    HWND window = ui->gauge()->handle();
+    ASSERT_NE(window, nullptr);
+    ui->progress(1, 4, "C:\\windows\\win.ini", "Orvane - Checking");
+    EXPECT_DOUBLE_EQ(ui->gauge()->value(), 25);
+    EXPECT_TRUE(eventually([&] { return RW_text(window) == "Orvane - Checking"; }));
+    EXPECT_FALSE(main.m_aborted);
+
+    RW_press(window, IDCANCEL);
+    ASSERT_TRUE(eventually([&] { return ui->gauge()->isCancelled(); }));
+    ui->progress(2, 4, "next", nullptr);
+    EXPECT_TRUE(main.m_aborted);
+    EXPECT_TRUE(main.m_incomplete);
+    ui->term();
+    EXPECT_FALSE(ui->isGaugeShown());
+    delete ui;
+}
+
+// ---- Help
+
+TEST(Ui, HelpAddresses)
+{
+    PD_regDeleteValue("helpPath");
+    PD_regDeleteValue("helpOnlineUrl");
+    Catalogue catalogue(false);
+    std::string local = std::string("file:///") + texeFolder() + "/help";
+    const struct {
+        bool online;
+        int topic;
+        std::string address;
+    } cases[] = {
+        {false, 0, local + "/index.html"},
+        {false, 43, local + "/warnings.html#43"},
+        {false, -100, local + "/misc.html#100"},
+        {true, 0, "https://www.orvane.org/help/index.html"},
+        {true, 7, "https://www.orvane.org/help/warnings.html#7"},
+    };
+    for (const auto& c : cases) {
+        tstr address;
+        helpAddress(c.online, c.topic, address);
+        EXPECT_STREQ(address, c.address.c_str()) << c.online << " " << c.topic;
+    }
+    ASSERT_TRUE(PD_regSetString("helpPath", "C:\\Docs"));
+    tstr address;
+    helpAddress(false, 5, address);
+    EXPECT_STREQ(address, "C:\\Docs/warnings.html#5");
+    PD_regDeleteValue("helpPath");
+}
+
+// The local page of topic 43, as the browser receives it.
+TEST(Ui, LocalHelpOpensTheWarningsPageInTheBrowser)
+{
+    PD_regDeleteValue("helpPath");
+    Catalogue catalogue(false);
+    TempFolder folder("orvane_ui_browser");
+    std::string log = folder.file("browser.log");
+    SetEnvironmentVariableA("ORVANE_BROWSER_LOG", log.c_str());
+    {
+        StandInBrowser browser(ORVANE_BROWSER_STUB);
+        showHelp(false, 43);
+        std::string opened = waitForBrowserLines(log, 1, 10000);
+        std::string page = std::string("file:///") + texeFolder() + "/help/warnings.html#43";
+        EXPECT_NE(opened.find("\"" + page + "\""), std::string::npos) << opened;
+    }
+    SetEnvironmentVariableA("ORVANE_BROWSER_LOG", nullptr);
+}
+
+// ---- The program's texts in the toolkit's dialogs
+
+TEST(Ui, AboutBoxTextsFromTheCatalogue)
+{
+    {
+        Catalogue catalogue(false);
+        tAboutTexts texts;
+        aboutBoxTexts(texts);
+        EXPECT_STREQ(texts.title, "About Orvane");
+        EXPECT_STREQ(texts.name, "Orvane");
+        EXPECT_STREQ(texts.version, "Version 1.501");
+        EXPECT_STREQ(texts.description, "Keep your Windows clean");
+        EXPECT_STREQ(texts.showAtStartup, "Show this about box at startup");
+        EXPECT_NE(std::string(texts.rights.c_str()).find("Pellmark"), std::string::npos);
+    }
+    {
+        Catalogue catalogue(true);
+        tAboutTexts texts;
+        aboutBoxTexts(texts);
+        EXPECT_STREQ(texts.title, "\xC0 propos de Orvane");
+        EXPECT_STREQ(texts.description, "Gardez votre Windows propre");
+    }
+}
+
+// On request the about box is modal and its check box is stored at once.
+TEST(Ui, AboutBoxOnRequestStoresItsCheckBox)
+{
+    Catalogue catalogue(false);
+    PD_regDeleteValue(ABOUT_AT_STARTUP_VALUE);
+    std::string version;
+    DialogAnswerer answerer({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
+        version = RW_controlText(dialog, IDC_ABOUT_VERSION);
+        RW_setCheck(dialog, IDC_ABOUT_AT_STARTUP, false);
+    })});
+    showAboutBox(false);
+    answerer.finish();
+    EXPECT_EQ(version, "Version 1.501");
+    DWORD stored = 1;
+    EXPECT_TRUE(PD_regDword(ABOUT_AT_STARTUP_VALUE, stored));
+    EXPECT_EQ(stored, 0u);
+    // Cleared: no box at start-up, and nothing stored by that.
+    showAboutBox(true);
+    EXPECT_FALSE(DlgAbout::isShowing());
+    PD_regDeleteValue(ABOUT_AT_STARTUP_VALUE);
+}
+
+TEST(Ui, RegionalOptionsInEnglishAndFrench)
+{
+    const struct {
+        bool french;
+        const char* title;
+        const char* font;
+        const char* close;
+        const char* picture;
+    } cases[] = {
+        {false, "Orvane - Regional options", "Font:", "Close", "regional-en"},
+        {true, "Orvane - Options r\xE9gionales", "Police :", "Fermer", "regional-fr"},
+    };
+    for (const auto& c : cases) {
+        Catalogue catalogue(c.french);
+        std::string title, font, close, file;
+        DialogAnswerer answerer({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
+            title = RW_text(dialog);
+            font = RW_controlText(dialog, IDC_LOCAL_FONT_LABEL);
+            close = RW_controlText(dialog, IDOK);
+            file = RW_controlText(dialog, IDC_LOCAL_FILE);
+            RW_saveWindowPng(dialog, shot(c.picture));
+        })});
+        EXPECT_FALSE(runRegionalOptions(nullptr)) << "closed without a change";
+        answerer.finish();
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(font, c.font);
+        EXPECT_EQ(close, c.close);
+        EXPECT_EQ(file.find("Orvane_fr.loc") != std::string::npos, c.french) << file;
+    }
+}
+
+TEST(Ui, TextEditorWithTheProgramsLabels)
+{
+    Catalogue catalogue(true);
+    tstr text("HKEY_CURRENT_USER\\Software\\Test");
+    std::string ok, cancel, title;
+    DialogAnswerer answerer({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
+        ok = RW_controlText(dialog, IDOK);
+        cancel = RW_controlText(dialog, IDCANCEL);
+        title = RW_text(dialog);
+        RW_saveWindowPng(dialog, shot("edit-fr"));
+    })});
+    EXPECT_TRUE(editUserText(text, "Cl\xE9s personnalis\xE9\x65s :", "", 5, 500));
+    answerer.finish();
+    EXPECT_EQ(ok, "&OK");
+    EXPECT_EQ(cancel, "&Annuler");
+    EXPECT_EQ(title, "Orvane");
+    EXPECT_STREQ(text, "HKEY_CURRENT_USER\\Software\\Test");
+}
