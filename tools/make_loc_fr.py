@@ -230,12 +230,25 @@ WINDOWS = {
         "Close": "Fermer",
     },
     "tBlankDlg": {},
+    # The review dialog: its buttons, caption and hint come from the messages.
+    "dlgProblem": {
+        "Information about selected items:": "Informations sur les éléments sélectionnés :",
+        "&File": "&Fichier",
+        "&Options...": "&Options...",
+        "View &log file...": "Afficher le &journal...",
+        "E&xit": "&Quitter",
+        "&Help": "&Aide",
+        "&Online help": "Aide en &ligne",
+        "&About Orvane": "À &propos d'Orvane",
+    },
 }
 
 # Texts that a dialog's code puts on its own controls, by message number:
 # they share the dialog's accelerators.
 RUNTIME_TEXTS = {
     "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
+    # The review dialog's buttons, the toggle button in both of its states.
+    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140],
 }
 
 HEADER_ROWS = [
