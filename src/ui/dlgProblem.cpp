@@ -168,8 +168,8 @@ int ProblemRow::compare(tListRow* other, int column)
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
     : m_startupReview(false), m_extensions(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
       m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
-      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_showStatusColumn(false),
-      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
+      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
+      m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -579,6 +579,40 @@ LRESULT DlgProblem::onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
 
 bool DlgProblem::onCommand(int id, int code)
 {
+    if (id == IDC_PROBLEM_PANE) {
+        _onPaneFocus(code);
+        return false;
+    }
+    // The message boxes of an action or a tool run their own message loop,
+    // which lets posted commands through: those are dropped, as clicks on a
+    // disabled window are, rather than act on rows that are being changed.
+    if (m_busy)
+        return true;
+    if (id == IDM_PROBLEM_EXIT || id == IDCANCEL) {
+        m_window.close(0, false);
+        return true;
+    }
+    m_busy = true;
+    bool handled = _runCommand(id);
+    m_busy = false;
+    // The last row handled: the dialog closes by itself.
+    if (m_allHandled && handle() != nullptr)
+        m_window.close(1, false);
+    return handled;
+}
+
+void DlgProblem::_onPaneFocus(int code)
+{
+    if (code == EN_KILLFOCUS)
+        SendDlgItemMessageA(handle(), IDC_PROBLEM_PANE, EM_GETSEL, (WPARAM)&m_paneSelection[0],
+                            (LPARAM)&m_paneSelection[1]);
+    else if (code == EN_SETFOCUS)
+        SendDlgItemMessageA(handle(), IDC_PROBLEM_PANE, EM_SETSEL, (WPARAM)m_paneSelection[0],
+                            (LPARAM)m_paneSelection[1]);
+}
+
+bool DlgProblem::_runCommand(int id)
+{
     switch (id) {
     case IDC_PROBLEM_WEB_SEARCH:
         _webSearch();
@@ -617,18 +651,6 @@ bool DlgProblem::onCommand(int id, int code)
     case IDM_PROBLEM_ABOUT:
         _about();
         return true;
-    case IDM_PROBLEM_EXIT:
-    case IDCANCEL:
-        m_window.close(0, false);
-        return true;
-    case IDC_PROBLEM_PANE:
-        if (code == EN_KILLFOCUS)
-            SendDlgItemMessageA(handle(), IDC_PROBLEM_PANE, EM_GETSEL, (WPARAM)&m_paneSelection[0],
-                                (LPARAM)&m_paneSelection[1]);
-        else if (code == EN_SETFOCUS)
-            SendDlgItemMessageA(handle(), IDC_PROBLEM_PANE, EM_SETSEL, (WPARAM)m_paneSelection[0],
-                                (LPARAM)m_paneSelection[1]);
-        return false;
     }
     if (id >= IDM_PROBLEM_SHOW_CONTENT && id < IDM_PROBLEM_SHOW_CONTENT + MAX_MENU_PATHS) {
         _showContent(id - IDM_PROBLEM_SHOW_CONTENT);
@@ -651,6 +673,10 @@ bool DlgProblem::canClose(bool systemShutdown)
 {
     if (m_closed)
         return true;
+    // Not while an action is under way (its message box is up); the end of
+    // the Windows session closes it all the same.
+    if (m_busy && !systemShutdown)
+        return false;
     m_closed = true;
     tProfile registry(0, nullptr, nullptr);
     m_window.savePosition(registry, nullptr);
@@ -814,10 +840,9 @@ void DlgProblem::_doAction(int button)
     SetCursor(cursor);
     m_updatePending = true;
     _updatePane();
-    if (m_rows.empty()) {
+    // The dialog then closes once the command is done (onCommand).
+    if (m_rows.empty())
         m_allHandled = true;
-        m_window.close(1, false);
-    }
 }
 
 // ---- Look-up tools

@@ -157,6 +157,8 @@ private:
     void _animateTray();
 
     // Item actions and look-up tools (the buttons and menus).
+    bool _runCommand(int id);
+    void _onPaneFocus(int code);
     void _doAction(int button);
     void _webSearch();
     void _explorer();
@@ -183,6 +185,7 @@ private:
     bool m_selectionChanging;
     bool m_allHandled;
     bool m_closed; // the closing has been stored
+    bool m_busy;   // a command (action or tool) is under way
     int m_columnWidths[COLUMN_COUNT];
     bool m_showStatusColumn;
     int m_sortColumn; // logical

@@ -341,6 +341,36 @@ TEST_F(ReviewDialog, ConfirmingTheLastRowClosesTheDialog)
     EXPECT_EQ(log.find("User action: \"Confirm\" General warning"), std::string::npos) << log;
 }
 
+// While the question of an action is up, its message loop lets posted
+// commands through: another action, or the dialog's close, must wait for
+// none of the rows it is changing to be gone under it.
+TEST_F(ReviewDialog, CommandsPostedWhileAnActionAsksAreDropped)
+{
+    add("a", "1", RENAMEABLE);
+    add("b", "2", RENAMEABLE);
+    open();
+    select({0, 1});
+    HWND window = m_window;
+    std::vector<DialogAnswerer::Step> steps = {
+        DialogAnswerer::Step(IDYES,
+                             [window](HWND) {
+                                 PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_PROBLEM_REMOVE, BN_CLICKED),
+                                              0);
+                                 PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+                                 Sleep(300);
+                             }),
+        // A second question would be the posted Remove's.
+        DialogAnswerer::Step(IDYES)};
+    DialogAnswerer answerer(steps, 2000, {m_window});
+    SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_PROBLEM_CONFIRM, BN_CLICKED), 0);
+    answerer.finish();
+    EXPECT_EQ(answerer.answered(), 1) << "only the Confirm asked";
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1", "b:1"}));
+    EXPECT_TRUE(m_dialog->isAllHandled());
+    EXPECT_EQ(m_dialog->handle(), nullptr) << "closed by itself once the rows were handled";
+    EXPECT_EQ(mainLog().find("User exited by closing the warning window"), std::string::npos) << mainLog();
+}
+
 TEST_F(ReviewDialog, DisableShowsTheStatusColumnAndEnableUndoesIt)
 {
     add("a", "1", RENAMEABLE);

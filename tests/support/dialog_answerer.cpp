@@ -51,6 +51,13 @@ DialogAnswerer::DialogAnswerer(std::vector<Step> steps, int timeoutMs)
     m_thread = std::thread([this] { _run(); });
 }
 
+DialogAnswerer::DialogAnswerer(std::vector<Step> steps, int timeoutMs, std::vector<HWND> ignored)
+    : m_steps(std::move(steps)), m_timeoutMs(timeoutMs), m_ignored(std::move(ignored)), m_stop(false),
+      m_answered(0)
+{
+    m_thread = std::thread([this] { _run(); });
+}
+
 DialogAnswerer::DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs)
     : m_steps(buttons.begin(), buttons.end()), m_timeoutMs(timeoutMs), m_stop(false), m_answered(0)
 {

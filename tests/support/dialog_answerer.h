@@ -30,6 +30,8 @@ public:
     // Each step waits for a new visible dialog of this process, at most
     // `timeoutMs`, records its caption and text, then presses its button.
     explicit DialogAnswerer(std::vector<Step> steps, int timeoutMs = 10000);
+    // The same, leaving the dialogs `ignored` alone.
+    DialogAnswerer(std::vector<Step> steps, int timeoutMs, std::vector<HWND> ignored);
     // One step for each button, without looking.
     DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs = 10000);
     // The same, leaving the dialogs `ignored` alone (a dialog under test
