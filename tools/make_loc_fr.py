@@ -104,8 +104,7 @@ FRENCH = {
     49: "Dossiers de démarrage du menu Démarrer",
     50: "Autres fichiers",
     51: "Entrée de fichier ini %s-[%s]-%s",
-    52: "Placez la souris sur un bouton pour en voir la description. "
-        "Consultez le menu Aide (F1) pour plus de détails.",
+    52: "Survolez un bouton pour en lire la description. Détails : menu Aide (F1).",
     53: "Les vérifications précédentes n'ont jamais été terminées",
     54: "Vérification de \"%s\"",
     # Said of a registry entry, an ini entry or a scheduled task: feminine.
