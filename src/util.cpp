@@ -7,13 +7,15 @@
 
 #include "t_assert.h"
 #include "t_ini.h"
-#include "t_inicache.h"
 #include "t_util.h"
 #include "tprofile.h"
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
+
+#include <string>
 
 // ---- Disabled markers
 
@@ -110,19 +112,6 @@ bool reportProfileFailure(tProfile& key)
     return ::reportAccessFailure(where.c_str());
 }
 
-// An ini file is written at once, so that a file that cannot be written
-// shows as a failure now rather than as a silent loss when its tree is
-// released. Registry changes need nothing more.
-bool commitLive(tProfile& live)
-{
-    if (!live.isIni())
-        return true;
-    tIniTree* tree = tIniCache::getTree(live.getFilePath(), false);
-    bool saved = tree != nullptr && tree->save();
-    tIniCache::releaseTree(tree);
-    return saved;
-}
-
 // The text that action 2 or 3 writes; false (assertion) when the action
 // does not fit the marker the live text holds.
 bool actionText(int action, const char* liveText, tProfile& snapshot, const char* snapshotName, tstr& newText)
@@ -152,6 +141,71 @@ bool actionText(int action, const char* liveText, tProfile& snapshot, const char
     return true;
 }
 
+// True when the value text `raw` of an entry line reads as `text`.
+bool readsAs(const char* raw, const char* text)
+{
+    std::string line = std::string("x=") + raw;
+    tIniTree tree(nullptr);
+    tree.parse(&line[0], (int)line.size());
+    tIniEntry* entry = tree.root()->findEntry("x");
+    return entry != nullptr && entry->type() == VT_STRING && entry->length() == (int)strlen(text) &&
+           memcmp(entry->text(), text, entry->length()) == 0;
+}
+
+// The text that turns `from` into `to` at its front: `to` minus the end it
+// shares with `from` (Disable), or what `from` loses (Enable).
+bool frontChange(const char* from, const char* to, tstr& added, tstr& taken)
+{
+    int fromLength = (int)strlen(from), toLength = (int)strlen(to);
+    const char* longer = toLength >= fromLength ? to : from;
+    const char* shorter = toLength >= fromLength ? from : to;
+    int cut = abs(toLength - fromLength);
+    if (strcmp(longer + cut, shorter) != 0)
+        return false;
+    added.assign(toLength >= fromLength ? to : "", toLength >= fromLength ? cut : 0);
+    taken.assign(toLength < fromLength ? from : "", toLength < fromLength ? cut : 0);
+    return true;
+}
+
+// An entry of another program's ini file (win.ini, system.ini): only its own
+// line changes, every other byte of the file stays as it was. The snapshot
+// takes the new text once the file is written.
+bool iniAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
+               bool* removed)
+{
+    const char* path = live.getFilePath();
+    const char* section = live.keyPath();
+    tIniLineFile file;
+    if (path == nullptr || live.isUnreadable() || !file.load(path))
+        return reportProfileFailure(live);
+    if (action == ACTION_REMOVE) {
+        if (!file.deleteEntry(section, name) || !file.save())
+            return reportProfileFailure(live);
+        if (removed != nullptr)
+            *removed = true;
+        VORN_log(msg(MSG_ITEM_DELETED), name);
+        return true;
+    }
+
+    tstr liveText, newText, added, taken, raw;
+    if (live.getType(name) != VT_STRING || !live.getString(name, liveText, "", '\t'))
+        return reportProfileFailure(live);
+    if (!actionText(action, liveText, snapshot, snapshotName, newText))
+        return false;
+    // The marker goes in (or out) at the front of the value as the file has
+    // it, inside its quotes; the line must then read as the new text.
+    bool edited = frontChange(liveText, newText, added, taken) &&
+                  (added.isEmpty() || file.insertBeforeValue(section, name, added)) &&
+                  (taken.isEmpty() || file.removeFromValue(section, name, taken)) &&
+                  file.getRaw(section, name, raw) && readsAs(raw, newText);
+    if (!edited || !file.save())
+        return reportProfileFailure(live);
+    resolveClsid(newText);
+    snapshot.setString(snapshotName, newText);
+    VORN_log(msg(action == ACTION_DISABLE ? MSG_ITEM_DISABLED : MSG_ITEM_REENABLED), name);
+    return true;
+}
+
 } // namespace
 
 bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name,
@@ -164,6 +218,8 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     VORN_ASSERT(action == ACTION_DISABLE || action == ACTION_ENABLE || action == ACTION_REMOVE);
     if (action != ACTION_DISABLE && action != ACTION_ENABLE && action != ACTION_REMOVE)
         return false;
+    if (live.isIni())
+        return iniAction(action, live, snapshot, name, snapshotName, removed);
     tProfile writable(live, nullptr, 0);
     if (!writable.isOpen())
         return reportProfileFailure(writable);
@@ -173,11 +229,6 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     if (action == ACTION_REMOVE) {
         if (!writable.deleteValue(name))
             return reportProfileFailure(writable);
-        if (!commitLive(writable)) {
-            // Back into the tree, so that nothing claims a change the file lacks.
-            writable.setString(name, liveText);
-            return reportProfileFailure(writable);
-        }
         if (removed != nullptr)
             *removed = true;
         VORN_log(msg(MSG_ITEM_DELETED), name);
@@ -191,10 +242,6 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
         return false;
     if (!writable.setString(name, newText))
         return reportProfileFailure(writable);
-    if (!commitLive(writable)) {
-        writable.setString(name, liveText);
-        return reportProfileFailure(writable);
-    }
     resolveClsid(newText);
     snapshot.setString(snapshotName, newText);
     VORN_log(msg(action == ACTION_DISABLE ? 37 : 65), name);
