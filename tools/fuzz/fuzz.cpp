@@ -161,6 +161,32 @@ DWORD WINAPI watchdog(void*)
     }
 }
 
+// Closes the boxes the code shows about bad input (the loader's syntax
+// error): each counts as one, and none may stop the run.
+volatile long g_boxes = 0;
+
+BOOL CALLBACK closeBox(HWND window, LPARAM)
+{
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (process == GetCurrentProcessId() && IsWindowVisible(window) && strcmp(name, "#32770") == 0) {
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        InterlockedIncrement(&g_boxes);
+    }
+    return TRUE;
+}
+
+DWORD WINAPI boxCloser(void*)
+{
+    for (;;) {
+        EnumWindows(closeBox, 0);
+        Sleep(50);
+    }
+}
+
 bool onAssertion(const char*, unsigned, const char* text)
 {
     ++g_state.assertions[text ? text : "(no text)"];
@@ -335,7 +361,8 @@ void runIniFile(const std::string& input, long round)
     std::string path = g_folder + "\\fuzz.ini";
     writeBytes(path, input);
     tIniTree tree(path.c_str());
-    if (!tree.isValid() || round % 4 != 0)
+    // The round trip ends in a flush to the disk: now and then only.
+    if (!tree.isValid() || round % 256 != 0)
         return;
     tree.root()->setInt("zz_fuzz", 1);
     std::string before = dump(tree);
@@ -383,7 +410,8 @@ void runTable(const std::string& input, long round)
             table.setCell(round % 5 - 1, row, "x\ty&z");
         table.setWindow(-1, -1, true);
     }
-    if (round % 8 != 0)
+    // The round trip ends in a flush to the disk: now and then only.
+    if (round % 256 != 0)
         return;
     {
         tTable table;
@@ -420,14 +448,16 @@ void runCmdLine(const std::string& input, GuardedMemory& memory)
     line.boolOption("x.y", &on, false, false);
     for (int index = 1; index <= 3; ++index)
         line.positional(index, buffer, 8, nullptr);
-    line.value("", buffer, 8, "default");
+    line.value("c", buffer, 8, "default");
     if ((unsigned char)buffer[8] != 0xA5 || memchr(buffer, 0, 8) == nullptr)
         finding("a value overran its buffer", input);
     if (line.hasLeftovers())
         line.leftovers();
 }
 
-// The file-record parser: a record that parses is written again as the same text.
+// The file-record parser: a record that parses is written so that it reads
+// again, and after that one writing its text no longer changes (the first
+// may put a damaged record into its normal form).
 void runFileRecord(const std::string& input, tProfile& profile)
 {
     std::string text = cutAtZero(input);
@@ -435,14 +465,22 @@ void runFileRecord(const std::string& input, tProfile& profile)
     FileInfo record(profile, "f");
     if (record.isMissing())
         return;
-    tstr entry, again, shortcut;
-    record.entryText(entry);
-    record.describeShortcut(shortcut);
-    profile.setString("g", entry);
+    tstr first, second, third, shortcut;
+    record.entryText(first);
+    if (record.isShortcut())
+        record.describeShortcut(shortcut);
+    profile.setString("g", first);
     FileInfo reread(profile, "g");
-    reread.entryText(again);
-    if (reread.isMissing() || strcmp(entry, again) != 0)
-        finding("a file record written again does not read the same", input);
+    if (reread.isMissing()) {
+        finding("a file record is written so that it does not read again", input);
+        return;
+    }
+    reread.entryText(second);
+    profile.setString("h", second);
+    FileInfo again(profile, "h");
+    again.entryText(third);
+    if (again.isMissing() || strcmp(second, third) != 0)
+        finding("a file record changes each time it is written", input);
 }
 
 // The printf conversions of a text, as the catalogue compares them.
@@ -467,11 +505,24 @@ std::string conversions(const char* text)
 std::vector<std::string> g_defaultConversions;
 
 // The localization loader on a file beside the program. The file always
-// ends with a row "#end", so that an open "#messages" section meets its end
-// instead of the box that reports it.
+// ends with a row "#end" (in its encoding), so that an open "#messages"
+// section mostly meets its end instead of the box that reports it.
 void runLoc(const std::string& input)
 {
-    writeBytes(g_folder + "\\Orvane_fuzz.loc", input + "\r\n#end\r\n");
+    std::string text = input;
+    if (text.size() >= 2 && (unsigned char)text[0] == 0xFF && (unsigned char)text[1] == 0xFE) {
+        if (text.size() % 2 != 0)
+            text += ' ';
+        // A zero unit ends the text that UTF-16 turns into: the rows after it,
+        // the last "#end" among them, would be lost.
+        for (size_t i = 2; i < text.size(); i += 2)
+            if (text[i] == 0 && text[i + 1] == 0)
+                text[i] = ' ';
+        text.append("\r\0\n\0#\0e\0n\0d\0\r\0\n\0", 16);
+    } else {
+        text += "\r\n#end\r\n";
+    }
+    writeBytes(g_folder + "\\Orvane_fuzz.loc", text);
     TMSG_init();
     for (int id = 1; id <= TMSG_COUNT; ++id) {
         const char* text = TMSG_text(id);
@@ -642,8 +693,9 @@ Result runTarget(const std::string& target, long count, unsigned seed, const std
     result.inputs = g_state.done;
     result.findings = g_state.findings;
     result.assertions = g_state.assertions;
-    printf("%s: %ld inputs in %lu s, %d finding(s)\n", target.c_str(), result.inputs,
-           (GetTickCount() - start) / 1000, result.findings);
+    printf("%s: %ld inputs in %lu s, %d finding(s), %ld box(es) closed\n", target.c_str(), result.inputs,
+           (GetTickCount() - start) / 1000, result.findings, g_boxes);
+    g_boxes = 0;
     for (const auto& assertion : result.assertions)
         printf("    assertion %6d x  %s\n", assertion.second, assertion.first.c_str());
     fflush(stdout);
@@ -697,6 +749,7 @@ int main(int argc, char** argv)
     SetUnhandledExceptionFilter(onCrash);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
+    CreateThread(nullptr, 0, boxCloser, nullptr, 0, nullptr);
     installDefaultMessages();
     g_defaultConversions.assign(TMSG_COUNT + 1, "");
     for (int id = 1; id <= TMSG_COUNT; ++id)
