@@ -168,6 +168,8 @@ TEST_F(FileInfoTest, EntryTextsLoadAsRecords)
         {"1,12ab,9f0e", false, 1, "12ab", "9f0e", "", "", ""},       // a file with its hashes
         {"17,12ab,9f0e", false, 17, "12ab", "9f0e", "", "", ""},     // volatile by the user
         {"1,,9f0e", false, 1, "", "9f0e", "", "", ""},               // no quick hash yet
+        {"0,12ab,9f0e", false, 1, "12ab", "9f0e", "", "", ""},       // hashes make it a file
+        {"8,0,c:\\t.exe", false, 9, "0", "", "c:\\t.exe", "", ""},   // the same for a shortcut
         {"9,0,c:\\a&amp;b.exe,-x&#44;y,c:\\w", false, 9, "0", "", "c:\\a&b.exe", "-x,y", "c:\\w"},
         {"9,0,c:\\t.exe", false, 9, "0", "", "c:\\t.exe", "", ""},   // a short record keeps what it has
         {"9,0,c:\\t.exe,-a", false, 9, "0", "", "c:\\t.exe", "-a", ""},
@@ -214,6 +216,8 @@ TEST_F(FileInfoTest, RecordsSaveInTheirCanonicalText)
         {"1,12ab,9f0e", "1,12ab,9f0e"},
         {"9,0,c:\\a&amp;b.exe,-x&#44;y&amp;z,c:\\w", "9,0,c:\\a&amp;b.exe,-x&#44;y&amp;z,c:\\w"},
         {"9,0,c:\\t.exe", "9,0,c:\\t.exe,,"},
+        {"160,,T,", "161,,T,"}, // found by fuzzing: without the file flag only "160" was written
+        {"8,0,&C:\\..,/", "9,0,&amp;C:\\..,/,"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loaded);
