@@ -611,8 +611,8 @@ void ReviewWalk::frenchTrayRun()
     Sleep(1000); // the balloon up
     EXPECT_FALSE(IsWindowVisible(hidden)) << "shown before the click";
     EXPECT_TRUE(RW_saveScreenPng(std::string(ORVANE_SCREENSHOTS) + "\\e2e-review-tray-balloon.png"));
-    for (const DriverWindow& window : m_driver->passiveWindows())
-        EXPECT_TRUE(RW_controlIds(window.window) != std::vector<int>({IDCANCEL})) << "a gauge showed";
+    // Neither the gauge nor (switched off) the about box: no window of another thread.
+    EXPECT_TRUE(m_driver->passiveWindows().empty()) << m_driver->passiveWindows()[0].caption;
 
     Driver::clickTray(hidden);
     HWND review = waitForReview();
