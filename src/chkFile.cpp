@@ -6,6 +6,7 @@
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
+#include "settings.h"
 #include "ui.h"
 #include "util.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-const char* const KEY_MONITORED_FILES = "MonitoredFiles";
 const char* const KEY_STARTUP_FOLDERS = "startupFolders";
 const char* const KEY_FILES = "files";
 const char* const KEY_TOTAL = "TotalNbFiles";
