@@ -3,11 +3,17 @@
 // A failed assertion that no AssertCapture expects fails the running test
 // with its text, instead of showing a box that nobody would answer. Started
 // with "--child MODE ...", the program runs a child mode of its tests instead.
+//
+// The last line a test program prints says that it came to its end with every
+// test passed; ctest looks for that line rather than at the exit code, since
+// Wine ends a process that crashed after it had shown a window with exit code 0.
 #include "t_assert.h"
 
 #include "child_process.h"
 
 #include <gtest/gtest.h>
+
+#include <stdio.h>
 
 namespace {
 
@@ -27,5 +33,8 @@ int main(int argc, char** argv)
         return exitCode;
     testing::InitGoogleTest(&argc, argv);
     tAssert::setHook(&reportUnexpectedAssertion);
-    return RUN_ALL_TESTS();
+    int result = RUN_ALL_TESTS();
+    printf("%s\n", result == 0 ? "test program ended: all passed" : "test program ended: some failed");
+    fflush(stdout);
+    return result;
 }
