@@ -389,8 +389,9 @@ bool DlgOptions::_writeSettingsFile(const int numbers[])
     bool written = true;
     for (const CheckField& field : CHECK_FIELDS) {
         saved[count++].take(settings, field.name);
-        written = writeInt(settings, field.name, IsDlgButtonChecked(dialog, field.id) == BST_CHECKED ? 1 : 0) &&
-                  written;
+        written =
+            writeInt(settings, field.name, IsDlgButtonChecked(dialog, field.id) == BST_CHECKED ? 1 : 0) &&
+            written;
     }
     for (int i = 0; i < NUMBER_COUNT; ++i) {
         saved[count++].take(settings, NUMBER_FIELDS[i].setting->name);

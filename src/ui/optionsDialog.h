@@ -59,7 +59,7 @@ private:
 
     tWindow m_window;
     tTooltip* m_tips;
-    bool m_filled;       // the fields hold the stored settings (or the user's edits of them)
-    bool m_unreadable;   // Orvane.ini could not be read when they were filled
-    tstr m_defaults[4];  // the default texts the text fields were filled with
+    bool m_filled;      // the fields hold the stored settings (or the user's edits of them)
+    bool m_unreadable;  // Orvane.ini could not be read when they were filled
+    tstr m_defaults[4]; // the default texts the text fields were filled with
 };

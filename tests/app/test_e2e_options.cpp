@@ -144,7 +144,8 @@ protected:
 
     HWND waitForCaption(const std::string& caption)
     {
-        HWND window = driver().waitForWindow([&](HWND w) { return RW_text(w) == caption; }, WINDOW_TIMEOUT_MS);
+        HWND window =
+            driver().waitForWindow([&](HWND w) { return RW_text(w) == caption; }, WINDOW_TIMEOUT_MS);
         EXPECT_NE(window, nullptr) << "no window \"" << caption << "\"";
         return window;
     }
@@ -196,8 +197,9 @@ protected:
 void setTestValue(const char* name, const char* text)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, TEST_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExA(HKEY_CURRENT_USER, TEST_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     RegSetValueExA(key, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1);
     RegCloseKey(key);
 }
@@ -286,8 +288,9 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     ASSERT_TRUE(PD_regSetString("WebSearchCommand", "https://search.example/?q=%s"));
 
     // ---- The lists, then Cancel.
-    ASSERT_TRUE(start("/options", "lists",
-                      {"Orvane options", "Custom registry keys", "Directories and files", "Regional options"}));
+    ASSERT_TRUE(
+        start("/options", "lists",
+              {"Orvane options", "Custom registry keys", "Directories and files", "Regional options"}));
     HWND options = waitForOptions();
     ASSERT_NE(options, nullptr);
     RW_menuCommand(options, IDC_OPTIONS_CUSTOM_KEYS);
@@ -314,7 +317,8 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     ASSERT_TRUE(driver().waitUntil([&] { return keptDigest() == PD_sha1File(settingsFile()); }, 10000))
         << "the digest follows the stored list";
     EXPECT_EQ(setting("MonitoredRegistryKeys", "0001"), "HKEY_CURRENT_USER\\Software\\OrvaneOptionsTest\\*");
-    EXPECT_EQ(setting("MonitoredRegistryKeys", "0002"), "HKEY_CURRENT_USER\\Software\\OrvaneOptionsTest\\Other");
+    EXPECT_EQ(setting("MonitoredRegistryKeys", "0002"),
+              "HKEY_CURRENT_USER\\Software\\OrvaneOptionsTest\\Other");
     EXPECT_EQ(setting("MonitoredRegistryKeys", "0003"), "");
     const std::string withLists = settings();
 
@@ -365,8 +369,8 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     EXPECT_TRUE(PD_regHasValue("WebSearchCommand")) << "nothing stored";
 
     ASSERT_TRUE(SetFileAttributesA(settingsFile().c_str(), FILE_ATTRIBUTE_NORMAL));
-    HANDLE held =
-        CreateFileA(settingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileA(settingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     told = okGivesBox(options, CANNOT_ACCESS);
     CloseHandle(held);
@@ -434,12 +438,13 @@ TEST_F(OptionsRuns, InFrench)
 {
     install(SETTLED_SETTINGS, true);
     ASSERT_TRUE(CopyFileA(FRENCH_FILE, m_program.file("Orvane_fr.loc").c_str(), FALSE));
-    ASSERT_TRUE(start("/options", "french",
-                      {"Options d'Orvane", "Dossiers et fichiers", "Options r\xE9gionales"}));
+    ASSERT_TRUE(
+        start("/options", "french", {"Options d'Orvane", "Dossiers et fichiers", "Options r\xE9gionales"}));
     HWND options = waitForCaption("Options d'Orvane");
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_SPEED_LABEL), "Vitesse d'analyse :");
-    EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_LOGON_GROUP), "&V\xE9rifications \xE0 l'ouverture de session");
+    EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_LOGON_GROUP),
+              "&V\xE9rifications \xE0 l'ouverture de session");
     EXPECT_EQ(RW_controlText(options, IDCANCEL), "A&nnuler");
     driver().screenshot(options, "dialog");
     RW_setControlText(options, IDC_OPTIONS_SPEED, "0");

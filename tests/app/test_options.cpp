@@ -215,9 +215,9 @@ TEST(SettingsDigest, FollowsTheProgramsChangeOfAFileItLeftAsItWas)
         const char* other;
         bool follows;
     } cases[] = {
-        {true, "", true},          // the file as the program left it
+        {true, "", true},              // the file as the program left it
         {false, stale.c_str(), false}, // changed from outside before
-        {false, "", false},        // no digest kept yet (before the first run)
+        {false, "", false},            // no digest kept yet (before the first run)
     };
     for (const auto& c : cases) {
         install(content, c.kept, c.other);
@@ -282,7 +282,8 @@ TEST(SettingsFile, ProblemsThatStopAChange)
             // Read before it is held, as when the dialog opened.
             tProfile settings(PF_INI, nullptr, nullptr);
             if (c.lock)
-                held = CreateFileA(settingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+                held =
+                    CreateFileA(settingsPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             tstr problem;
             EXPECT_EQ(settingsFileProblem(settings, problem), c.told[0] != 0) << c.what;
             std::string text = problem.c_str();
