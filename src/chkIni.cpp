@@ -65,6 +65,11 @@ void IniScanner::run()
         tProfile live(LIVE_FLAGS, WATCHED[i].section, path);
         g_main->pace();
         snapshotName(i, name);
+        // A file that cannot be read hides its entries: they are not gone.
+        if (live.isUnreadable()) {
+            g_main->warnUnreadableFile(path);
+            continue;
+        }
         // A missing file or section, or an entry that is no text, is absent.
         if (live.getType(WATCHED[i].entry) == VT_STRING)
             _checkEntry(i, area, live, name, path);

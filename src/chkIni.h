@@ -1,7 +1,9 @@
 // The ini-entry scanner: watches the four legacy start-up entries of the
 // Windows folder's win.ini ("load" and "run" of [windows]) and system.ini
 // ("shell" and "scrnsave.exe" of [boot]). New and changed entries are
-// reported; an entry that is gone is dropped from the snapshot silently.
+// reported; an entry that is gone is dropped from the snapshot silently. A
+// file that exists but cannot be read is reported as a general warning, and
+// its entries keep their snapshot.
 //
 // The snapshot is the area "iniEntries" of Orvane.ini: one value per entry
 // found, named "<file>-<section>-<entry>".

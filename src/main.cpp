@@ -66,6 +66,28 @@ void readList(tProfile& settings, const char* name, int defaultMessage, xstr_arr
     list.split(text, ",");
 }
 
+// The numeric settings and their ranges: a value from a hand-edited or
+// damaged file is brought into its range rather than used as it stands
+// (a delay of years would keep a logon run, and its lock, alive).
+struct NumberSetting {
+    const char* name;
+    int defaultValue;
+    int low, high;
+};
+
+const NumberSetting LOGON_DELAY = {KEY_LOGON_DELAY, 0, 0, 3600};
+const NumberSetting LOGON_SPEED = {KEY_LOGON_SPEED, 100, 1, 100};
+const NumberSetting CHECKING_SPEED = {KEY_CHECKING_SPEED, 100, 1, 100};
+
+int readNumber(tProfile& settings, const NumberSetting& setting)
+{
+    int value = setting.defaultValue;
+    settings.getInt(setting.name, &value, setting.defaultValue);
+    if (value < setting.low)
+        return setting.low;
+    return value > setting.high ? setting.high : value;
+}
+
 }  // namespace
 
 Main::Main()
@@ -77,16 +99,17 @@ Main::Main()
       // comes before any comparison or recording of instance counts, so a
       // machine found to run several sessions gets none of them, and its
       // logon-time snapshot is not marked as taken.
-      m_singleSession(true), m_debugPrivilege(false), m_review(false), m_reset(false), m_creatingSnapshot(false),
-      m_upgradeMode(false), m_migrated(false), m_currentArea(0), m_aborted(false), m_incomplete(true),
-      m_quick(true), m_monitorDeletedFiles(false), m_quietStart(false), m_logonDelay(0), m_showGauge(false),
-      m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN)
+      m_singleSession(true), m_debugPrivilege(false), m_review(false), m_reset(false),
+      m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0), m_aborted(false),
+      m_incomplete(true), m_quick(true), m_monitorDeletedFiles(false), m_quietStart(false), m_logonDelay(0),
+      m_showGauge(false), m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_runSettings(nullptr)
 {
     g_main = this;
 }
 
 Main::~Main()
 {
+    delete m_runSettings;
     // The remaining problems, last first.
     while (!m_problems.empty()) {
         delete TCOUNT::uncount(TC_PROBLEM, m_problems.back());
@@ -223,6 +246,10 @@ bool Main::_loadSettings()
 {
     tProfile* settings = openSettings();
     tProfile registry(0, nullptr, nullptr);
+    // Kept read-only by the tree, which is right, but then nothing the user
+    // confirms is ever stored: the user must know.
+    if (settings->isUnreadable())
+        warnUnreadableFile(settings->getFilePath());
     char version[18] = "";
     if (!settings->getString(KEY_VERSION, version, sizeof version, ""))
         registry.getString(KEY_VERSION, version, sizeof version, "");
@@ -248,9 +275,8 @@ bool Main::_loadSettings()
 
     settings->getBool(KEY_MONITOR_DELETED_FILES, &m_monitorDeletedFiles, false);
     _readLists(*settings);
+    _readNumbers(*settings);
     if (m_logon) {
-        settings->getInt(KEY_LOGON_DELAY, &m_logonDelay, 0);
-        settings->getInt(KEY_LOGON_SPEED, &m_checkingSpeed, 100);
         settings->getBool(KEY_SHOW_GAUGE_AT_LOGON, &m_showGauge, true);
         bool resetCounters = false;
         settings->getBool(KEY_RESET_PROCESS_COUNTERS, &resetCounters, false);
@@ -259,17 +285,45 @@ bool Main::_loadSettings()
             settings->deleteValue(KEY_RESET_PROCESS_COUNTERS);
         }
     } else {
-        settings->getInt(KEY_CHECKING_SPEED, &m_checkingSpeed, 100);
         m_showGauge = true;
     }
-    if (m_checkingSpeed < 1)
-        m_checkingSpeed = 1;
-    if (m_checkingSpeed > 100)
-        m_checkingSpeed = 100;
 
     bool empty = settings->isEmpty() && registry.isEmpty();
     delete settings;
+    // A language file found too large when the library started, say.
+    _reportTooLargeFiles();
     return empty;
+}
+
+// The delay and the speed of this run, each within its range.
+void Main::_readNumbers(tProfile& settings)
+{
+    if (m_logon) {
+        m_logonDelay = readNumber(settings, LOGON_DELAY);
+        m_checkingSpeed = readNumber(settings, LOGON_SPEED);
+    } else {
+        m_checkingSpeed = readNumber(settings, CHECKING_SPEED);
+    }
+}
+
+void Main::warnUnreadableFile(const char* path)
+{
+    if (path == nullptr)
+        path = "";
+    for (const std::string& told : m_unreadableFiles)
+        if (lstrcmpiA(told.c_str(), path) == 0)
+            return;
+    m_unreadableFiles.push_back(path);
+    tAssert::trace(TL_ERR, " Main::warnUnreadableFile: %s", path);
+    reportWarning(nullptr, msg(MSG_FILE_UNREADABLE), path, WARNING_FLAGS);
+}
+
+// The files the library refused to read whole, being too large.
+void Main::_reportTooLargeFiles()
+{
+    tstr path;
+    while (tfileTakeTooLarge(path))
+        warnUnreadableFile(path);
 }
 
 void Main::_readLists(tProfile& settings)
@@ -385,11 +439,31 @@ bool Main::_configControl(bool save)
 
 bool Main::_saveState()
 {
-    if (!m_incomplete && !m_review) {
-        tProfile settings(PF_INI, nullptr, nullptr);
-        settings.setString(KEY_VERSION, ORVANE_VERSION);
+    tProfile* settings = m_runSettings != nullptr ? m_runSettings : openSettings();
+    m_runSettings = nullptr;
+    if (!m_incomplete && !m_review)
+        settings->setString(KEY_VERSION, ORVANE_VERSION);
+    // A failed save gives up the changes: no later release may write a
+    // snapshot without its version record, or one whose digest is not kept.
+    bool saved = settings->flush(true);
+    delete settings;
+    if (!saved) {
+        _reportSaveFailure();
+        return false;
     }
     return _configControl(true);
+}
+
+// The old Orvane.ini stays, with its digest: the next run compares with it.
+void Main::_reportSaveFailure()
+{
+    tstr path, text;
+    settingsPath(path);
+    text.format(msg(MSG_CANNOT_ACCESS), path.c_str());
+    tAssert::trace(TL_ERR, " Main::_saveState: %s could not be written", path.c_str());
+    VORN_log(msg(MSG_LOG_WARNING), msg(MSG_GENERAL_WARNING), text.c_str());
+    if (g_ui != nullptr)
+        g_ui->messageBox(text, MB_OK | MB_ICONERROR);
 }
 
 // ---- The check run
@@ -403,7 +477,7 @@ void Main::run()
 {
     tAssert::trace(TL_CALLS, "+Main::run()");
     // Held open for the whole run, so that the scanners share one parsed
-    // Orvane.ini and it is written back once, at the end.
+    // Orvane.ini and it is written back once, with the version record (_saveState).
     tProfile* settings = openSettings();
     {
         tProfile registry(0, nullptr, nullptr);
@@ -418,6 +492,7 @@ void Main::run()
     _createScanners(scanners);
     for (Scanner* scanner : scanners)
         scanner->run();
+    _reportTooLargeFiles();
 
     {
         tProfile registry(0, nullptr, nullptr);
@@ -436,7 +511,9 @@ void Main::run()
     // user's actions through them.
     for (Scanner* scanner : scanners)
         delete scanner;
-    delete settings;
+    // Written with the version record, by _saveState.
+    delete m_runSettings;
+    m_runSettings = settings;
     tAssert::trace(TL_CALLS, "-Main::run");
 }
 

@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 class Scanner;
@@ -49,7 +50,10 @@ public:
     bool _loadSettings();
     // Stores (save) or checks the digest of the settings file.
     bool _configControl(bool save);
-    // Writes the version record and the settings digest at the end.
+    // Writes the snapshot of the run, the version record and the settings
+    // digest at the end. When Orvane.ini cannot be written, the old file
+    // stays as it was, neither the version record nor the digest is
+    // written, and the user is told (message box and log); false then.
     bool _saveState();
 
     // Reporter.
@@ -57,6 +61,11 @@ public:
     void endSnapshot() override;
     void report(Problem* problem) override;
     void reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags) override;
+
+    // Tells the user, once per run and file, that a file the run needs
+    // (Orvane.ini, an ini file, a language file) cannot be read: a general
+    // warning with the file as its item.
+    void warnUnreadableFile(const char* path);
 
     // Pacing of the scans by checkingSpeed: the clock restarts per area.
     void pace();
@@ -107,8 +116,18 @@ private:
     void _upgrade(const char* oldVersion);
     void _migrateCommonFolder(const char* oldVersion);
     void _readLists(class tProfile& settings);
+    void _readNumbers(class tProfile& settings);
+    void _reportTooLargeFiles();
+    void _reportSaveFailure();
     void _notice(const char* text);
     const char* _areaName() const;
+
+    // Orvane.ini as the run held it, kept from the end of run() to
+    // _saveState so that the snapshot and the version record are written
+    // in one save; owned, null when no run took place.
+    class tProfile* m_runSettings;
+    // The files warnUnreadableFile told the user about.
+    std::vector<std::string> m_unreadableFiles;
 };
 
 // The Main object while it lives; null otherwise.

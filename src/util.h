@@ -36,7 +36,8 @@ bool mustRedisable(const char* liveText, const char* snapshotText);
 
 // Disables (ACTION_DISABLE), re-enables (ACTION_ENABLE) or removes
 // (ACTION_REMOVE) the value `name` of the live profile's current key
-// (registry or ini, may be read-only: a writable copy is opened), and stores
+// (registry, through a writable copy of the profile; or an ini file of
+// another program, of which only the entry's own line changes), and stores
 // the new text as `snapshotName` in the snapshot profile's current key
 // (removal leaves the snapshot to the next run). Sets *removed when the value
 // was deleted. On failure shows message 142 with the key path and returns

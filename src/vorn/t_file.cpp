@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -298,11 +299,11 @@ bool tfileOpenRead(const char* path, HANDLE* handle, bool* unicode)
     return true;
 }
 
-bool tfileCreate(const char* path, HANDLE* handle, bool unicode)
+bool tfileCreate(const char* path, HANDLE* handle, bool unicode, DWORD attributes)
 {
     *handle = INVALID_HANDLE_VALUE;
     HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           attributes, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     static const unsigned char mark[2] = {0xFF, 0xFE};
@@ -387,16 +388,15 @@ bool treadTextFile(const char* path, tstr& text)
     bool unicode;
     if (!tfileOpenRead(path, &handle, &unicode))
         return false;
-    DWORD high = 0;
-    DWORD low = GetFileSize(handle, &high);
-    bool sized = !(low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && high == 0 && low < 0x40000000;
-    int length = 0;
-    bool ok = false;
-    if (sized) {
-        // Three bytes more than the file: the terminator after whole units.
-        text.reserve((int)low + 2, 0);
-        ok = tfileReadText(handle, unicode, text.buffer(), text.capacity() + 1, &length);
+    DWORD size = 0;
+    if (!tfileWholeSize(handle, path, &size)) {
+        CloseHandle(handle);
+        return false;
     }
+    // Three bytes more than the file: the terminator after whole units.
+    text.reserve((int)size + 2, 0);
+    int length = 0;
+    bool ok = tfileReadText(handle, unicode, text.buffer(), text.capacity() + 1, &length);
     CloseHandle(handle);
     VORN_ASSERT_MSG(ok, "treadTextFile: the file could not be read");
     if (!ok)
@@ -420,6 +420,227 @@ bool tdeleteFiles(const char* folder, const char* pattern)
     }
     finder.end();
     return ok;
+}
+
+// ---- Whole-file reads
+
+namespace {
+
+// The files found too large, in the order met; the first `taken` were handed out.
+struct tTooLarge {
+    std::vector<std::string> paths;
+    size_t taken = 0;
+};
+
+tTooLarge g_tooLarge;
+
+void _noteTooLarge(const char* path)
+{
+    if (path == nullptr)
+        path = "";
+    for (const std::string& noted : g_tooLarge.paths)
+        if (lstrcmpiA(noted.c_str(), path) == 0)
+            return;
+    g_tooLarge.paths.push_back(path);
+}
+
+} // namespace
+
+bool tfileWholeSize(HANDLE handle, const char* path, DWORD* size)
+{
+    *size = 0;
+    DWORD high = 0;
+    DWORD low = GetFileSize(handle, &high);
+    if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)
+        return false;
+    if (high != 0 || low > TFILE_MAX_WHOLE_READ) {
+        tAssert::trace(TL_ERR, "tfileWholeSize: \"%s\" is too large to be read", path ? path : "");
+        _noteTooLarge(path);
+        return false;
+    }
+    *size = low;
+    return true;
+}
+
+bool tfileTakeTooLarge(tstr& path)
+{
+    if (g_tooLarge.taken >= g_tooLarge.paths.size()) {
+        path.assign("");
+        return false;
+    }
+    path.assign(g_tooLarge.paths[g_tooLarge.taken++].c_str());
+    return true;
+}
+
+// ---- Replacing a file
+
+namespace {
+
+bool g_renameFallback = false;
+
+// While another program holds the target, a replace is tried again this long.
+const DWORD REPLACE_RETRY_MS = 2000;
+const DWORD REPLACE_PAUSE_MS = 50;
+
+// The attributes a replaced file keeps (read-only files are not replaced).
+const DWORD KEPT_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Where the last character of a path starts (a double-byte character counts once).
+int _lastCharStart(const char* path)
+{
+    int last = -1;
+    for (const char* p = path; *p; p = _nextChar(p))
+        last = (int)(p - path);
+    return last;
+}
+
+// A name beside `target`: the target and `suffix` (four characters) when
+// that fits in MAX_PATH; otherwise the target with its last character
+// replaced by `mark`, so that the name is no longer than the target's.
+// False when that gives no other name.
+bool _siblingName(const char* target, const char* suffix, char mark, tstr& out)
+{
+    int length = (int)strlen(target);
+    if (length + (int)strlen(suffix) < MAX_PATH) {
+        out.format("%s%s", target, suffix);
+        return true;
+    }
+    int last = _lastCharStart(target);
+    if (last < 0 || _isSeparator(target[last]) || (target[last] == mark && last == length - 1))
+        return false;
+    out.assign(target, last);
+    out.append(&mark, 1);
+    return true;
+}
+
+// The candidates for the temporary file: "<target>.new", ".ne1" to ".ne9"
+// (or the target with "~", "1" to "9" as its last character).
+bool _temporaryName(const char* target, int attempt, tstr& out)
+{
+    const char* marks = "~123456789";
+    char suffix[5] = ".new";
+    if (attempt > 0)
+        suffix[3] = marks[attempt];
+    return _siblingName(target, suffix, marks[attempt], out);
+}
+
+// Removes a file left at `path` by an earlier attempt, whatever its
+// attributes. False when a folder is there or the file cannot go.
+bool _removeStale(const char* path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return true;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+        SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path) != 0 || GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool _isSharingError(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+bool _moveOver(const char* source, const char* target)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        DWORD error = GetLastError();
+        if (!_isSharingError(error) || GetTickCount() - start >= REPLACE_RETRY_MS) {
+            SetLastError(error);
+            return false;
+        }
+        Sleep(REPLACE_PAUSE_MS);
+    }
+}
+
+// Without MoveFileEx a file cannot be moved over another: the old one steps
+// aside under the backup name and comes back when the move fails, so that
+// one of the two is always there.
+bool _replaceByRenames(const char* source, const char* target, bool targetExists)
+{
+    tstr backup;
+    tfileBackupName(target, backup);
+    if (targetExists) {
+        // A backup left by a crash is older than the target.
+        if (!_removeStale(backup) || !MoveFileA(target, backup))
+            return false;
+    }
+    if (!MoveFileA(source, target)) {
+        DWORD error = GetLastError();
+        if (targetExists)
+            MoveFileA(backup, target);
+        SetLastError(error);
+        return false;
+    }
+    _removeStale(backup);
+    return true;
+}
+
+} // namespace
+
+void tfileBackupName(const char* target, tstr& backup)
+{
+    if (!_siblingName(target, ".old", '#', backup))
+        _siblingName(target, ".old", '!', backup);
+}
+
+void tfileUseRenameFallback(bool on)
+{
+    g_renameFallback = on;
+}
+
+bool tfileCreateReplacement(const char* target, tstr& temporary, HANDLE* handle, bool unicode)
+{
+    *handle = INVALID_HANDLE_VALUE;
+    temporary.assign("");
+    VORN_ASSERT(target != nullptr && target[0] != 0);
+    if (target == nullptr || target[0] == 0)
+        return false;
+    DWORD attributes = GetFileAttributesA(target);
+    DWORD kept = attributes == INVALID_FILE_ATTRIBUTES ? 0 : attributes & KEPT_ATTRIBUTES;
+    if (kept == 0)
+        kept = FILE_ATTRIBUTE_NORMAL;
+    tstrBuf<MAX_PATH> name;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!_temporaryName(target, attempt, name) || !_removeStale(name))
+            continue;
+        if (tfileCreate(name, handle, unicode, kept)) {
+            temporary.assign(name);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool treplaceFile(const char* source, const char* target)
+{
+    VORN_ASSERT(source != nullptr && target != nullptr);
+    if (source == nullptr || target == nullptr)
+        return false;
+    DWORD attributes = GetFileAttributesA(target);
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (exists && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    bool moved = !g_renameFallback && _moveOver(source, target);
+    if (!moved && (g_renameFallback || GetLastError() == ERROR_CALL_NOT_IMPLEMENTED))
+        moved = _replaceByRenames(source, target, exists);
+    if (!moved)
+        return false;
+    // The new file was made with the kept attributes; this is for those
+    // the file system did not take at creation.
+    DWORD now = GetFileAttributesA(target);
+    if (exists && now != INVALID_FILE_ATTRIBUTES && (now & KEPT_ATTRIBUTES) != (attributes & KEPT_ATTRIBUTES))
+        SetFileAttributesA(target, (attributes & KEPT_ATTRIBUTES) ? attributes & KEPT_ATTRIBUTES
+                                                                  : FILE_ATTRIBUTE_NORMAL);
+    return true;
 }
 
 // ---- tFileFinder

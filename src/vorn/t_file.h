@@ -43,8 +43,9 @@ bool tmakeDirs(const char* path, bool endsInFileName);
 // mark. False when it cannot be opened: *handle = INVALID_HANDLE_VALUE, *unicode = false.
 bool tfileOpenRead(const char* path, HANDLE* handle, bool* unicode);
 // Creates or truncates a file for reading and writing (others may read), with
-// FF FE first when `unicode`. False: *handle = INVALID_HANDLE_VALUE, nothing left open.
-bool tfileCreate(const char* path, HANDLE* handle, bool unicode);
+// FF FE first when `unicode`; a new file gets `attributes`. False: *handle =
+// INVALID_HANDLE_VALUE, nothing left open.
+bool tfileCreate(const char* path, HANDLE* handle, bool unicode, DWORD attributes = FILE_ATTRIBUTE_NORMAL);
 // Reads up to `size` bytes. With `read`: true when the read call succeeded,
 // *read = the count (0 on failure); without it: true only when exactly `size` bytes came.
 bool tfileRead(HANDLE handle, void* buffer, int size, int* read = nullptr);
@@ -57,11 +58,61 @@ bool tfileReadText(HANDLE handle, bool unicode, char* buffer, int size, int* len
 // when `unicode`. True when every byte was written.
 bool tfileWriteText(HANDLE handle, bool unicode, const char* text, int length = -1);
 // The whole file as one multibyte text. False when it cannot be opened or
-// read (a failed read is also an assertion): `text` is then empty.
+// read (a failed read is also an assertion) or is too large to be read whole
+// (no assertion; see tfileWholeSize): `text` is then empty.
 bool treadTextFile(const char* path, tstr& text);
 // Deletes every file (not folder) of `folder` that matches `pattern`. True
 // when every deletion succeeded.
 bool tdeleteFiles(const char* folder, const char* pattern);
+
+// ---- Whole-file reads. Settings, snapshot, ini, table and language files
+// are read into memory whole. None of ours comes near this size; a larger
+// file would exhaust the memory of a 32-bit process, so it is treated as
+// unreadable (and never overwritten) instead.
+const DWORD TFILE_MAX_WHOLE_READ = 64 * 1024 * 1024;
+
+// True and *size = the size of the open file when it may be read whole.
+// False (*size = 0) when its size is not known or above TFILE_MAX_WHOLE_READ;
+// a file too large is then noted under `path` for tfileTakeTooLarge.
+bool tfileWholeSize(HANDLE handle, const char* path, DWORD* size);
+// Hands out, once each, the paths of the files found too large to read
+// (compared without regard to case), oldest first: the caller tells the
+// user. False when every noted path was handed out.
+bool tfileTakeTooLarge(tstr& path);
+
+// ---- Replacing a file by a new version of it, so that the target always
+// holds either its old or its new content whole.
+//
+//     tstr temporary;
+//     HANDLE file;
+//     if (tfileCreateReplacement(target, temporary, &file, unicode)) {
+//         bool ok = write(file) && FlushFileBuffers(file);
+//         ok = CloseHandle(file) && ok;
+//         if (!ok || !treplaceFile(temporary, target))
+//             DeleteFileA(temporary);
+//     }
+
+// Creates the file that is to replace `target`, beside it: "<target>.new",
+// or another name of the same folder when that one is a folder, is held by
+// another program or would make the path too long. A stale file of that name
+// (read-only or hidden, left by a crash) is removed first. The new file gets
+// the target's hidden, system, archive and not-indexed attributes.
+// False: `temporary` empty, *handle = INVALID_HANDLE_VALUE.
+bool tfileCreateReplacement(const char* target, tstr& temporary, HANDLE* handle, bool unicode);
+// Moves the complete, closed file `source` over `target` and gives it the
+// target's attributes. While another program holds the target (a sharing
+// or lock violation), tries again for up to two seconds. A read-only target
+// and a folder are never replaced. Where the system has no MoveFileEx
+// (Windows 95, 98, Me), the target is renamed to "<target>.old" first and
+// put back when the move fails. False: the target as it was, `source` left
+// for the caller to delete.
+bool treplaceFile(const char* source, const char* target);
+// The name the fallback above keeps the old target under until the new one
+// is in place: "<target>.old". A reader that finds the target missing and
+// this file present reads it instead (a crash between the two renames).
+void tfileBackupName(const char* target, tstr& backup);
+// Tests: replace files as on Windows 95, 98 and Me, without MoveFileEx.
+void tfileUseRenameFallback(bool on);
 
 // ---- Directory enumeration. Entries include folders and "." and "..".
 //

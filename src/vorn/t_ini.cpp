@@ -1206,15 +1206,21 @@ bool tIniTree::_readFile(const char* path)
     if (!tfileOpenRead(path, &file, &unicode)) {
         DWORD attributes = GetFileAttributesA(path);
         DWORD error = GetLastError();
-        if (attributes == INVALID_FILE_ATTRIBUTES &&
-            (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+        if (attributes != INVALID_FILE_ATTRIBUTES ||
+            (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)) {
+            tAssert::trace(TL_ERR, "tIniTree::load: cannot open \"%s\"; it will not be overwritten", path);
+            return false;
+        }
+        // A crash while the file was replaced by renames left only the old
+        // version, under the backup name: that is the file's content.
+        tstr backup;
+        tfileBackupName(path, backup);
+        if (GetFileAttributesA(backup) == INVALID_FILE_ATTRIBUTES || !tfileOpenRead(backup, &file, &unicode))
             return true; // a new file, created when the tree is saved
-        tAssert::trace(TL_ERR, "tIniTree::load: cannot open \"%s\"; it will not be overwritten", path);
-        return false;
+        tAssert::trace(TL_ERR, "tIniTree::load: \"%s\" is missing; reading \"%s\"", path, backup.c_str());
     }
-    DWORD high = 0;
-    DWORD size = GetFileSize(file, &high);
-    bool readable = size != INVALID_FILE_SIZE && high == 0 && size < 0x7FFFFFF0u;
+    DWORD size = 0;
+    bool readable = tfileWholeSize(file, path, &size);
     int count = 0;
     char* text = nullptr;
     if (readable) {
@@ -1372,10 +1378,9 @@ bool tIniTree::save(const char* path)
 // old file as it was.
 bool tIniTree::_writeFile(const char* path) const
 {
-    tstrBuf<300> temporary;
-    temporary.format("%s.new", path);
+    tstr temporary;
     tIniOutput output;
-    if (!tfileCreate(temporary, &output.file, m_unicode))
+    if (!tfileCreateReplacement(path, temporary, &output.file, m_unicode))
         return false;
     output.unicode = m_unicode;
     output.text.reserve(65536 + 4096);
@@ -1385,27 +1390,281 @@ bool tIniTree::_writeFile(const char* path) const
     output.flush();
     bool written = !output.failed && FlushFileBuffers(output.file);
     written = CloseHandle(output.file) && written;
-    if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (written && treplaceFile(temporary, path))
         return true;
-    if (written && GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) {
-        // Windows 95, 98 and Me have no MoveFileEx. A crash between these two
-        // steps leaves the complete new file under the temporary name.
-        DeleteFileA(path);
-        if (MoveFileA(temporary, path))
-            return true;
-    }
     DeleteFileA(temporary);
     return false;
 }
 
-void tIniTree::flush()
+bool tIniTree::flush()
 {
-    if (m_valid && m_dirty && save(nullptr))
-        m_dirty = false;
+    if (!m_valid || !m_dirty)
+        return true;
+    if (!save(nullptr))
+        return false;
+    m_dirty = false;
+    return true;
 }
 
 tIniEntry* tIniTree::getEntry(const char* section, const char* name, bool create)
 {
     tIniKey* key = m_root->findPath(section, create);
     return key ? key->getEntry(name, create) : nullptr;
+}
+
+// ---------------------------------------------------------------- tIniLineFile
+
+namespace {
+
+// The components of a section path, each read as the parser reads a header's.
+void sectionComponents(const char* path, std::vector<std::string>& out)
+{
+    out.clear();
+    if (path == nullptr || *path == 0)
+        return;
+    for (const char* p = path;;) {
+        const char* separator = findSeparator(p);
+        std::string component(p, separator ? (size_t)(separator - p) : strlen(p));
+        component.resize(readName(&component[0], (int)component.size()));
+        out.push_back(component);
+        if (separator == nullptr)
+            return;
+        p = separator + 1;
+    }
+}
+
+bool sameSection(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameName(a[i].c_str(), (int)a[i].size(), b[i].c_str(), (int)b[i].size()))
+            return false;
+    return true;
+}
+
+} // namespace
+
+tIniLineFile::tIniLineFile() : m_path(nullptr), m_unicode(false), m_header(0)
+{
+}
+
+tIniLineFile::~tIniLineFile()
+{
+    tstrfree(m_path);
+}
+
+bool tIniLineFile::load(const char* path)
+{
+    m_bytes.clear();
+    m_unicode = false;
+    m_header = 0;
+    tstrset(m_path, path);
+    if (path == nullptr)
+        return false;
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD size = 0;
+    bool read = tfileWholeSize(file, path, &size);
+    if (read) {
+        m_bytes.resize(size);
+        int count = 0;
+        for (int got = 0; read && count < (int)size; count += got)
+            read = tfileRead(file, &m_bytes[count], (int)size - count, &got) && got > 0;
+    }
+    CloseHandle(file);
+    if (!read) {
+        m_bytes.clear();
+        return false;
+    }
+    if (size >= 2 && (unsigned char)m_bytes[0] == 0xFE && (unsigned char)m_bytes[1] == 0xFF) {
+        tAssert::trace(TL_ERR, "tIniLineFile::load: \"%s\" is big-endian UTF-16", path);
+        m_bytes.clear();
+        return false;
+    }
+    if (size >= 2 && (unsigned char)m_bytes[0] == 0xFF && (unsigned char)m_bytes[1] == 0xFE) {
+        m_unicode = true;
+        m_header = 2;
+    }
+    return true;
+}
+
+size_t tIniLineFile::_units() const
+{
+    size_t bytes = m_bytes.size() - m_header;
+    return m_unicode ? bytes / 2 : bytes;
+}
+
+unsigned tIniLineFile::_unit(size_t index) const
+{
+    if (!m_unicode)
+        return (unsigned char)m_bytes[index];
+    size_t at = m_header + 2 * index;
+    return (unsigned char)m_bytes[at] | ((unsigned)(unsigned char)m_bytes[at + 1] << 8);
+}
+
+size_t tIniLineFile::_offset(size_t unit) const
+{
+    return m_unicode ? m_header + 2 * unit : unit;
+}
+
+// Walks the lines as the parser does: cut at LF, a CR before it dropped,
+// blanks trimmed, empty lines skipped, headers, kept lines and entries.
+bool tIniLineFile::_find(const char* section, const char* name, Place* place) const
+{
+    if (name == nullptr)
+        return false;
+    std::vector<std::string> wanted, header;
+    sectionComponents(section, wanted);
+    bool inSection = wanted.empty();
+    size_t count = _units();
+    std::string text;
+    for (size_t start = 0; start < count;) {
+        size_t lineFeed = start;
+        while (lineFeed < count && _unit(lineFeed) != '\n')
+            ++lineFeed;
+        size_t next = lineFeed < count ? lineFeed + 1 : count;
+        size_t s = start, e = lineFeed;
+        if (e > s && _unit(e - 1) == '\r')
+            --e;
+        while (s < e && (_unit(s) == ' ' || _unit(s) == '\t'))
+            ++s;
+        while (e > s && (_unit(e - 1) == ' ' || _unit(e - 1) == '\t'))
+            --e;
+        // One character per unit, so that positions in the text are units;
+        // a UTF-16 unit outside ASCII stands as a byte no name holds.
+        text.clear();
+        for (size_t i = s; i < e; ++i) {
+            unsigned unit = _unit(i);
+            text += (char)(m_unicode && unit >= 0x80 ? 0x7F : unit);
+        }
+        size_t equal;
+        if (text.empty()) {
+            // nothing
+        } else if (text[0] == '[' && text[text.size() - 1] == ']') {
+            sectionComponents(text.substr(1, text.size() - 2).c_str(), header);
+            inSection = sameSection(header, wanted);
+        } else if (inSection && text[0] != ';' && (equal = text.find('=')) != std::string::npos) {
+            size_t nameEnd = equal;
+            while (nameEnd > 0 && isBlank(text[nameEnd - 1]))
+                --nameEnd;
+            std::string entry = text.substr(0, nameEnd);
+            entry.resize(readName(&entry[0], (int)entry.size()));
+            if (TINI_sameName(entry.c_str(), name)) {
+                size_t value = equal + 1;
+                while (value < text.size() && isBlank(text[value]))
+                    ++value;
+                place->lineStart = start;
+                place->next = next;
+                place->valueStart = s + value;
+                place->valueEnd = e;
+                place->bodyStart = place->valueStart;
+                place->bodyEnd = place->valueEnd;
+                if (e - (s + value) >= 2 && text[value] == '"' && text[text.size() - 1] == '"') {
+                    ++place->bodyStart;
+                    --place->bodyEnd;
+                }
+                return true;
+            }
+        }
+        start = next;
+    }
+    return false;
+}
+
+// The text in the file's encoding; false when UTF-16 cannot carry it.
+bool tIniLineFile::_encode(const char* text, std::string& out) const
+{
+    out.clear();
+    int length = (int)strlen(text);
+    if (!m_unicode) {
+        out.assign(text, length);
+        return true;
+    }
+    std::vector<wchar_t> wide(length + 1);
+    int units = tmbstowcs(&wide[0], length + 1, text, length);
+    // Converted back, it must be the same text.
+    std::vector<char> back(2 * units + 2);
+    int bytes = twcstombs(&back[0], (int)back.size(), &wide[0], units);
+    if (bytes != length || memcmp(&back[0], text, length) != 0)
+        return false;
+    for (int i = 0; i < units; ++i) {
+        out += (char)(wide[i] & 0xFF);
+        out += (char)((unsigned)wide[i] >> 8);
+    }
+    return true;
+}
+
+bool tIniLineFile::getRaw(const char* section, const char* name, tstr& raw) const
+{
+    raw.assign("");
+    Place place;
+    if (!_find(section, name, &place))
+        return false;
+    size_t begin = _offset(place.valueStart), end = _offset(place.valueEnd);
+    if (!m_unicode) {
+        raw.assign(m_bytes.data() + begin, (int)(end - begin));
+        return true;
+    }
+    std::vector<wchar_t> wide;
+    for (size_t i = place.valueStart; i < place.valueEnd; ++i)
+        wide.push_back((wchar_t)_unit(i));
+    raw.assign(wide.empty() ? L"" : &wide[0], (int)wide.size());
+    return true;
+}
+
+bool tIniLineFile::insertBeforeValue(const char* section, const char* name, const char* text)
+{
+    Place place;
+    std::string encoded;
+    if (text == nullptr || !_find(section, name, &place) || !_encode(text, encoded))
+        return false;
+    m_bytes.insert(_offset(place.bodyStart), encoded);
+    return true;
+}
+
+bool tIniLineFile::removeFromValue(const char* section, const char* name, const char* text)
+{
+    Place place;
+    std::string encoded;
+    if (text == nullptr || !_find(section, name, &place) || !_encode(text, encoded))
+        return false;
+    size_t at = _offset(place.bodyStart);
+    if (_offset(place.bodyEnd) - at < encoded.size() || m_bytes.compare(at, encoded.size(), encoded) != 0)
+        return false;
+    m_bytes.erase(at, encoded.size());
+    return true;
+}
+
+bool tIniLineFile::deleteEntry(const char* section, const char* name)
+{
+    Place place;
+    if (!_find(section, name, &place))
+        return false;
+    size_t begin = _offset(place.lineStart);
+    m_bytes.erase(begin, _offset(place.next) - begin);
+    return true;
+}
+
+bool tIniLineFile::save()
+{
+    if (m_path == nullptr)
+        return false;
+    tstr temporary;
+    HANDLE file;
+    // The bytes go as they are: the mark is among them.
+    if (!tfileCreateReplacement(m_path, temporary, &file, false))
+        return false;
+    DWORD written = 0;
+    bool ok =
+        (m_bytes.empty() || (WriteFile(file, m_bytes.data(), (DWORD)m_bytes.size(), &written, nullptr) &&
+                             written == (DWORD)m_bytes.size())) &&
+        FlushFileBuffers(file);
+    ok = CloseHandle(file) && ok;
+    if (ok && treplaceFile(temporary, m_path))
+        return true;
+    DeleteFileA(temporary);
+    return false;
 }

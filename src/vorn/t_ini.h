@@ -292,8 +292,12 @@ public:
     // overwritten, or when any step fails.
     bool save(const char* path = nullptr);
     // Saves a valid, changed tree to its own path and clears the changed flag
-    // on success; failures are silent (the tree stays changed).
-    void flush();
+    // on success. False when that save failed (the tree stays changed); true
+    // when it succeeded or there was nothing to write.
+    bool flush();
+    // Forgets that the tree was changed, so that it is not written back:
+    // for a holder that gives up its changes after a failed flush.
+    void discardChanges() { m_dirty = false; }
     // root()->findPath(section, create), then getEntry(name, create) on it.
     tIniEntry* getEntry(const char* section, const char* name, bool create);
     // The whole file as the writer makes it.
@@ -331,4 +335,65 @@ private:
     char* m_blockNext;
     char* m_blockEnd;
     void* m_freeEntries;
+};
+
+// One ini file of another program (win.ini, system.ini) changed one entry
+// line at a time. The edited line changes and every other byte of the file
+// stays as it was, encoding and line ends included; the tree's writer would
+// rewrite the whole file in this library's own form instead.
+//
+// Lines, sections and entries are found by the tree's rules (see tIniTree):
+// an entry is the first one of its name in the section's lines, in file
+// order, also across repeated headers. A value is seen as it stands in the
+// line: the text after "=" without the blanks around it, quotes and
+// character references included; its body is that text without the double
+// quotes around it, when it has them.
+class tIniLineFile {
+public:
+    tIniLineFile();
+    ~tIniLineFile();
+
+    // Reads the file. False when it cannot be opened or read whole, is too
+    // large (tfileWholeSize, t_file.h) or is big-endian UTF-16.
+    bool load(const char* path);
+    // The value of entry `name` of `section` (a section path; null or "" for
+    // the entries before the first header) as it stands in the line. False
+    // when there is none.
+    bool getRaw(const char* section, const char* name, tstr& raw) const;
+    // Puts `text` in front of the body of that entry's value.
+    bool insertBeforeValue(const char* section, const char* name, const char* text);
+    // Takes `text` away from the front of the body of that entry's value;
+    // false when the body does not begin with it.
+    bool removeFromValue(const char* section, const char* name, const char* text);
+    // Removes the entry's line with its line end. False when there is none.
+    bool deleteEntry(const char* section, const char* name);
+    // Writes the bytes back over the file they were read from (treplaceFile,
+    // t_file.h); false when that fails or nothing was loaded.
+    bool save();
+
+    // The file's bytes as they are now, byte-order mark included.
+    const std::string& bytes() const { return m_bytes; }
+
+private:
+    tIniLineFile(const tIniLineFile&) = delete;
+    tIniLineFile& operator=(const tIniLineFile&) = delete;
+
+    // An entry's line and the body of its value, in units (bytes, or UTF-16
+    // units) from the start of the text.
+    struct Place {
+        size_t lineStart; // the line's first unit
+        size_t next;      // the first unit of the following line
+        size_t valueStart, valueEnd;
+        size_t bodyStart, bodyEnd;
+    };
+    bool _find(const char* section, const char* name, Place* place) const;
+    size_t _units() const;
+    unsigned _unit(size_t index) const;
+    size_t _offset(size_t unit) const;
+    bool _encode(const char* text, std::string& out) const;
+
+    char* m_path;
+    std::string m_bytes;
+    bool m_unicode;
+    size_t m_header; // bytes of the byte-order mark
 };

@@ -111,6 +111,38 @@ const char* orNull(const char* text)
     return text ? text : "(null)";
 }
 
+// A name that stands for a key below the current one: not empty, and no
+// empty level (a leading, trailing or doubled backslash). An empty level
+// resolves to the key it is in (a hand-edited section such as
+// [taskSnapshot\] is a key without a name), so deleting by such a name
+// would delete the current key's own subkeys, or recurse for ever.
+bool isChildPath(const char* name)
+{
+    if (name == nullptr || *name == 0)
+        return false;
+    bool levelStart = true;
+    for (const char* p = name; *p; ++p) {
+        if (IsDBCSLeadByte((BYTE)*p) && p[1]) {
+            ++p;
+            levelStart = false;
+        } else if (*p == '\\') {
+            if (levelStart)
+                return false;
+            levelStart = true;
+        } else {
+            levelStart = false;
+        }
+    }
+    return !levelStart;
+}
+
+// An 8-byte REG_BINARY reads as a real, but its bytes need not be a number
+// that survives the ini text's "%g": it is compared and copied as bytes.
+bool isEightByteBinary(tProfile& profile, const char* name)
+{
+    return !profile.isIni() && profile.getType(name) == VT_REAL && profile.getRegType(name) == REG_BINARY;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- registry wrappers
@@ -384,6 +416,20 @@ const char* tProfile::getFilePath() const
 {
     VORN_ASSERT_MSG(isIni(), "tProfile::getFilePath: not an ini profile");
     return m_tree ? m_tree->path() : nullptr;
+}
+
+bool tProfile::isUnreadable() const
+{
+    return isIni() && m_tree != nullptr && !m_tree->isValid();
+}
+
+bool tProfile::flush(bool discard)
+{
+    if (!isIni() || m_tree == nullptr || m_tree->flush())
+        return true;
+    if (discard)
+        m_tree->discardChanges();
+    return false;
 }
 
 // ---------------------------------------------------------------- reads
@@ -673,7 +719,7 @@ bool tProfile::deleteValue(const char* name)
 bool tProfile::deleteSubkey(const char* name)
 {
     VORN_ASSERT(name != nullptr);
-    if (name == nullptr)
+    if (!isChildPath(name))
         return false;
     if (isIni()) {
         if (!_writable())
@@ -681,12 +727,12 @@ bool tProfile::deleteSubkey(const char* name)
         tIniKey* key = m_key->findPath(name, false);
         return key != nullptr && key != m_key && key->parent()->deleteSubkey(key);
     }
-    return m_hkey && *name != 0 && RegDeleteKeyA(m_hkey, name) == ERROR_SUCCESS;
+    return m_hkey && RegDeleteKeyA(m_hkey, name) == ERROR_SUCCESS;
 }
 
 bool tProfile::deleteKey(const char* name, bool recursive)
 {
-    if (isReadOnly() || name == nullptr || !hasSubkey(name))
+    if (isReadOnly() || !isChildPath(name) || !hasSubkey(name))
         return false;
     tstr subkey;
     {
@@ -737,6 +783,10 @@ bool tProfile::copyValue(tProfile& source, const char* name, const char* destina
     }
     if (isIni() && source.isIni())
         return !isReadOnly() && tIniKey::copyEntry(m_key, source.m_key, name, destinationName);
+    if (isEightByteBinary(source, name)) {
+        unsigned char bytes[8];
+        return source.getBinary(name, bytes, 8, nullptr) && setBinary(destinationName, bytes, 8);
+    }
     switch (source.getType(name)) {
     case VT_STRING: {
         tstr text;
@@ -802,6 +852,18 @@ bool tProfile::compareValue(tProfile& other, const char* name, const char* other
     }
     if (isIni() && other.isIni())
         return tIniKey::compareEntry(m_key, other.m_key, name, otherName);
+    // An 8-byte REG_BINARY against the bytes it was stored as; a real that
+    // older files hold for it still compares as a real.
+    tProfile& registry = isIni() ? other : *this;
+    tProfile& ini = isIni() ? *this : other;
+    const char* registryName = isIni() ? otherName : name;
+    const char* iniName = isIni() ? name : otherName;
+    if (ini.getType(iniName) == VT_BINARY && isEightByteBinary(registry, registryName)) {
+        unsigned char mine[8], theirs[8];
+        int length = 0;
+        return registry.getBinary(registryName, mine, 8, nullptr) &&
+               ini.getBinary(iniName, theirs, 8, &length) && length == 8 && memcmp(mine, theirs, 8) == 0;
+    }
     tValueType type = getType(name);
     if (type != other.getType(otherName) || type == VT_NONE)
         return false;

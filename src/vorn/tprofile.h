@@ -71,6 +71,16 @@ public:
     void close();
     // PF_INI only: the path of the file (owned by the tree), null without one.
     const char* getFilePath() const;
+    // PF_INI: true when the file exists but could not be read whole (its
+    // tree is empty or partial, and is never written back). False for a
+    // registry profile and for a missing file.
+    bool isUnreadable() const;
+    // PF_INI: writes the file now when its tree was changed (see
+    // tIniTree::flush). False when that failed; true otherwise, also for a
+    // registry profile or when nothing was to be written. With `discard`,
+    // a failed write gives up the changes, so that no later release
+    // writes them.
+    bool flush(bool discard = false);
     const char* keyPath() const { return m_keyPath.c_str(); }
     int flags() const { return m_flags; }
     // Registry: the root (null for an ini profile).
@@ -118,10 +128,12 @@ public:
     bool setBinary(const char* name, const void* bytes, int length);
     bool deleteValue(const char* name);
     // A child key with its subtree on the ini backend; the registry deletes
-    // only a key without subkeys.
+    // only a key without subkeys. Names as for deleteKey.
     bool deleteSubkey(const char* name);
     // Deletes a child key; one with subkeys only when `recursive` (an
-    // assertion otherwise).
+    // assertion otherwise). The name must stand for a key below the current
+    // one: an empty name, or one with an empty level (a leading, trailing or
+    // doubled backslash), which resolves to the current key, gives false.
     bool deleteKey(const char* name, bool recursive);
     // Deletes every subkey and value of the current key.
     bool clear();

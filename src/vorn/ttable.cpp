@@ -12,8 +12,8 @@ namespace {
 const char CELL_SPECIALS[] = "\t\r\n";
 // A whole row keeps its TABs: they are the separators.
 const char ROW_SPECIALS[] = "\r\n";
-// Files of a gigabyte or more are not tables.
-const DWORD MAX_FILE_SIZE = 0x40000000;
+// A table is never written larger than it could be read back.
+const DWORD MAX_FILE_SIZE = TFILE_MAX_WHOLE_READ;
 
 // The cell `column` of `row`: where it starts and how long it is. False when
 // the row has fewer than `column` separators.
@@ -130,17 +130,16 @@ bool tTable::_attachToFileR()
     if (!tfileOpenRead(m_path, &handle, &unicode))
         return false;
     tAssert::trace(TL_CALLS, "+tTable::_attachToFileR(%s)", m_path);
-    DWORD high = 0;
-    DWORD size = GetFileSize(handle, &high);
-    bool sized =
-        !(size == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) && high == 0 && size < MAX_FILE_SIZE;
-    int length = 0;
-    bool read = false;
-    if (sized) {
-        // Three bytes more than the file: room for the terminator after whole units.
-        m_text = tstralloc((int)size + 2);
-        read = tfileReadText(handle, unicode, m_text, (int)size + 3, &length);
+    DWORD size = 0;
+    if (!tfileWholeSize(handle, m_path, &size)) {
+        // Too large to be a table: unreadable, and so never written back.
+        CloseHandle(handle);
+        return false;
     }
+    // Three bytes more than the file: room for the terminator after whole units.
+    m_text = tstralloc((int)size + 2);
+    int length = 0;
+    bool read = tfileReadText(handle, unicode, m_text, (int)size + 3, &length);
     VORN_ASSERT_MSG(read, "tTable::_attachToFileR: the file could not be read");
     if (!read) {
         CloseHandle(handle);
@@ -280,33 +279,19 @@ bool tTable::_writeBack()
     *p = 0;
 
     _closeHandle();
-    tstrBuf<300> temporary;
-    temporary.format("%s.new", m_path);
+    tstr temporary;
     HANDLE handle;
-    bool ok = tfileCreate(temporary, &handle, m_unicode);
+    bool ok = tfileCreateReplacement(m_path, temporary, &handle, m_unicode);
     if (ok) {
         ok = tfileWriteText(handle, m_unicode, text, (int)total) && FlushFileBuffers(handle);
         ok = CloseHandle(handle) && ok;
-        ok = ok && _replaceFile(temporary, m_path);
+        ok = ok && treplaceFile(temporary, m_path);
         if (!ok)
             DeleteFileA(temporary);
     }
     tstrfree(text);
     VORN_ASSERT_MSG(ok, "tTable::close: the table could not be written back; the file is unchanged");
     return ok;
-}
-
-// Moves `source` over `target`.
-bool tTable::_replaceFile(const char* source, const char* target)
-{
-    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    if (GetLastError() != ERROR_CALL_NOT_IMPLEMENTED)
-        return false;
-    // Windows 95, 98 and Me have no MoveFileEx. A crash between these two
-    // steps leaves the complete new file under the temporary name.
-    DeleteFileA(target);
-    return MoveFileA(source, target) != 0;
 }
 
 void tTable::_closeHandle()

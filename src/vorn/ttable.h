@@ -104,7 +104,6 @@ private:
     void _clearRows();
     void _closeHandle();
     bool _writeBack();
-    static bool _replaceFile(const char* source, const char* target);
     int _start() const;
     int _end() const;
     // The list index of a visible row, or -1.

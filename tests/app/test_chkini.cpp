@@ -81,8 +81,12 @@ protected:
 
     void record()
     {
+        m_main.clearProblems();
         IniRun run(m_main);
-        EXPECT_TRUE(m_main.m_problems.empty());
+        std::string items;
+        for (const Problem* problem : m_main.m_problems)
+            items += std::string(problem->m_item.c_str()) + ": " + problem->m_description.c_str() + "\n";
+        EXPECT_TRUE(m_main.m_problems.empty()) << items;
         m_main.clearProblems();
     }
     std::unique_ptr<IniRun> check()
@@ -232,6 +236,88 @@ TEST_F(IniScannerTest, DisableEnableRemoveAndConfirmChangeTheFilesAndTheSnapshot
     m_main.m_review = false;
     auto run = check();
     EXPECT_TRUE(m_main.m_problems.empty());
+}
+
+// The text as a UTF-16 file: the mark, then the units (ASCII text only).
+std::string utf16(const std::string& text)
+{
+    std::string bytes("\xff\xfe", 2);
+    for (char c : text) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// win.ini belongs to other programs as well: Disable, Enable and Remove
+// change the line of their entry and nothing else, whatever the rest holds
+// and whatever its encoding.
+TEST_F(IniScannerTest, ActionsChangeOnlyTheLineOfTheirEntry)
+{
+    const std::string original = fixture("foreign_win.ini");
+    ASSERT_FALSE(original.empty());
+    const std::string loaded = replaced(original, "load=\r\n", "load=C:\\tools\\load.exe\r\n");
+    const std::string disabled =
+        replaced(original, "load=\r\n", "load=orvane_disabled.C:\\tools\\load.exe\r\n");
+    const std::string removed = replaced(original, "load=\r\n", "");
+    for (bool wide : {false, true}) {
+        SCOPED_TRACE(wide ? "UTF-16" : "ANSI");
+        auto encode = [wide](const std::string& text) { return wide ? utf16(text) : text; };
+        deleteSettings();
+        ASSERT_TRUE(writeFile(m_winIni, encode(original)));
+        record();
+        ASSERT_TRUE(writeFile(m_winIni, encode(loaded)));
+        {
+            auto run = check();
+            Problem* load = m_main.problemAbout("win.ini-[windows]-load");
+            ASSERT_TRUE(load != nullptr);
+            EXPECT_TRUE(run->apply(load, ACTION_DISABLE));
+        }
+        EXPECT_EQ(encode(disabled), readFile(m_winIni));
+        EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "orvane_disabled.C:\\tools\\load.exe");
+        m_main.m_review = true;
+        {
+            auto run = check();
+            Problem* load = m_main.problemAbout("win.ini-[windows]-load");
+            ASSERT_TRUE(load != nullptr);
+            EXPECT_TRUE(run->apply(load, ACTION_ENABLE));
+        }
+        EXPECT_EQ(encode(loaded), readFile(m_winIni));
+        {
+            auto run = check();
+            Problem* load = m_main.problemAbout("win.ini-[windows]-load");
+            ASSERT_TRUE(load != nullptr);
+            EXPECT_TRUE(run->apply(load, ACTION_REMOVE));
+        }
+        m_main.m_review = false;
+        EXPECT_EQ(encode(removed), readFile(m_winIni));
+    }
+}
+
+// A win.ini that exists but cannot be read hides its entries: they are not
+// taken as gone (their snapshot stays), and the user is told once.
+TEST_F(IniScannerTest, UnreadableFileKeepsItsSnapshotAndIsReportedOnce)
+{
+    record();
+    ASSERT_TRUE(writeFile(m_winIni, std::string("[windows]\r\nload=\r\n\0run=x\r\n", 26)));
+    auto run = check();
+    ASSERT_EQ(m_main.m_problems.size(), 1u);
+    Problem* warning = m_main.m_problems[0];
+    EXPECT_EQ(warning->m_kind, (unsigned)KIND_GENERAL_WARNING);
+    EXPECT_STREQ(warning->m_description.c_str(), "File cannot be read");
+    EXPECT_TRUE(TINI_sameName(warning->m_item.c_str(), m_winIni.c_str())) << warning->m_item.c_str();
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
+    EXPECT_TRUE(snapshotHas(AREA, "win.ini-windows-load"));
+    EXPECT_EQ(snapshotText(AREA, "system.ini-boot-shell"), "Explorer.exe");
 }
 
 } // namespace

@@ -289,9 +289,8 @@ TEST_F(IniActionTest, DisableWritesTheMarkerIntoTheFileAtOnce)
 
 TEST_F(IniActionTest, AFileThatCannotBeWrittenIsAFailureAndChangesNothing)
 {
-    // The file is written beside itself first: a folder in that place makes
-    // the write fail.
-    ASSERT_TRUE(CreateDirectoryA((m_path + ".new").c_str(), nullptr));
+    // A read-only file is not replaced.
+    ASSERT_TRUE(SetFileAttributesA(m_path.c_str(), FILE_ATTRIBUTE_READONLY));
     {
         tProfile live(PF_INI | PF_READONLY | PF_COMMON, "boot", m_path.c_str());
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
@@ -316,7 +315,7 @@ TEST_F(IniActionTest, AFileThatCannotBeWrittenIsAFailureAndChangesNothing)
         EXPECT_FALSE(removed);
         EXPECT_TRUE(live.hasValue("other"));
     }
-    RemoveDirectoryA((m_path + ".new").c_str());
+    SetFileAttributesA(m_path.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(readFile(m_path), "[boot]\r\nshell=Explorer.exe\r\nother=1\r\n");
 }
 

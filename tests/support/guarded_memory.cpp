@@ -4,14 +4,15 @@
 
 #include <string.h>
 
-GuardedMemory::GuardedMemory()
+GuardedMemory::GuardedMemory(size_t capacity)
 {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
-    m_page = info.dwPageSize;
-    m_base = (char*)VirtualAlloc(nullptr, 2 * m_page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    size_t page = info.dwPageSize;
+    m_room = capacity == 0 ? page : (capacity + page - 1) / page * page;
+    m_base = (char*)VirtualAlloc(nullptr, m_room + page, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
     DWORD old;
-    VirtualProtect(m_base + m_page, m_page, PAGE_NOACCESS, &old);
+    VirtualProtect(m_base + m_room, page, PAGE_NOACCESS, &old);
 }
 
 GuardedMemory::~GuardedMemory()
@@ -21,9 +22,9 @@ GuardedMemory::~GuardedMemory()
 
 char* GuardedMemory::place(const void* bytes, size_t size)
 {
-    if (size > m_page)
-        size = m_page;
-    char* start = m_base + m_page - size;
+    if (size > m_room)
+        size = m_room;
+    char* start = m_base + m_room - size;
     memcpy(start, bytes, size);
     return start;
 }

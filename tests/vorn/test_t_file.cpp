@@ -342,6 +342,95 @@ TEST(ReadTextFile, LargeFileRoundTrip)
     EXPECT_EQ(std::string(text.c_str()), content);
 }
 
+// ---- Whole-file reads
+
+namespace {
+
+// A file of `size` zero bytes, made without writing them.
+void makeSizedFile(const std::string& path, DWORD size)
+{
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+    LONG high = 0;
+    SetFilePointer(file, (LONG)size, &high, FILE_BEGIN);
+    EXPECT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+}
+
+} // namespace
+
+// A file above the limit is refused, without an assertion, and its path is
+// handed out once, so that the user is told once.
+TEST(WholeSize, FilesAboveTheLimitAreRefusedAndHandedOutOnce)
+{
+    TempFolder temp("orvane_tfile");
+    std::string big = temp.file("big.loc"), limit = temp.file("limit.ini");
+    makeSizedFile(big, TFILE_MAX_WHOLE_READ + 1);
+    makeSizedFile(limit, TFILE_MAX_WHOLE_READ);
+    tstr path;
+    while (tfileTakeTooLarge(path)) {
+        // Notes of earlier tests.
+    }
+    AssertCapture capture;
+    for (int round = 0; round < 2; ++round) {
+        tstr text("left over");
+        EXPECT_FALSE(treadTextFile(big.c_str(), text));
+        EXPECT_STREQ("", text);
+    }
+    HANDLE handle =
+        CreateFileA(limit.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, handle);
+    DWORD size = 0;
+    EXPECT_TRUE(tfileWholeSize(handle, limit.c_str(), &size));
+    EXPECT_EQ(TFILE_MAX_WHOLE_READ, size);
+    CloseHandle(handle);
+    EXPECT_EQ(0, capture.count());
+
+    ASSERT_TRUE(tfileTakeTooLarge(path));
+    EXPECT_STREQ(big.c_str(), path);
+    EXPECT_FALSE(tfileTakeTooLarge(path));
+    // Met again, under other letters: already told.
+    tstr upper;
+    upper.assign(big.c_str());
+    CharUpperA(upper.buffer());
+    tstr text;
+    EXPECT_FALSE(treadTextFile(upper, text));
+    EXPECT_FALSE(tfileTakeTooLarge(path));
+}
+
+// ---- Replacing a file
+
+// The new file is made under "<target>.new", or under another free name
+// when that one is taken; the target keeps its attributes.
+TEST(ReplaceFile, TemporaryNamesAndAttributes)
+{
+    TempFolder temp("orvane_tfile");
+    std::string target = temp.file("t.ini");
+    ASSERT_TRUE(writeFile(target, "old"));
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(CreateDirectoryA((target + ".new").c_str(), nullptr));
+    tstr temporary;
+    HANDLE file;
+    ASSERT_TRUE(tfileCreateReplacement(target.c_str(), temporary, &file, false));
+    EXPECT_STREQ((target + ".ne1").c_str(), temporary);
+    EXPECT_TRUE(tfileWriteText(file, false, "new"));
+    CloseHandle(file);
+    EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN, GetFileAttributesA(temporary) & FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_TRUE(treplaceFile(temporary, target.c_str()));
+    EXPECT_EQ("new", readFile(target));
+    EXPECT_FALSE(fileExists(temporary.c_str()));
+    EXPECT_EQ(FILE_ATTRIBUTE_HIDDEN, GetFileAttributesA(target.c_str()) & FILE_ATTRIBUTE_HIDDEN);
+
+    // A read-only target is the user's choice: it is not replaced.
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(tfileCreateReplacement(target.c_str(), temporary, &file, false));
+    CloseHandle(file);
+    EXPECT_FALSE(treplaceFile(temporary, target.c_str()));
+    EXPECT_EQ("new", readFile(target));
+    DeleteFileA(temporary);
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(DeleteFiles, OnlyMatchingFiles)
 {
     TempFolder temp("orvane_t_file");

@@ -4,6 +4,7 @@
 #include "t_ini.h"
 
 #include "assert_capture.h"
+#include "t_file.h"
 #include "t_string.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1159,17 +1161,18 @@ TEST(IniFile, FailedSaveKeepsTheOldFileAndTheChanges)
     TempFolder folder;
     std::string path = folder.path("keep.ini");
     writeBytes(path, "\r\na=1\r\n\r\n");
-    // The new content cannot be written beside the file.
-    CreateDirectoryA((path + ".new").c_str(), nullptr);
+    // The user made the file read-only: it is not replaced.
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
     {
         tIniTree tree(path.c_str());
         tree.root()->setInt("b", 2);
         EXPECT_FALSE(tree.save());
-        tree.flush();
+        EXPECT_FALSE(tree.flush());
         EXPECT_TRUE(tree.isDirty());
         EXPECT_EQ("\r\na=1\r\n\r\n", readBytes(path));
-        RemoveDirectoryA((path + ".new").c_str());
-        tree.flush();
+        EXPECT_FALSE(exists(path + ".new"));
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        EXPECT_TRUE(tree.flush());
         EXPECT_FALSE(tree.isDirty());
     }
     EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path));
@@ -1243,6 +1246,293 @@ TEST(IniFile, Fixture)
     EXPECT_EQ(3, version);
     // Nothing changed: reading writes nothing back.
     EXPECT_FALSE(tree.isDirty());
+}
+
+// ---- Saving over what other programs and crashes leave.
+
+// Whatever a crash or another program left under the name of the new file,
+// the save goes through and the file reads back with the new content.
+TEST(IniFile, StaleNewFileDoesNotStopTheSave)
+{
+    TempFolder folder;
+    struct Case {
+        const char* what;
+        DWORD attributes; // of a stale file; 0: a folder
+        bool held;        // kept open by another program that shares nothing
+    };
+    const Case cases[] = {
+        {"read-only file", FILE_ATTRIBUTE_READONLY, false},
+        {"hidden file", FILE_ATTRIBUTE_HIDDEN, false},
+        {"hidden system file", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
+        {"folder", 0, false},
+        {"file held open", FILE_ATTRIBUTE_NORMAL, true},
+    };
+    for (const Case& c : cases) {
+        std::string path = folder.path("stale.ini"), stale = path + ".new";
+        writeBytes(path, "\r\na=1\r\n\r\n");
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (c.attributes == 0) {
+            ASSERT_TRUE(CreateDirectoryA(stale.c_str(), nullptr)) << c.what;
+        } else {
+            writeBytes(stale, "\r\na=");
+            SetFileAttributesA(stale.c_str(), c.attributes);
+            if (c.held)
+                holder = CreateFileA(stale.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        }
+        {
+            tIniTree tree(path.c_str());
+            tree.root()->setInt("b", 2);
+            EXPECT_TRUE(tree.save()) << c.what;
+        }
+        EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path)) << c.what;
+        // Nothing of this save is left beside the file.
+        for (const char* suffix : {".ne1", ".ne2", ".old"})
+            EXPECT_FALSE(exists(path + suffix)) << c.what << suffix;
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        SetFileAttributesA(stale.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(stale.c_str());
+        RemoveDirectoryA(stale.c_str());
+    }
+}
+
+// A file whose path has 256 to 259 characters can be read with the ANSI
+// functions, and so must be written too, although "<path>.new" is too long.
+TEST(IniFile, LongPathsAreSavedToo)
+{
+    TempFolder folder;
+    for (int length = 255; length <= 259; ++length) {
+        // A folder of 240 characters (folders stop below 248), and a name
+        // that makes up the length.
+        std::string base = folder.path("");
+        std::string sub = base + std::string(240 - base.size(), 'd');
+        CreateDirectoryA(sub.c_str(), nullptr);
+        std::string path = sub + "\\" + std::string(length - 240 - 5, 'n') + ".ini";
+        ASSERT_EQ((size_t)length, path.size());
+        writeBytes(path, "a=1\r\n");
+        {
+            tIniTree tree(path.c_str());
+            ASSERT_TRUE(tree.isValid()) << length;
+            tree.root()->setInt("b", 2);
+            EXPECT_TRUE(tree.save()) << length;
+        }
+        EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path)) << length;
+        DeleteFileA(path.c_str());
+        RemoveDirectoryA(sub.c_str());
+    }
+}
+
+// The new file takes the place of the old with the old one's attributes.
+TEST(IniFile, SaveKeepsTheAttributes)
+{
+    TempFolder folder;
+    const DWORD cases[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                           FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+                           FILE_ATTRIBUTE_ARCHIVE};
+    for (DWORD attributes : cases) {
+        std::string path = folder.path("attributes.ini");
+        writeBytes(path, "a=1\r\n");
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), attributes));
+        DWORD before = GetFileAttributesA(path.c_str());
+        {
+            tIniTree tree(path.c_str());
+            tree.root()->setInt("b", 2);
+            EXPECT_TRUE(tree.save()) << attributes;
+        }
+        EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path)) << attributes;
+        EXPECT_EQ(before, GetFileAttributesA(path.c_str())) << attributes;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        DeleteFileA(path.c_str());
+    }
+}
+
+// A scanner reading the file holds it for a moment: the save waits for it
+// rather than failing at once; a holder that does not let go makes it fail,
+// the old file intact.
+TEST(IniFile, SaveWaitsBrieflyForAProgramHoldingTheFile)
+{
+    TempFolder folder;
+    std::string path = folder.path("held.ini");
+    writeBytes(path, "a=1\r\n");
+    HANDLE holder = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    std::thread release([holder] {
+        Sleep(300);
+        CloseHandle(holder);
+    });
+    {
+        tIniTree tree(path.c_str());
+        tree.root()->setInt("b", 2);
+        EXPECT_TRUE(tree.save());
+    }
+    release.join();
+    EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path));
+}
+
+// Files far larger than any of ours are not read (a 32-bit process could
+// not hold them) and so never overwritten.
+TEST(IniFile, HugeFilesAreUnreadableAndNeverOverwritten)
+{
+    TempFolder folder;
+    std::string path = folder.path("huge.ini");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    // Zeros, without writing them: trailing zeros alone would read as an empty file.
+    LONG high = 0;
+    SetFilePointer(file, 64 * 1024 * 1024 + 1, &high, FILE_BEGIN);
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+    AssertCapture capture;
+    {
+        tIniTree tree(path.c_str());
+        EXPECT_FALSE(tree.isValid());
+        tree.root()->setInt("b", 2);
+        EXPECT_FALSE(tree.save());
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(64u * 1024 * 1024 + 1, data.nFileSizeLow);
+    EXPECT_FALSE(exists(path + ".new"));
+}
+
+// Without MoveFileEx (Windows 95, 98, Me) the old file steps aside while the
+// new one moves in, and comes back when that fails; after a crash between
+// the two steps, the old file is read from where it stepped aside.
+TEST(IniFile, ReplacingByRenamesKeepsACopy)
+{
+    TempFolder folder;
+    std::string path = folder.path("nine.ini");
+    tfileUseRenameFallback(true);
+    writeBytes(path, "a=1\r\n");
+    {
+        tIniTree tree(path.c_str());
+        tree.root()->setInt("b", 2);
+        EXPECT_TRUE(tree.save());
+    }
+    EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path));
+    EXPECT_FALSE(exists(path + ".old"));
+
+    // The move fails once the old file stepped aside: it comes back.
+    EXPECT_FALSE(treplaceFile(folder.path("missing.new").c_str(), path.c_str()));
+    EXPECT_EQ("\r\na=1\r\nb=2\r\n\r\n", readBytes(path));
+    EXPECT_FALSE(exists(path + ".old"));
+
+    // A crash between the two steps.
+    ASSERT_TRUE(MoveFileA(path.c_str(), (path + ".old").c_str()));
+    {
+        AssertCapture capture;
+        tIniTree tree(path.c_str());
+        EXPECT_TRUE(tree.isValid());
+        int value = 0;
+        EXPECT_TRUE(tree.root()->getInt("b", &value, 0));
+        tree.root()->setInt("c", 3);
+    }
+    tfileUseRenameFallback(false);
+    EXPECT_EQ("\r\na=1\r\nb=2\r\nc=3\r\n\r\n", readBytes(path));
+    EXPECT_FALSE(exists(path + ".old"));
+}
+
+// ---- Lines of other programs' files.
+
+// Each edit changes the bytes of its line only: other entries keep their
+// unquoted values, leading zeros, "&amp;", blank lines, comments and line
+// ends (CR LF, LF alone, none at the end).
+TEST(IniLineFile, EditsChangeOnlyTheirLine)
+{
+    const std::string original = "; other programs' entries\r\n"
+                                 "[windows]\r\n"
+                                 "load = C:\\a.exe  \r\n"
+                                 "wave=mmdrv.dll\n"
+                                 "\r\n"
+                                 "Number=007\r\n"
+                                 "[Other]\r\n"
+                                 "run=x&amp;y\r\n"
+                                 "[WINDOWS]\r\n"
+                                 "run=\"quoted &amp; kept\"\r\n"
+                                 "load=second";
+    struct Case {
+        const char* what;
+        const char* name;
+        int edit; // 0 insert, 1 remove from the value, 2 delete the line
+        const char* text;
+        bool done;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"insert", "load", 0, "off.", true, "load = C:\\a.exe  \r\n", "load = off.C:\\a.exe  \r\n"},
+        {"insert in quotes", "run", 0, "off.", true, "run=\"quoted", "run=\"off.quoted"},
+        {"remove", "load", 1, "C:\\", true, "load = C:\\a.exe", "load = a.exe"},
+        {"remove what is not there", "load", 1, "D:", false, "", ""},
+        {"delete", "load", 2, nullptr, true, "load = C:\\a.exe  \r\n", ""},
+        {"delete after a blank line", "Number", 2, nullptr, true, "Number=007\r\n", ""},
+        {"no such entry", "shell", 2, nullptr, false, "", ""},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        std::string path = folder.path("win.ini");
+        writeBytes(path, original);
+        tIniLineFile file;
+        ASSERT_TRUE(file.load(path.c_str()));
+        bool done = c.edit == 0   ? file.insertBeforeValue("windows", c.name, c.text)
+                    : c.edit == 1 ? file.removeFromValue("windows", c.name, c.text)
+                                  : file.deleteEntry("windows", c.name);
+        EXPECT_EQ(c.done, done) << c.what;
+        std::string expected = original;
+        if (c.done)
+            expected.replace(expected.find(c.from), strlen(c.from), c.to);
+        ASSERT_TRUE(file.save()) << c.what;
+        EXPECT_EQ(visible(expected), visible(readBytes(path))) << c.what;
+    }
+    // The raw value: what stands after "=", quotes and references included.
+    std::string path = folder.path("win.ini");
+    writeBytes(path, original);
+    tIniLineFile file;
+    ASSERT_TRUE(file.load(path.c_str()));
+    tstr raw;
+    EXPECT_TRUE(file.getRaw("windows", "LOAD", raw));
+    EXPECT_STREQ("C:\\a.exe", raw);
+    EXPECT_TRUE(file.getRaw("Windows", "run", raw));
+    EXPECT_STREQ("\"quoted &amp; kept\"", raw);
+    EXPECT_TRUE(file.getRaw("other", "run", raw));
+    EXPECT_STREQ("x&amp;y", raw);
+    EXPECT_FALSE(file.getRaw(nullptr, "load", raw));
+}
+
+// A UTF-16 file stays UTF-16, mark included, and keeps characters this code
+// page has no form for.
+TEST(IniLineFile, Utf16FilesStayAsTheyAre)
+{
+    std::wstring text = L"[windows]\r\nload=C:\\a.exe\r\nnote=\x4e2d\x6587\r\n";
+    std::string bytes("\xff\xfe", 2);
+    for (wchar_t unit : text) {
+        bytes += (char)(unit & 0xff);
+        bytes += (char)(unit >> 8);
+    }
+    TempFolder folder;
+    std::string path = folder.path("wide.ini");
+    writeBytes(path, bytes);
+    tIniLineFile file;
+    ASSERT_TRUE(file.load(path.c_str()));
+    ASSERT_TRUE(file.insertBeforeValue("windows", "load", "off."));
+    ASSERT_TRUE(file.save());
+    std::string expected("\xff\xfe", 2);
+    for (wchar_t unit : std::wstring(L"[windows]\r\nload=off.C:\\a.exe\r\nnote=\x4e2d\x6587\r\n")) {
+        expected += (char)(unit & 0xff);
+        expected += (char)(unit >> 8);
+    }
+    EXPECT_EQ(visible(expected), visible(readBytes(path)));
+    tIniLineFile again;
+    ASSERT_TRUE(again.load(path.c_str()));
+    ASSERT_TRUE(again.removeFromValue("windows", "load", "off."));
+    ASSERT_TRUE(again.save());
+    EXPECT_EQ(visible(bytes), visible(readBytes(path)));
+
+    // Big-endian UTF-16 is not ours to edit.
+    writeBytes(path, std::string("\xfe\xff\0[", 4));
+    AssertCapture capture;
+    EXPECT_FALSE(again.load(path.c_str()));
 }
 
 // ---- Bad input.

@@ -567,7 +567,7 @@ TEST_F(Profile, CopyAndCompareAcrossBackends)
         EXPECT_EQ(VT_INT32, ini.getType("dword"));
         EXPECT_EQ(VT_INT64, ini.getType("qword"));
         EXPECT_EQ(VT_BINARY, ini.getType("bytes"));
-        EXPECT_EQ(VT_REAL, ini.getType("real"));
+        EXPECT_EQ(VT_BINARY, ini.getType("real")); // 8 bytes are kept as bytes
         EXPECT_EQ(VT_NONE, ini.getType("bigendian"));
         tstr text;
         EXPECT_TRUE(ini.getString("multi", text, nullptr));
@@ -605,20 +605,96 @@ TEST_F(Profile, CopyAndCompareAcrossBackends)
     EXPECT_FALSE(back.compareValue(registry, "expand")); // REG_SZ against REG_EXPAND_SZ
 }
 
-TEST_F(Profile, EightByteBinariesAreReals)
+// Every 8-byte binary reads as a real from the registry, but its bytes need
+// not be a double that "%g" writes back whole: stored as bytes, the snapshot
+// reads back identical and is not reported as changed at every run.
+TEST_F(Profile, EightByteBinariesReadBackIdentical)
 {
-    // An 8-byte binary that is no double of six significant digits does not
-    // survive the ini file, and the comparison says so.
-    setRaw("", "stamp", REG_BINARY, "\x12\x34\x56\x78\x9a\xbc\x3f\x40", 8);
+    struct Case {
+        const char* name;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"stamp", "\x12\x34\x56\x78\x9a\xbc\x3f\x40"}, // a double of more than six digits
+        {"nan", "\x01\x00\x00\x00\x00\x00\xf8\x7f"},   // no number at all
+        {"negativeZero", "\x00\x00\x00\x00\x00\x00\x00\x80"},
+        {"denormal", "\x01\x00\x00\x00\x00\x00\x00\x00"},
+        {"half", "\x00\x00\x00\x00\x00\x00\xe0\x3f"}, // 0.5
+    };
+    for (const Case& c : cases)
+        setRaw("", c.name, REG_BINARY, c.bytes, 8);
     tProfile registry(HKEY_CURRENT_USER, m_keyPath.c_str(), PF_READONLY);
-    EXPECT_EQ(VT_REAL, registry.getType("stamp"));
-    tProfile ini(PF_INI, "s", m_ini.c_str());
-    EXPECT_TRUE(ini.copyValue(registry, "stamp"));
-    EXPECT_EQ(VT_REAL, ini.getType("stamp"));
-    EXPECT_TRUE(ini.compareValue(registry, "stamp")); // in memory the double is whole
-    ini.close();
-    tProfile reread(PF_INI, "s", m_ini.c_str());
-    EXPECT_FALSE(reread.compareValue(registry, "stamp")); // "%g" kept six digits
+    {
+        tProfile ini(PF_INI, "s", m_ini.c_str());
+        for (const Case& c : cases) {
+            EXPECT_EQ(VT_REAL, registry.getType(c.name)) << c.name;
+            EXPECT_TRUE(ini.copyValue(registry, c.name)) << c.name;
+            EXPECT_TRUE(ini.compareValue(registry, c.name)) << c.name;
+        }
+    }
+    {
+        tProfile reread(PF_INI, "s", m_ini.c_str());
+        for (const Case& c : cases) {
+            EXPECT_TRUE(reread.compareValue(registry, c.name)) << c.name;
+            EXPECT_TRUE(registry.compareValue(reread, c.name)) << c.name;
+        }
+        // Other bytes are a change.
+        unsigned char other[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        reread.setBinary("half", other, 8);
+        EXPECT_FALSE(reread.compareValue(registry, "half"));
+    }
+    // Snapshots of earlier versions hold reals: they still read, and compare
+    // as reals (a value "%g" kept whole is no change).
+    writeFile(m_ini, "[s]\r\nhalf=real:0.5\r\nstamp=real:0.123457\r\n");
+    tProfile older(PF_INI, "s", m_ini.c_str());
+    EXPECT_EQ(VT_REAL, older.getType("half"));
+    EXPECT_TRUE(older.compareValue(registry, "half"));
+    EXPECT_FALSE(older.compareValue(registry, "stamp"));
+}
+
+// A section name with an empty level (a hand-edited [taskSnapshot\] or
+// [taskSnapshot\\x]) is a key without a name, which resolves to its parent:
+// deleting by such a name must delete nothing, rather than the parent's
+// other subkeys and then itself without end.
+TEST_F(Profile, EmptyAndSelfReferringNamesNeverDeleteTheCurrentKey)
+{
+    const char* const names[] = {"", "\\", "\\x", "a\\", "a\\\\b"};
+    writeFile(m_ini, "[taskSnapshot]\r\nv=1\r\n[taskSnapshot\\]\r\nw=1\r\n[taskSnapshot\\a]\r\nx=1\r\n"
+                     "[taskSnapshot\\\\x]\r\ny=2\r\n[taskSnapshot\\b]\r\nz=3\r\n");
+    {
+        tProfile tasks(PF_INI, "taskSnapshot", m_ini.c_str());
+        for (const char* name : names) {
+            EXPECT_FALSE(tasks.deleteKey(name, true)) << name;
+            EXPECT_FALSE(tasks.deleteKey(name, false)) << name;
+            EXPECT_FALSE(tasks.deleteSubkey(name)) << name;
+        }
+        EXPECT_TRUE(tasks.hasSubkey("a"));
+        EXPECT_TRUE(tasks.hasSubkey("b"));
+        EXPECT_TRUE(tasks.hasValue("v"));
+        // Pruning as the task scanner does: every record it can name goes.
+        tstr name;
+        for (int index = 0; tasks.enumSubkey(index, name);)
+            if (!tasks.deleteKey(name, true))
+                ++index;
+        EXPECT_FALSE(tasks.hasSubkey("a"));
+        EXPECT_FALSE(tasks.hasSubkey("b"));
+        EXPECT_TRUE(tasks.enumSubkey(0, name));
+        EXPECT_STREQ("", name);
+        EXPECT_FALSE(tasks.enumSubkey(1, name));
+        EXPECT_TRUE(tasks.hasValue("v"));
+    }
+    // The registry opens an empty path as the key itself.
+    setRaw("a", "v", REG_DWORD, "\x01\0\0\0", 4);
+    setRaw("b\\c", "v", REG_DWORD, "\x01\0\0\0", 4);
+    tProfile key(HKEY_CURRENT_USER, m_keyPath.c_str(), 0);
+    for (const char* name : names) {
+        EXPECT_FALSE(key.deleteKey(name, true)) << name;
+        EXPECT_FALSE(key.deleteSubkey(name)) << name;
+    }
+    EXPECT_TRUE(registryKeyExists(HKEY_CURRENT_USER, m_keyPath + "\\a"));
+    EXPECT_TRUE(registryKeyExists(HKEY_CURRENT_USER, m_keyPath + "\\b\\c"));
+    EXPECT_TRUE(key.deleteKey("b", true));
+    EXPECT_FALSE(registryKeyExists(HKEY_CURRENT_USER, m_keyPath + "\\b"));
 }
 
 TEST_F(Profile, CopyWithinIniFiles)

@@ -267,8 +267,12 @@ TEST(TableModes, FailedWriteBackLeavesTheFile)
         EXPECT_TRUE(table.close());
     }
     EXPECT_EQ(readBytes(path + ".new"), "<missing>");
-    // A folder in the way of the new file makes the write-back fail.
-    ASSERT_TRUE(CreateDirectoryA((path + ".new").c_str(), nullptr));
+    // Folders in the way of every name the new file may take make the
+    // write-back fail.
+    const char* const names[] = {".new", ".ne1", ".ne2", ".ne3", ".ne4",
+                                 ".ne5", ".ne6", ".ne7", ".ne8", ".ne9"};
+    for (const char* name : names)
+        ASSERT_TRUE(CreateDirectoryA((path + name).c_str(), nullptr));
     std::string before = readBytes(path);
     {
         tTable table(path.c_str(), TM_UPDATE);
@@ -278,8 +282,33 @@ TEST(TableModes, FailedWriteBackLeavesTheFile)
         EXPECT_EQ(capture.count(), 1);
         EXPECT_EQ(table.state(), tTable::TS_CLOSED);
     }
-    RemoveDirectoryA((path + ".new").c_str());
+    for (const char* name : names)
+        RemoveDirectoryA((path + name).c_str());
     EXPECT_EQ(readBytes(path), before);
+}
+
+// A file far larger than any table (a language file of hundreds of MB) is
+// not read, and so never written back.
+TEST(TableModes, HugeFileIsNotRead)
+{
+    TempFolder temp("orvane_ttable");
+    std::string path = temp.file("huge.loc");
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    LONG high = 0;
+    SetFilePointer(file, 64 * 1024 * 1024 + 1, &high, FILE_BEGIN);
+    ASSERT_TRUE(SetEndOfFile(file));
+    CloseHandle(file);
+    AssertCapture capture;
+    tTable table;
+    EXPECT_FALSE(table.open(path.c_str(), TM_READ));
+    EXPECT_EQ(table.state(), tTable::TS_CLOSED);
+    EXPECT_FALSE(table.open(path.c_str(), TM_UPDATE));
+    EXPECT_EQ(table.state(), tTable::TS_CLOSED);
+    EXPECT_EQ(capture.count(), 0);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(64u * 1024 * 1024 + 1, data.nFileSizeLow);
 }
 
 // ---- Cells

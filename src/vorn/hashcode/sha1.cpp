@@ -221,8 +221,8 @@ SHA1_TARGET_SHANI void compressShaNi(uint32_t state[5], const unsigned char* blo
 }
 
 // SHA extensions (leaf 7, EBX bit 29) and the SSSE3 and SSE4.1 instructions
-// that go with them (leaf 1, ECX bits 9 and 19). Every Windows that runs on
-// such a processor saves the XMM registers on a task switch.
+// that go with them (leaf 1, ECX bits 9 and 19). That the processor has them
+// does not say that the system saves their registers: see systemSavesXmm.
 bool cpuHasShaExtensions()
 {
     const unsigned SSSE3 = 1u << 9, SSE41 = 1u << 19, SHA = 1u << 29;
@@ -248,21 +248,50 @@ bool cpuHasShaExtensions()
     return (ecx1 & SSSE3) && (ecx1 & SSE41) && (ebx7 & SHA);
 }
 
+// Every 64-bit Windows saves the XMM registers. A 32-bit one says so through
+// the SSE feature, which Windows reports only when it saves them (Windows 98,
+// 2000 and later); Windows 95, which lacks IsProcessorFeaturePresent, and
+// NT 4.0 do not save them.
+bool systemSavesXmm()
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return true;
+#else
+    typedef BOOL(WINAPI * FeatureQuery)(DWORD);
+    HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    FeatureQuery query = kernel != nullptr
+                             ? (FeatureQuery)(void*)GetProcAddress(kernel, "IsProcessorFeaturePresent")
+                             : nullptr;
+    return query != nullptr && query(PF_XMMI_INSTRUCTIONS_AVAILABLE) != 0;
+#endif
+}
+
 #endif // SHA1_HAVE_SHANI
 
 } // namespace
 
 // ---- tHashCodeSha1
 
+tHashCodeSha1::Support tHashCodeSha1::detectSupport()
+{
+    Support support = {false, false};
+#if SHA1_HAVE_SHANI
+    support.processor = cpuHasShaExtensions();
+    support.system = systemSavesXmm();
+#endif
+    return support;
+}
+
+bool tHashCodeSha1::canUseShaExtensions(const Support& support)
+{
+    return SHA1_HAVE_SHANI && support.processor && support.system;
+}
+
 bool tHashCodeSha1::hasShaExtensions()
 {
-#if SHA1_HAVE_SHANI
     // CPUID is slow under a hypervisor; ask once.
-    static const bool present = cpuHasShaExtensions();
-    return present;
-#else
-    return false;
-#endif
+    static const bool usable = canUseShaExtensions(detectSupport());
+    return usable;
 }
 
 tHashCodeSha1::tHashCodeSha1(Engine engine) : m_compress(compressPortable)

@@ -35,8 +35,21 @@ public:
 
     // True when this object uses the SHA extensions.
     bool isAccelerated() const;
-    // True when the processor (and this build) can use the SHA extensions.
+    // True when this build may use the SHA extensions here: see canUseShaExtensions.
     static bool hasShaExtensions();
+
+    // What the choice of the block function rests on.
+    struct Support {
+        bool processor; // the SHA extensions, SSSE3 and SSE4.1 (CPUID)
+        bool system;    // the system saves the XMM registers of a thread on a
+                        // task switch (not Windows 95, nor NT 4.0)
+    };
+    // This machine's support, or none in a build without the extensions.
+    static Support detectSupport();
+    // The extensions work only where both the processor has them and the
+    // system keeps their registers: otherwise another thread, or the system
+    // itself, changes them in the middle of a block.
+    static bool canUseShaExtensions(const Support& support);
 
     // Compresses `count` 64-byte blocks into the five state words.
     typedef void (*BlockFunction)(uint32_t state[5], const unsigned char* blocks, size_t count);

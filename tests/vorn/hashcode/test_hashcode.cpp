@@ -232,6 +232,27 @@ TEST(Sha1, BothBlockFunctionsAgreeOnRandomData)
     }
 }
 
+// The SHA extensions keep their state in the XMM registers: a processor that
+// has them is not enough, the system must also save those registers when it
+// switches threads (Windows 95 and NT 4.0 do not).
+TEST(Sha1, ExtensionsNeedTheSystemToSaveTheirRegisters)
+{
+    struct Case {
+        bool processor, system, usable;
+    };
+    const Case cases[] = {
+        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
+    for (const Case& c : cases) {
+        tHashCodeSha1::Support support = {c.processor, c.system};
+        EXPECT_EQ(c.usable, tHashCodeSha1::canUseShaExtensions(support)) << c.processor << c.system;
+    }
+    // This system saves them (every Windows of these days does), and the
+    // choice made here follows the rule.
+    tHashCodeSha1::Support here = tHashCodeSha1::detectSupport();
+    EXPECT_TRUE(here.system);
+    EXPECT_EQ(tHashCodeSha1::canUseShaExtensions(here), tHashCodeSha1::hasShaExtensions());
+}
+
 TEST(Sha1, HexDigestNeedsRoomForFortyDigits)
 {
     tHashCodeSha1 hash;
