@@ -37,6 +37,11 @@ void restoreValues(tProfile& section, const NamedValues& values)
         section.setString(value.first.c_str(), value.second.c_str());
 }
 
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
 bool isLineEnd(char c)
 {
     return c == '\r' || c == '\n';
@@ -112,11 +117,14 @@ void customListLines(const char* text, std::vector<std::string>& lines)
         const char* end = p;
         while (*end && !isLineEnd(*end))
             ++end;
-        tstr line;
-        line.assign(p, (int)(end - p));
-        tstrTrim(line.buffer());
-        if (!line.isEmpty())
-            lines.push_back(line.c_str());
+        const char* first = p;
+        const char* last = end;
+        while (first < last && isBlank(*first))
+            ++first;
+        while (last > first && isBlank(last[-1]))
+            --last;
+        if (last > first)
+            lines.push_back(std::string(first, last));
         // CR LF is one line end; a lone CR or LF is one too.
         if (end[0] == '\r' && end[1] == '\n')
             ++end;

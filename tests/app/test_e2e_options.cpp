@@ -314,8 +314,10 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     RW_setControlText(again, IDC_EDIT_TEXT, fixed);
     RW_press(again, IDOK);
     ASSERT_TRUE(driver().waitUntil([&] { return !IsWindow(again); }, WINDOW_TIMEOUT_MS));
-    ASSERT_TRUE(driver().waitUntil([&] { return keptDigest() == PD_sha1File(settingsFile()); }, 10000))
-        << "the digest follows the stored list";
+    ASSERT_TRUE(driver().waitUntil(
+        [&] { return has(settings(), "[MonitoredRegistryKeys]") && keptDigest() == PD_sha1File(settingsFile()); },
+        10000))
+        << "the list is stored at once, and the digest follows it";
     EXPECT_EQ(setting("MonitoredRegistryKeys", "0001"), "HKEY_CURRENT_USER\\Software\\OrvaneOptionsTest\\*");
     EXPECT_EQ(setting("MonitoredRegistryKeys", "0002"),
               "HKEY_CURRENT_USER\\Software\\OrvaneOptionsTest\\Other");
@@ -372,7 +374,8 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     HANDLE held = CreateFileA(settingsFile().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    told = okGivesBox(options, CANNOT_ACCESS);
+    // Held while the dialog reads it again for OK: it cannot be read then.
+    told = okGivesBox(options, "Orvane.ini");
     CloseHandle(held);
     EXPECT_EQ(settings(), withLists);
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_DELAY), "3600");
