@@ -10,7 +10,12 @@
 #include "ui/customLists.h"
 #include "ui/optionsDialog.h"
 
+#include "resource.h"
+#include "ui.h"
+
+#include "dialog_answerer.h"
 #include "program_data.h"
+#include "remote_window.h"
 #include "scanner_test_support.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +62,40 @@ std::string iniValue(const std::string& section, const std::string& name)
 }
 
 } // namespace
+
+// ---- The dialog during a check run
+
+// Opened from the review dialog, the options dialog shares the run's
+// Orvane.ini: OK writes the file with the run's changes so far and keeps the
+// digest in step, Cancel writes nothing.
+TEST(OptionsDialog, DuringACheckRunOkWritesTheRunsFileAndKeepsTheDigest)
+{
+    install("version=\"1.501\"\r\n\r\n[testArea]\r\nitem=\"old\"\r\n", true);
+    tProfile run(PF_INI, nullptr, nullptr);
+    tProfile area(run, "testArea");
+    area.setString("item", "new");
+    const std::string before = readFile(settingsPath());
+
+    DialogAnswerer cancel({DialogAnswerer::Step(
+        IDCANCEL, [](HWND dialog) { RW_setControlText(dialog, IDC_OPTIONS_DELAY, "30"); })});
+    showOptions();
+    cancel.finish();
+    ASSERT_EQ(cancel.answered(), 1);
+    EXPECT_EQ(readFile(settingsPath()), before);
+
+    std::string speed;
+    DialogAnswerer ok({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
+        speed = RW_controlText(dialog, IDC_OPTIONS_SPEED);
+        RW_setControlText(dialog, IDC_OPTIONS_DELAY, "30");
+    })});
+    showOptions();
+    ok.finish();
+    ASSERT_EQ(ok.answered(), 1);
+    EXPECT_EQ(speed, "100");
+    EXPECT_EQ(iniValue("", "DelayBeforeLogonChecks"), "30");
+    EXPECT_EQ(iniValue("testArea", "item"), "new") << "written with the run's changes";
+    EXPECT_EQ(keptDigest(), PD_sha1File(settingsPath()));
+}
 
 // ---- The number fields
 
