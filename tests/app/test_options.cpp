@@ -5,6 +5,7 @@
 // from outside. The dialog itself is driven end to end (test_e2e_options).
 #include "chkFile.h"
 #include "chkRegistry.h"
+#include "messages.h"
 #include "settings.h"
 #include "scanners.h"
 #include "ui/customLists.h"
@@ -239,6 +240,44 @@ TEST(CustomLists, StoredInOrderWithoutGapsReplacingTheSection)
         EXPECT_EQ(iniValue("MonitoredFiles", "0007"), "");
         EXPECT_EQ(iniValue("", "version"), "1.501") << "the rest of the file stays";
     }
+}
+
+// A list accepted while Orvane.ini cannot be written is not lost: the user is
+// told, the editor opens again with the text as typed, and once the file can
+// be written the list is stored, the digest in step.
+TEST(CustomLists, AListTheFileCannotTakeComesBackToTheEditor)
+{
+    const std::string content = "version=\"1.501\"\r\n\r\n[MonitoredFiles]\r\n0001=\"C:\\old\"\r\n";
+    install(content, true);
+    ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    const std::string typed = "C:\\old\r\n\r\n  C:\\Tools\\*  \r\n";
+    std::string shown, again;
+    DialogAnswerer answerer({
+        DialogAnswerer::Step(IDOK,
+                             [&](HWND editor) {
+                                 shown = RW_controlText(editor, IDC_EDIT_TEXT);
+                                 RW_setControlText(editor, IDC_EDIT_TEXT, typed);
+                             }),
+        DialogAnswerer::Step(IDOK), // the file cannot take it
+        DialogAnswerer::Step(IDOK,
+                             [&](HWND editor) {
+                                 again = RW_controlText(editor, IDC_EDIT_TEXT);
+                                 SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+                             }),
+    });
+    EXPECT_TRUE(
+        editCustomList(KEY_MONITORED_FILES, MSG_TITLE_DIRECTORIES_AND_FILES, isValidFileSpec, nullptr));
+    answerer.finish();
+    SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_EQ(answerer.answered(), 3);
+    EXPECT_EQ(shown, "C:\\old\r\n");
+    EXPECT_EQ(answerer.captions()[0], "Directories and files");
+    EXPECT_NE(answerer.texts()[1].find("Cannot access \"" + settingsPath() + "\""), std::string::npos)
+        << answerer.texts()[1];
+    EXPECT_EQ(again, typed) << "the editor comes back with the user's text";
+    EXPECT_EQ(iniValue("MonitoredFiles", "0001"), "C:\\old");
+    EXPECT_EQ(iniValue("MonitoredFiles", "0002"), "C:\\Tools\\*");
+    EXPECT_EQ(keptDigest(), PD_sha1File(settingsPath()));
 }
 
 // ---- Orvane.ini's digest
