@@ -183,7 +183,7 @@ void appendAttributes(tstr& text, DWORD attributes)
     if (hidden && system)
         text.appendFormat(" (%s+%s)", msg(MSG_HIDDEN), msg(MSG_SYSTEM));
     else if (hidden || system)
-        text.appendFormat(" (%s)", msg(hidden ? 57 : 58));
+        text.appendFormat(" (%s)", msg(hidden ? MSG_HIDDEN : MSG_SYSTEM));
 }
 
 // The shortcut description of the snapshot record when it is a shortcut,

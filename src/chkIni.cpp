@@ -98,12 +98,12 @@ void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const ch
     item.format(msg(MSG_INI_ENTRY_ITEM), watched.file, watched.section, watched.entry);
     int helpTopic;
     if (reviewItem) {
-        helpTopic = 22;
+        helpTopic = HELP_INI_REVIEW;
         description.assign(text);
     } else {
-        helpTopic = isNew ? 20 : 21;
+        helpTopic = isNew ? HELP_INI_NEW : HELP_INI_CHANGED;
         item.appendFormat(" (%s)", isNew ? msg(MSG_CREATED) : stored.c_str());
-        description.format(msg(isNew ? 22 : 23), text.c_str());
+        description.format(msg(isNew ? MSG_NEW_ENTRY_SET : MSG_ENTRY_CHANGED), text.c_str());
     }
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
     if (reviewItem)

@@ -17,6 +17,9 @@ class tstr;
 // The kind of the ini scanner's problems.
 enum { KIND_INI_ENTRY = 65536 };
 
+// Help topics of the ini scanner's problems.
+enum IniHelpTopic { HELP_INI_NEW = 20, HELP_INI_CHANGED = 21, HELP_INI_REVIEW = 22 };
+
 class IniScanner : public Scanner {
 public:
     explicit IniScanner(Reporter* reporter);

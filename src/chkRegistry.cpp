@@ -618,15 +618,15 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     item.format("%s \"%s\\%s\\%s\"", msg(MSG_REGISTRY_ENTRY), m_rootName, shownPath.c_str(), name);
     int helpTopic;
     if (isNew) {
-        helpTopic = 10;
+        helpTopic = HELP_REGISTRY_NEW;
         item.appendFormat(" (%s)", msg(MSG_CREATED));
         description.format(msg(MSG_NEW_ENTRY_SET), text);
     } else if (reviewItem) {
-        helpTopic = 12;
+        helpTopic = HELP_REGISTRY_REVIEW;
         description.assign(text);
         removeDisabledMarker(description);
     } else {
-        helpTopic = 11;
+        helpTopic = HELP_REGISTRY_CHANGED;
         item.appendFormat(" (%s)", snapshotText);
         description.format(msg(MSG_ENTRY_CHANGED), text);
     }

@@ -48,6 +48,9 @@ enum KeySpecFlag {
 // The kind of the registry scanner's problems.
 enum { KIND_REGISTRY_VALUE = 4096 };
 
+// Help topics of the registry scanner's problems.
+enum RegistryHelpTopic { HELP_REGISTRY_NEW = 10, HELP_REGISTRY_CHANGED = 11, HELP_REGISTRY_REVIEW = 12 };
+
 // A parsed key specification:
 //     root\key path\last part[|snapshot name]
 // where the last part is "*", "*%", "**", "**%" or a value name (empty for

@@ -116,6 +116,9 @@ bool FileInfo::_parse(const char* text)
     }
     if (*rest != ',')
         return false;
+    // Hashes follow: a file, whatever its flags say, so that the record is
+    // written again with its hashes.
+    m_flags |= FI_FILE;
     ++rest;
     const char* comma = strchr(rest, ',');
     if (comma == nullptr)

@@ -401,7 +401,7 @@ bool Main::_saveState()
     // and a change made from outside must still be seen by the next run.
     if (m_runSettings == nullptr)
         return true;
-    tProfile* settings = m_runSettings != nullptr ? m_runSettings : openSettings();
+    tProfile* settings = m_runSettings;
     m_runSettings = nullptr;
     if (!m_incomplete && !m_review)
         settings->setString(KEY_VERSION, ORVANE_VERSION);

@@ -7,12 +7,12 @@
 
 #include "t_assert.h"
 #include "t_ini.h"
-#include "t_inicache.h"
 #include "t_util.h"
 #include "tprofile.h"
 
 #include <windows.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <string>
@@ -111,19 +111,6 @@ bool reportProfileFailure(tProfile& key)
     else
         where.assign(key.keyPath());
     return ::reportAccessFailure(where.c_str());
-}
-
-// An ini file is written at once, so that a file that cannot be written
-// shows as a failure now rather than as a silent loss when its tree is
-// released. Registry changes need nothing more.
-bool commitLive(tProfile& live)
-{
-    if (!live.isIni())
-        return true;
-    tIniTree* tree = tIniCache::getTree(live.getFilePath(), false);
-    bool saved = tree != nullptr && tree->save();
-    tIniCache::releaseTree(tree);
-    return saved;
 }
 
 // What action 2 or 3 does to the live text: `prefix` goes in front of it
@@ -265,12 +252,59 @@ bool editText(tProfile& writable, const char* name, const tstr& liveText, const 
               tstr& newText)
 {
     newText.format("%s%s", prefix.c_str(), liveText.c_str() + cut);
-    if (!writable.setString(name, newText))
-        return false;
-    if (!commitLive(writable)) {
-        writable.setString(name, liveText);
-        return false;
+    return writable.setString(name, newText);
+}
+
+// True when the value text `raw` of an entry line reads as `text`.
+bool readsAs(const char* raw, const char* text)
+{
+    std::string line = std::string("x=") + raw;
+    tIniTree tree(nullptr);
+    tree.parse(&line[0], (int)line.size());
+    tIniEntry* entry = tree.root()->findEntry("x");
+    return entry != nullptr && entry->type() == VT_STRING && entry->length() == (int)strlen(text) &&
+           memcmp(entry->text(), text, entry->length()) == 0;
+}
+
+// An entry of another program's ini file (win.ini, system.ini): only its own
+// line changes, every other byte of the file stays as it was. The snapshot
+// takes the new text once the file is written.
+bool iniAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
+               bool* removed)
+{
+    const char* path = live.getFilePath();
+    const char* section = live.keyPath();
+    tIniLineFile file;
+    if (path == nullptr || live.isUnreadable() || !file.load(path))
+        return reportProfileFailure(live);
+    if (action == ACTION_REMOVE) {
+        if (!file.deleteEntry(section, name) || !file.save())
+            return reportProfileFailure(live);
+        if (removed != nullptr)
+            *removed = true;
+        VORN_log(msg(MSG_ITEM_DELETED), name);
+        return true;
     }
+
+    tstr liveText, prefix, newText, raw;
+    int cut = 0;
+    if (live.getType(name) != VT_STRING || !live.getString(name, liveText, "", '\t'))
+        return reportProfileFailure(live);
+    if (!actionEdit(action, liveText, snapshot, snapshotName, prefix, &cut))
+        return false;
+    newText.format("%s%s", prefix.c_str(), liveText.c_str() + cut);
+    // The marker goes in (or out) at the front of the value as the file has
+    // it, inside its quotes; the line must then read as the new text.
+    tstr taken;
+    taken.assign(liveText.c_str(), cut);
+    bool edited = (prefix.isEmpty() || file.insertBeforeValue(section, name, prefix)) &&
+                  (taken.isEmpty() || file.removeFromValue(section, name, taken)) &&
+                  file.getRaw(section, name, raw) && readsAs(raw, newText);
+    if (!edited || !file.save())
+        return reportProfileFailure(live);
+    resolveClsid(newText, live.flags() & (PF_VIEW64 | PF_VIEW32));
+    snapshot.setString(snapshotName, newText);
+    VORN_log(msg(action == ACTION_DISABLE ? MSG_ITEM_DISABLED : MSG_ITEM_REENABLED), name);
     return true;
 }
 
@@ -286,6 +320,8 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     VORN_ASSERT(action == ACTION_DISABLE || action == ACTION_ENABLE || action == ACTION_REMOVE);
     if (action != ACTION_DISABLE && action != ACTION_ENABLE && action != ACTION_REMOVE)
         return false;
+    if (live.isIni())
+        return iniAction(action, live, snapshot, name, snapshotName, removed);
     tProfile writable(live, nullptr, 0);
     if (!writable.isOpen())
         return reportProfileFailure(writable);
@@ -295,11 +331,6 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     if (action == ACTION_REMOVE) {
         if (!writable.deleteValue(name))
             return reportProfileFailure(writable);
-        if (!commitLive(writable)) {
-            // Back into the tree, so that nothing claims a change the file lacks.
-            writable.setString(name, liveText);
-            return reportProfileFailure(writable);
-        }
         if (removed != nullptr)
             *removed = true;
         VORN_log(msg(MSG_ITEM_DELETED), name);

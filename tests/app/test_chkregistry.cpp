@@ -288,11 +288,13 @@ TEST_F(RegistryScannerTest, ActionsChangeTheLiveValuesAndTheSnapshot)
             EXPECT_EQ((problem->m_flags & PROBLEM_DISABLED) != 0, c.action == ACTION_ENABLE) << c.name;
             EXPECT_TRUE(run->apply(problem, c.action)) << c.name;
             EXPECT_EQ(runKey.hasValue(c.name), c.live != nullptr) << c.name;
-            if (c.live != nullptr)
+            if (c.live != nullptr) {
                 EXPECT_EQ(runKey.getString(c.name), c.live) << c.name;
+            }
             EXPECT_EQ(snapshotHas(USER_RUN_SNAPSHOT, c.name), c.snapshot != nullptr) << c.name;
-            if (c.snapshot != nullptr)
+            if (c.snapshot != nullptr) {
                 EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, c.name), c.snapshot) << c.name;
+            }
         }
     }
     // Disabling keeps an expandable value expandable, and so does enabling.
@@ -440,10 +442,12 @@ TEST_F(RegistryScannerTest, TheStartupReviewListsEveryStartupValueAndConfirmsNot
         // Every string value of the watched startup keys is listed.
         tProfile live(HKEY_CURRENT_USER, USER_RUN, PF_READONLY);
         tstr name;
-        for (int i = 0; live.enumValue(i, name); ++i)
-            if (live.getType(name) == VT_STRING)
+        for (int i = 0; live.enumValue(i, name); ++i) {
+            if (live.getType(name) == VT_STRING) {
                 EXPECT_EQ(m_main.problemsAbout(std::string(USER_RUN_ITEM) + name.c_str() + "\"").size(), 1u)
                     << name.c_str();
+            }
+        }
     }
     EXPECT_FALSE(snapshotHas(USER_RUN_SNAPSHOT, added));
     tProfile snapshot(PF_INI | PF_READONLY, "regSnapshot", nullptr);
@@ -492,8 +496,9 @@ TEST(KeySpec, ParsesRootKeyPathLastPartAndSnapshotName)
         EXPECT_STREQ(parsed.rootName.c_str(), c.rootName) << c.spec;
         EXPECT_TRUE(parsed.root == TREG_rootFromName(c.rootName)) << c.spec;
         EXPECT_STREQ(parsed.keyPath.c_str(), c.keyPath) << c.spec;
-        if (c.mode & KS_SINGLE)
+        if (c.mode & KS_SINGLE) {
             EXPECT_STREQ(parsed.valueName.c_str(), c.valueName) << c.spec;
+        }
         EXPECT_EQ(parsed.mode, c.mode) << c.spec;
         EXPECT_STREQ(parsed.snapshotName.c_str(), c.snapshotName) << c.spec;
     }

@@ -40,12 +40,13 @@ void install(const std::string& content, bool keptDigest, const std::string& oth
     tmakeDirs(tdataFolder(0), false);
     SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL);
     ASSERT_TRUE(writeFile(settingsPath(), content));
-    if (keptDigest)
+    if (keptDigest) {
         ASSERT_TRUE(PD_regSetString("configControl", PD_sha1File(settingsPath())));
-    else if (!otherDigest.empty())
+    } else if (!otherDigest.empty()) {
         ASSERT_TRUE(PD_regSetString("configControl", otherDigest));
-    else
+    } else {
         ASSERT_TRUE(PD_regDeleteValue("configControl"));
+    }
 }
 
 std::string keptDigest()
@@ -308,10 +309,11 @@ TEST(SettingsDigest, FollowsTheProgramsChangeOfAFileItLeftAsItWas)
         }
         EXPECT_EQ(change.finish(), c.follows);
         EXPECT_EQ(iniValue("", "CheckingSpeed"), "50");
-        if (c.follows)
+        if (c.follows) {
             EXPECT_EQ(keptDigest(), PD_sha1File(settingsPath()));
-        else
+        } else {
             EXPECT_EQ(keptDigest(), before);
+        }
     }
 }
 
@@ -366,8 +368,9 @@ TEST(SettingsFile, ProblemsThatStopAChange)
             EXPECT_EQ(settingsFileProblem(settings, problem), c.told[0] != 0) << c.what;
             std::string text = problem.c_str();
             EXPECT_NE(text.find(c.told), std::string::npos) << c.what << ": " << text;
-            if (c.told[0] != 0)
+            if (c.told[0] != 0) {
                 EXPECT_NE(text.find(settingsPath()), std::string::npos) << c.what << ": " << text;
+            }
         }
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);

@@ -1,8 +1,8 @@
 // Benchmark of the registry scanner on a services key of a real Windows's
 // size: creates a services-like tree of 20,000 values (400 services of 50
 // values each, in the service key and its Parameters and Enum subkeys; types
-// and names as services have them) under HKLM\System\CurrentControlSet\
-// Services, then times a recording run and a comparing run of the whole
+// and names as services have them) under the key
+// HKLM\System\CurrentControlSet\Services, then times a recording run and a comparing run of the whole
 // registry scanner at speed 100, beside the floor: walking the same services
 // tree with the registry API, reading every value.
 //
