@@ -159,29 +159,29 @@ TEST_F(FileInfoTest, EntryTextsLoadAsRecords)
     const std::string tooLong = "1,q," + longHash;
     const std::string longest = "1,q," + longestHash;
     const LoadCase cases[] = {
-        {"0", false, 0, "", "", "", "", ""},                       // a directory
-        {"16", false, 16, "", "", "", "", ""},                     // a directory volatile by the user
-        {"5", false, 5, "", "", "", "", ""},                       // a file volatile by pattern
-        {"4", false, 5, "", "", "", "", ""},                       // the same, file flag implied
-        {"3", false, 3, "", "", "", "", ""},                       // an unreadable file
-        {"2", false, 3, "", "", "", "", ""},                       // the same, file flag implied
-        {"1,12ab,9f0e", false, 1, "12ab", "9f0e", "", "", ""},     // a file with its hashes
-        {"17,12ab,9f0e", false, 17, "12ab", "9f0e", "", "", ""},   // volatile by the user
-        {"1,,9f0e", false, 1, "", "9f0e", "", "", ""},             // no quick hash yet
-        {"0,12ab,9f0e", false, 1, "12ab", "9f0e", "", "", ""},     // hashes make it a file
-        {"8,0,c:\\t.exe", false, 9, "0", "", "c:\\t.exe", "", ""}, // the same for a shortcut
+        {"0", false, 0, "", "", "", "", ""},                         // a directory
+        {"16", false, 16, "", "", "", "", ""},                       // a directory volatile by the user
+        {"5", false, 5, "", "", "", "", ""},                         // a file volatile by pattern
+        {"4", false, 5, "", "", "", "", ""},                         // the same, file flag implied
+        {"3", false, 3, "", "", "", "", ""},                         // an unreadable file
+        {"2", false, 3, "", "", "", "", ""},                         // the same, file flag implied
+        {"1,12ab,9f0e", false, 1, "12ab", "9f0e", "", "", ""},       // a file with its hashes
+        {"17,12ab,9f0e", false, 17, "12ab", "9f0e", "", "", ""},     // volatile by the user
+        {"1,,9f0e", false, 1, "", "9f0e", "", "", ""},               // no quick hash yet
+        {"0,12ab,9f0e", false, 1, "12ab", "9f0e", "", "", ""},       // hashes make it a file
+        {"8,0,c:\\t.exe", false, 9, "0", "", "c:\\t.exe", "", ""},   // the same for a shortcut
         {"9,0,c:\\a&amp;b.exe,-x&#44;y,c:\\w", false, 9, "0", "", "c:\\a&b.exe", "-x,y", "c:\\w"},
-        {"9,0,c:\\t.exe", false, 9, "0", "", "c:\\t.exe", "", ""}, // a short record keeps what it has
+        {"9,0,c:\\t.exe", false, 9, "0", "", "c:\\t.exe", "", ""},   // a short record keeps what it has
         {"9,0,c:\\t.exe,-a", false, 9, "0", "", "c:\\t.exe", "-a", ""},
         {longest.c_str(), false, 1, "q", longestHash.c_str(), "", "", ""},
-        {"1", true, 0, "", "", "", "", ""}, // a file needs its hashes
+        {"1", true, 0, "", "", "", "", ""},                          // a file needs its hashes
         {"9", true, 0, "", "", "", "", ""},
-        {"1,abc", true, 0, "", "", "", "", ""}, // no second comma
+        {"1,abc", true, 0, "", "", "", "", ""},                      // no second comma
         {"1;abc,def", true, 0, "", "", "", "", ""},
         {"", true, 0, "", "", "", "", ""},
         {"x", true, 0, "", "", "", "", ""},
         {"-1", true, 0, "", "", "", "", ""},
-        {"2006/03/05", true, 0, "", "", "", "", ""}, // the area's date is no record
+        {"2006/03/05", true, 0, "", "", "", "", ""},                 // the area's date is no record
         {tooLong.c_str(), true, 0, "", "", "", "", ""},
     };
     for (const LoadCase& c : cases) {
