@@ -6,6 +6,7 @@
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
+#include "settings.h"
 #include "ui.h"
 #include "util.h"
 
@@ -23,7 +24,6 @@
 
 namespace {
 
-const char* const KEY_MONITORED_FILES = "MonitoredFiles";
 const char* const KEY_STARTUP_FOLDERS = "startupFolders";
 const char* const KEY_FILES = "files";
 const char* const KEY_TOTAL = "TotalNbFiles";
@@ -338,15 +338,28 @@ bool parseFileSpec(const char* spec, FileSpec& out)
 
 void storeFileScannerDefaults()
 {
-    tProfile specs(PF_INI, KEY_MONITORED_FILES, nullptr);
-    if (!specs.isEmpty())
-        return;
-    int number = 1;
-    for (const char* spec : DEFAULT_SPECS) {
-        char name[8];
-        tsprintf(name, sizeof name, "%04d", number++);
-        specs.setString(name, spec);
+    {
+        tProfile settings(PF_INI | PF_READONLY, nullptr, nullptr);
+        tProfile specs(settings, KEY_MONITORED_FILES);
+        if (specs.isOpen() && !specs.isEmpty())
+            return;
     }
+    // The program's own change (after the user emptied the list, say): the
+    // digest of Orvane.ini follows it, so the next run does not take it for
+    // a change from outside.
+    SettingsChange change;
+    {
+        tProfile specs(PF_INI, KEY_MONITORED_FILES, nullptr);
+        if (!specs.isEmpty())
+            return;
+        int number = 1;
+        for (const char* spec : DEFAULT_SPECS) {
+            char name[8];
+            tsprintf(name, sizeof name, "%04d", number++);
+            specs.setString(name, spec);
+        }
+    }
+    change.finish();
 }
 
 void migrateFileSnapshot(const char* oldVersion)

@@ -4,6 +4,7 @@
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
+#include "settings.h"
 #include "util.h"
 
 #include "t_assert.h"
@@ -22,7 +23,6 @@ namespace {
 const char* const SNAPSHOT_KEY = "regSnapshot";
 const char* const WOW6432_NODE = "Wow6432Node";
 const char* const TOTAL_VALUE = "TotalNbEntries";
-const char* const CUSTOM_KEYS = "MonitoredRegistryKeys";
 const int DEFAULT_TOTAL = 3000;
 
 // One specification a line, so that each reads whole.
@@ -354,7 +354,7 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
 
 void RegistryScanner::_runCustomArea(tProfile& root, bool view64)
 {
-    tProfile settings(PF_INI | PF_READONLY, CUSTOM_KEYS, nullptr);
+    tProfile settings(PF_INI | PF_READONLY, KEY_MONITORED_REGISTRY_KEYS, nullptr);
     tstr name, spec;
     m_view64 = view64;
     if (view64) {

@@ -4,10 +4,10 @@
 #include "messages.h"
 #include "scanner.h"
 #include "scanners.h"
+#include "settings.h"
 #include "ui.h"
 #include "version.h"
 
-#include "hashcode/sha1.h"
 #include "t_assert.h"
 #include "t_count.h"
 #include "t_file.h"
@@ -26,36 +26,21 @@ Main* g_main = nullptr;
 
 namespace {
 
-const char* const SETTINGS_FILE = "Orvane.ini";
-
-// Settings of the settings file.
+// Settings of the settings file that only Main reads (settings.h has the
+// ones the options dialog shares).
 const char* const KEY_VERSION = "version";
-const char* const KEY_MONITOR_DELETED_FILES = "MonitorDeletedFiles";
-const char* const KEY_VOLATILE_FILES = "VolatileFiles";
-const char* const KEY_IGNORED_FILES = "IgnoredFiles";
 const char* const KEY_REG_MONITORED_EXTENSIONS = "RegMonitoredExtensions";
 const char* const KEY_REG_IGNORED_ENTRIES = "RegIgnoredEntries";
 const char* const KEY_REG_MONITORED_KEYWORDS = "RegMonitoredKeywords";
-const char* const KEY_LOGON_DELAY = "DelayBeforeLogonChecks";
-const char* const KEY_LOGON_SPEED = "LogonCheckingSpeed";
-const char* const KEY_SHOW_GAUGE_AT_LOGON = "ShowGaugeAtLogon";
-const char* const KEY_RESET_PROCESS_COUNTERS = "ResetProcessCountersAtNextLogon";
-const char* const KEY_CHECKING_SPEED = "CheckingSpeed";
 const char* const KEY_SNAPSHOT_DATE = "snapshotDate";
 
 // Values of the program's registry key.
 const char* const KEY_CHECKS_PENDING = "checksPending";
-const char* const KEY_CONFIG_CONTROL = "configControl";
 
 // The settings file, Orvane.ini in the data folder.
 tProfile* openSettings()
 {
     return new tProfile(PF_INI, nullptr, nullptr);
-}
-
-void settingsPath(tstr& path)
-{
-    tjoinPath(tdataFolder(0), SETTINGS_FILE, path);
 }
 
 // Reads a comma-separated list setting, its message as default.
@@ -64,28 +49,6 @@ void readList(tProfile& settings, const char* name, int defaultMessage, xstr_arr
     tstr text;
     settings.getString(name, text, msg(defaultMessage));
     list.split(text, ",");
-}
-
-// The numeric settings and their ranges: a value from a hand-edited or
-// damaged file is brought into its range rather than used as it stands
-// (a delay of years would keep a logon run, and its lock, alive).
-struct NumberSetting {
-    const char* name;
-    int defaultValue;
-    int low, high;
-};
-
-const NumberSetting LOGON_DELAY = {KEY_LOGON_DELAY, 0, 0, 3600};
-const NumberSetting LOGON_SPEED = {KEY_LOGON_SPEED, 100, 1, 100};
-const NumberSetting CHECKING_SPEED = {KEY_CHECKING_SPEED, 100, 1, 100};
-
-int readNumber(tProfile& settings, const NumberSetting& setting)
-{
-    int value = setting.defaultValue;
-    settings.getInt(setting.name, &value, setting.defaultValue);
-    if (value < setting.low)
-        return setting.low;
-    return value > setting.high ? setting.high : value;
 }
 
 }  // namespace
@@ -299,10 +262,10 @@ bool Main::_loadSettings()
 void Main::_readNumbers(tProfile& settings)
 {
     if (m_logon) {
-        m_logonDelay = readNumber(settings, LOGON_DELAY);
-        m_checkingSpeed = readNumber(settings, LOGON_SPEED);
+        m_logonDelay = readNumberSetting(settings, SETTING_LOGON_DELAY);
+        m_checkingSpeed = readNumberSetting(settings, SETTING_LOGON_SPEED);
     } else {
-        m_checkingSpeed = readNumber(settings, CHECKING_SPEED);
+        m_checkingSpeed = readNumberSetting(settings, SETTING_CHECKING_SPEED);
     }
 }
 
@@ -404,15 +367,8 @@ void Main::_migrateCommonFolder(const char* oldVersion)
 
 bool Main::_configControl(bool save)
 {
-    tstr path;
-    settingsPath(path);
-    tHashCodeSha1 hash;
-    char digest[41] = "";
-    bool readable = hash.hashFile(path);
-    if (readable)
-        hash.getHexDigest(digest, sizeof digest);
-
-    tProfile registry(0, nullptr, nullptr);
+    tstr digest;
+    bool readable = settingsFileDigest(digest);
     if (save) {
         if (!readable) {
             char text[100];
@@ -420,12 +376,12 @@ bool Main::_configControl(bool save)
             g_ui->messageBox(text, MB_OK | MB_ICONERROR);
             return false;
         }
-        registry.setString(KEY_CONFIG_CONTROL, digest);
+        storeSettingsDigest(digest);
         return true;
     }
     if (readable) {
-        char stored[41] = "";
-        if (!registry.getString(KEY_CONFIG_CONTROL, stored, sizeof stored, nullptr)) {
+        tstr stored;
+        if (!storedSettingsDigest(stored)) {
             if (m_migrated)
                 return true;
         } else if (strcmp(stored, digest) == 0) {
@@ -439,7 +395,13 @@ bool Main::_configControl(bool save)
 
 bool Main::_saveState()
 {
-    tProfile* settings = m_runSettings != nullptr ? m_runSettings : openSettings();
+    // Without a check run there is nothing of a run to write, and the digest
+    // stays as it is: the program's own changes outside a run (the options
+    // dialog, the file scanner's default list) keep it in step themselves,
+    // and a change made from outside must still be seen by the next run.
+    if (m_runSettings == nullptr)
+        return true;
+    tProfile* settings = m_runSettings;
     m_runSettings = nullptr;
     if (!m_incomplete && !m_review)
         settings->setString(KEY_VERSION, ORVANE_VERSION);
@@ -458,7 +420,7 @@ bool Main::_saveState()
 void Main::_reportSaveFailure()
 {
     tstr path, text;
-    settingsPath(path);
+    settingsFilePath(path);
     text.format(msg(MSG_CANNOT_ACCESS), path.c_str());
     tAssert::trace(TL_ERR, " Main::_saveState: %s could not be written", path.c_str());
     VORN_log(msg(MSG_LOG_WARNING), msg(MSG_GENERAL_WARNING), text.c_str());

@@ -54,6 +54,8 @@ public:
     // digest at the end. When Orvane.ini cannot be written, the old file
     // stays as it was, neither the version record nor the digest is
     // written, and the user is told (message box and log); false then.
+    // Without a check run (a command) nothing is written, not even the
+    // digest.
     bool _saveState();
 
     // Reporter.

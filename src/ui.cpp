@@ -1,6 +1,6 @@
 // The user-interface entry points of the application core: the gauge, message
-// boxes, the review dialog, the about box and help. The program's windows are
-// in ui/; the toolkit's standard dialogs in vorn/win32.
+// boxes, the review dialog, the about box, the options dialog and help. The
+// program's windows are in ui/; the toolkit's standard dialogs in vorn/win32.
 #include "ui.h"
 
 #include "main.h"
@@ -8,6 +8,7 @@
 #include "problem.h"
 #include "ui/aboutBox.h"
 #include "ui/dlgProblem.h"
+#include "ui/optionsDialog.h"
 
 #include "t_assert.h"
 #include "t_file.h"
@@ -134,6 +135,7 @@ void showAboutBox(bool atStartup)
 
 void showOptions()
 {
-    // The options dialog is a window of its own, not there yet.
-    tAssert::trace(TL_CALLS, " showOptions: no options dialog in this build");
+    DlgOptions* dialog = VORN_COUNT(TC_DLGOPTIONS, new DlgOptions());
+    dialog->run(nullptr);
+    delete VORN_UNCOUNT(TC_DLGOPTIONS, dialog);
 }

@@ -240,6 +240,30 @@ WINDOWS = {
         "&Online help": "Aide en &ligne",
         "&About Orvane": "À &propos d'Orvane",
     },
+    # The options dialog and its menu. "&Aide" and "&Annuler" would share
+    # their letter here: Cancel takes "n".
+    "dlgOptions": {
+        "Orvane options": "Options d'Orvane",
+        "Changes in these options will be active the next time Orvane runs.":
+            "Les modifications de ces options prendront effet au prochain lancement d'Orvane.",
+        "Checking speed:": "Vitesse d'analyse :",
+        "Monitor deleted files": "Surveiller les fichiers supprimés",
+        "Web search command:": "Recherche Web :",
+        "Show content command:": "Afficher le contenu :",
+        "Volatile files:": "Fichiers volatils :",
+        "Ignored files:": "Fichiers ignorés :",
+        "&Logon time checks": "&Vérifications à l'ouverture de session",
+        "Delay before running checks (in seconds):": "Délai avant vérification (secondes) :",
+        "Show progress gauge": "Afficher la jauge de progression",
+        "Reset process instance counters": "Réinitialiser les compteurs d'instances",
+        "&Help": "&Aide",
+        "&Cancel": "A&nnuler",
+        "&OK": "&OK",
+        "&More options": "&Plus d'options",
+        "&Custom Registry Keys...": "&Clés de registre personnalisées...",
+        "&Directories and files...": "&Dossiers et fichiers...",
+        "&Regional options...": "Options &régionales...",
+    },
 }
 
 # Texts that a dialog's code puts on its own controls, by message number:

@@ -204,8 +204,8 @@ TEST(DialogTexts, AcceleratorsAreUniqueInFrench)
     expectUniqueAccelerators("French");
 }
 
-// The French file reaches the windows: the gauge's button and the regional
-// options' labels are French.
+// The French file reaches the windows: the gauge's button, the regional
+// options' labels, the options dialog and its menu are French.
 TEST(DialogTexts, TheFrenchFileTranslatesTheWindows)
 {
     Catalogue catalogue(true);
@@ -218,4 +218,13 @@ TEST(DialogTexts, TheFrenchFileTranslatesTheWindows)
             << text;
     DialogTexts editor = readDialog("TBLANKDLG");
     EXPECT_EQ(editor.controls, std::vector<std::string>({"&OK", "&Annuler"}));
+    DialogTexts options = readDialog("DLGOPTIONS");
+    for (const char* text : {"Vitesse d'analyse :", "&V\xE9rifications \xE0 l'ouverture de session", "&Aide",
+                             "A&nnuler", "R\xE9initialiser les compteurs d'instances"})
+        EXPECT_NE(std::find(options.controls.begin(), options.controls.end(), text), options.controls.end())
+            << text;
+    EXPECT_EQ(options.popups[""], std::vector<std::string>({"&Plus d'options"}));
+    EXPECT_EQ(options.popups[">0"],
+              std::vector<std::string>({"&Cl\xE9s de registre personnalis\xE9\x65s...",
+                                        "&Dossiers et fichiers...", "Options &r\xE9gionales...", "&Aide"}));
 }

@@ -255,15 +255,23 @@ protected:
 TEST_F(Spine, AboutCommandRunsNoChecks)
 {
     install("unversioned.ini", false);
+    // A digest that does not match the file, as after a change from outside.
+    const std::string stale(40, '0');
+    ASSERT_TRUE(PD_regSetString("configControl", stale));
     ASSERT_TRUE(run("/cmd=about"));
     expectNoChecks();
-    // The digest is stored at the end of every run, a command's included.
-    expectDigestOfSettings();
+    // A command leaves the digest as it was: the next check run still sees
+    // the change.
+    std::string digest;
+    EXPECT_TRUE(PD_regString("configControl", digest));
+    EXPECT_EQ(digest, stale);
 }
 
+// The driver answers the options dialog with its default button, OK: the
+// settings are stored, and the digest follows what the dialog wrote.
 TEST_F(Spine, OptionsRunNoChecks)
 {
-    install("unversioned.ini", false);
+    install("unversioned.ini", true);
     ASSERT_TRUE(run("/options"));
     expectNoChecks();
     ASSERT_TRUE(run("-o"));

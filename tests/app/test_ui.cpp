@@ -8,6 +8,7 @@
 #include "ui/aboutBox.h"
 #include "ui/regionalOptions.h"
 #include "ui/textEditor.h"
+#include "resource.h"
 
 #include "t_central.h"
 #include "t_file.h"
@@ -25,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <commctrl.h>
 
 #include <string>
 
@@ -248,4 +251,61 @@ TEST(Ui, TextEditorWithTheProgramsLabels)
     EXPECT_EQ(cancel, "&Annuler");
     EXPECT_EQ(title, "Orvane");
     EXPECT_STREQ(text, "HKEY_CURRENT_USER\\Software\\Test");
+}
+
+namespace {
+
+BOOL CALLBACK findTooltip(HWND window, LPARAM found)
+{
+    if (RW_className(window) == TOOLTIPS_CLASSA)
+        *(HWND*)found = window;
+    return TRUE;
+}
+
+} // namespace
+
+// The options dialog's tooltips, from the catalogue in English and in French.
+TEST(Ui, OptionsDialogTooltipsInEnglishAndFrench)
+{
+    const struct {
+        bool french;
+        const char* title;
+        const char* delayTip;
+    } cases[] = {
+        {false, "Orvane options",
+         "Useful to wait that all startup processes have started or that transient processes have "
+         "terminated"},
+        {true, "Options d'Orvane",
+         "Utile pour attendre que tous les processus de d\xE9marrage soient lanc\xE9s ou que les processus "
+         "temporaires soient termin\xE9s"},
+    };
+    for (const auto& c : cases) {
+        Catalogue catalogue(c.french);
+        std::string title, tip;
+        int tools = 0;
+        DialogAnswerer answerer({DialogAnswerer::Step(IDCANCEL, [&](HWND dialog) {
+            title = RW_text(dialog);
+            HWND tooltip = nullptr;
+            EnumThreadWindows(GetWindowThreadProcessId(dialog, nullptr), &findTooltip, (LPARAM)&tooltip);
+            ASSERT_NE(tooltip, nullptr);
+            tools = (int)SendMessageA(tooltip, TTM_GETTOOLCOUNT, 0, 0);
+            // The ANSI message returns at most 80 bytes of a tip: read it wide.
+            wchar_t wide[1024] = L"";
+            TTTOOLINFOW tool = {};
+            tool.cbSize = TTTOOLINFOW_V1_SIZE;
+            tool.hwnd = GetDlgItem(dialog, IDC_OPTIONS_DELAY);
+            tool.uId = (UINT_PTR)tool.hwnd;
+            tool.lpszText = wide;
+            SendMessageW(tooltip, TTM_GETTEXTW, sizeof wide / sizeof wide[0], (LPARAM)&tool);
+            char text[1024] = "";
+            WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+            tip = text;
+            RW_saveWindowPng(dialog, shot(c.french ? "options-fr" : "options-en"));
+        })});
+        showOptions();
+        answerer.finish();
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(tools, 9);
+        EXPECT_EQ(tip, c.delayTip);
+    }
 }
