@@ -77,7 +77,7 @@ const char* const DEFAULT_MESSAGES[TMSG_COUNT + 1] = {
     /*  63 */ "Failed to delete %s",
     /*  64 */ "orvane_disabled",
     /*  65 */ "\"%s\" was reenabled.",
-    /*  66 */ "&Enable",
+    /*  66 */ "E&nable",
     /*  67 */ "https://www.google.com/search?q=%s&hl=en&lr=&ie=UTF-8&oe=UTF-8",
     /*  68 */ "Please enter a value between %d and %d",
     /*  69 */ "orvane_disable_always",

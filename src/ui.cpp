@@ -1,13 +1,13 @@
 // The user-interface entry points of the application core: the gauge, message
-// boxes, the about box, the options dialog and help. The program's windows
-// are in ui/; the toolkit's standard dialogs in vorn/win32. Until the review dialog exists,
-// the review lists the problems in the main log.
+// boxes, the review dialog, the about box, the options dialog and help. The
+// program's windows are in ui/; the toolkit's standard dialogs in vorn/win32.
 #include "ui.h"
 
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
 #include "ui/aboutBox.h"
+#include "ui/dlgProblem.h"
 #include "ui/optionsDialog.h"
 
 #include "t_assert.h"
@@ -28,7 +28,7 @@ const char PRODUCT_NAME[] = "Orvane";
 
 } // namespace
 
-Ui::Ui() : m_gauge(nullptr)
+Ui::Ui() : m_problemDialog(nullptr), m_gauge(nullptr)
 {
 }
 
@@ -76,15 +76,26 @@ int Ui::messageBox(const char* text, unsigned style)
     return tmessageBox(text, "Orvane", style | MB_SETFOREGROUND);
 }
 
-// Every problem goes to the main log as a warning line, except in a startup
-// review, where nothing has changed.
+// The dialog is made while the gauge is still up, so that it comes to the
+// foreground as the gauge's successor; it belongs to no window (a window of
+// the gauge's thread would go with the gauge).
 void Ui::showProblems(std::vector<Problem*>& problems, bool trayMode)
 {
-    (void)trayMode;
-    if (g_main != nullptr && g_main->m_review)
+    if (problems.empty())
         return;
-    for (const Problem* problem : problems)
-        VORN_log(msg(MSG_LOG_WARNING), problem->m_item.c_str(), problem->m_description.c_str());
+    DlgProblem* dialog = VORN_COUNT(TC_DLGPROBLEM, new DlgProblem(problems));
+    if (g_main != nullptr) {
+        dialog->m_startupReview = g_main->m_review;
+        if (g_main->m_regMonitoredExtensions.count() > 0)
+            dialog->m_extensions = g_main->m_regMonitoredExtensions.array();
+    }
+    m_problemDialog = dialog;
+    bool opened = dialog->open(trayMode);
+    showGauge(false);
+    if (opened)
+        dialog->run();
+    m_problemDialog = nullptr;
+    delete VORN_UNCOUNT(TC_DLGPROBLEM, dialog);
 }
 
 void Ui::term()

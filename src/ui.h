@@ -8,6 +8,7 @@
 #include <vector>
 
 class DlgGauge;
+class DlgProblem;
 class Problem;
 
 extern const char TC_UI[];  // "Ui", for the resource counters
@@ -29,8 +30,12 @@ public:
     void progress(int position, int range, const char* text, const char* caption);
     // A message box captioned "Orvane", in the foreground; the button pressed.
     int messageBox(const char* text, unsigned style);
-    // Shows the problems of the run for review.
+    // Runs the review dialog on the problems of the run (they stay the
+    // caller's) until the user closes it; in tray mode it waits behind a tray
+    // icon until the user opens it. Removes the gauge.
     void showProblems(std::vector<class Problem*>& problems, bool trayMode);
+    // The review dialog while it runs, else null; owned by the Ui.
+    DlgProblem* problemDialog() const { return m_problemDialog; }
     // The end of the user interface: removes the gauge, waits for a timed
     // about box still shown and stores its check box.
     void term();
@@ -42,7 +47,8 @@ private:
     Ui(const Ui&);
     Ui& operator=(const Ui&);
 
-    DlgGauge* m_gauge; // the gauge while it is shown
+    DlgProblem* m_problemDialog; // the review dialog while it runs
+    DlgGauge* m_gauge;           // the gauge while it is shown
 };
 
 // Opens a help page: topic 0 the index, a positive topic an anchor of the

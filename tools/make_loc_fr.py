@@ -104,8 +104,7 @@ FRENCH = {
     49: "Dossiers de démarrage du menu Démarrer",
     50: "Autres fichiers",
     51: "Entrée de fichier ini %s-[%s]-%s",
-    52: "Placez la souris sur un bouton pour en voir la description. "
-        "Consultez le menu Aide (F1) pour plus de détails.",
+    52: "Survolez un bouton pour en lire la description. Détails : menu Aide (F1).",
     53: "Les vérifications précédentes n'ont jamais été terminées",
     54: "Vérification de \"%s\"",
     # Said of a registry entry, an ini entry or a scheduled task: feminine.
@@ -230,6 +229,17 @@ WINDOWS = {
         "Close": "Fermer",
     },
     "tBlankDlg": {},
+    # The review dialog: its buttons, caption and hint come from the messages.
+    "dlgProblem": {
+        "Information about selected items:": "Informations sur les éléments sélectionnés :",
+        "&File": "&Fichier",
+        "&Options...": "&Options...",
+        "View &log file...": "Afficher le &journal...",
+        "E&xit": "&Quitter",
+        "&Help": "&Aide",
+        "&Online help": "Aide en &ligne",
+        "&About Orvane": "À &propos d'Orvane",
+    },
     # The options dialog and its menu. "&Aide" and "&Annuler" would share
     # their letter here: Cancel takes "n".
     "dlgOptions": {
@@ -260,6 +270,8 @@ WINDOWS = {
 # they share the dialog's accelerators.
 RUNTIME_TEXTS = {
     "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
+    # The review dialog's buttons, the toggle button in both of its states.
+    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140],
 }
 
 HEADER_ROWS = [

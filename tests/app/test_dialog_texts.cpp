@@ -38,6 +38,11 @@ const char FRENCH_FILE[] = ORVANE_TEST_DATA "/../../loc/Orvane_fr.loc";
 const std::map<std::string, std::vector<int>> RUNTIME_TEXTS = {
     {"TBLANKDLG", {MSG_BUTTON_OK, MSG_BUTTON_CANCEL}},
     {"WDLGABOUT", {MSG_SHOW_ABOUT_AT_STARTUP}},
+    // The review dialog's buttons, the toggle button in both of its states.
+    {"DLGPROBLEM",
+     {MSG_BUTTON_WEB_SEARCH, MSG_BUTTON_HELP, MSG_BUTTON_EXPLORER, MSG_BUTTON_REGISTRY, MSG_BUTTON_SERVICES,
+      MSG_BUTTON_SELECT_ALL, MSG_BUTTON_CONFIRM, MSG_BUTTON_DISABLE, MSG_BUTTON_ENABLE, MSG_BUTTON_REMOVE,
+      MSG_BUTTON_VOLATILE}},
 };
 
 INT_PTR CALLBACK quietDialog(HWND, UINT, WPARAM, LPARAM)

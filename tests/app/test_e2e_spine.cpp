@@ -16,6 +16,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -147,11 +148,23 @@ protected:
     DWORD exitCode() const { return m_driver->exitCode(); }
     const std::vector<DriverWindow>& windows() const { return m_driver->windows(); }
 
-    // Each dialog of the last run as "caption|text".
+    // The message boxes of the last run (captioned "Orvane"), in order. The
+    // review dialog that ends a run with problems is left out: the driver
+    // closes it, and reviewShown() tells whether it came.
+    std::vector<DriverWindow> boxes() const
+    {
+        std::vector<DriverWindow> all;
+        for (const DriverWindow& window : windows())
+            if (window.caption == CAPTION)
+                all.push_back(window);
+        return all;
+    }
+    bool reviewShown() const { return windows().size() > boxes().size(); }
+    // Each message box of the last run as "caption|text".
     std::vector<std::string> dialogs() const
     {
         std::vector<std::string> all;
-        for (const DriverWindow& window : windows())
+        for (const DriverWindow& window : boxes())
             all.push_back(window.caption + "|" + window.text);
         return all;
     }
@@ -349,7 +362,10 @@ TEST_F(Spine, SecondInstanceWhileTheFirstWaitsOnItsFirstRunBox)
     first.clearAnswers();
     ASSERT_TRUE(first.wait(RUN_TIMEOUT_MS));
     EXPECT_EQ(first.exitCode(), EXIT_CHECKS_RUN);
-    ASSERT_EQ(first.windows().size(), 1u);
+    // The first-run box, then the review dialog with its notice.
+    ASSERT_EQ(std::count_if(first.windows().begin(), first.windows().end(),
+                            [](const DriverWindow& window) { return window.caption == CAPTION; }),
+              1);
     EXPECT_EQ(first.windows()[0].button, IDOK);
     EXPECT_FALSE(PD_exists(lockPath));
 }
@@ -372,8 +388,9 @@ TEST_F(Spine, FirstRunBuildsTheSnapshotAndWritesTheVersionAtTheEnd)
 {
     ASSERT_TRUE(run(""));
     EXPECT_EQ(dialogs(), std::vector<std::string>({box(MSG_FIRST_RUN)}));
-    ASSERT_EQ(windows().size(), 1u);
-    EXPECT_EQ(windows()[0].button, IDOK);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].button, IDOK);
+    EXPECT_TRUE(reviewShown()) << "the first-run notice is listed for review";
     expectOrdinaryEnd();
 }
 

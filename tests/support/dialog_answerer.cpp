@@ -51,8 +51,22 @@ DialogAnswerer::DialogAnswerer(std::vector<Step> steps, int timeoutMs)
     m_thread = std::thread([this] { _run(); });
 }
 
+DialogAnswerer::DialogAnswerer(std::vector<Step> steps, int timeoutMs, std::vector<HWND> ignored)
+    : m_steps(std::move(steps)), m_timeoutMs(timeoutMs), m_ignored(std::move(ignored)), m_stop(false),
+      m_answered(0)
+{
+    m_thread = std::thread([this] { _run(); });
+}
+
 DialogAnswerer::DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs)
     : m_steps(buttons.begin(), buttons.end()), m_timeoutMs(timeoutMs), m_stop(false), m_answered(0)
+{
+    m_thread = std::thread([this] { _run(); });
+}
+
+DialogAnswerer::DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs, std::vector<HWND> ignored)
+    : m_steps(buttons.begin(), buttons.end()), m_timeoutMs(timeoutMs), m_ignored(std::move(ignored)),
+      m_stop(false), m_answered(0)
 {
     m_thread = std::thread([this] { _run(); });
 }
@@ -90,7 +104,7 @@ std::string DialogAnswerer::dialogText(HWND dialog)
 
 void DialogAnswerer::_run()
 {
-    std::set<HWND> done;
+    std::set<HWND> done(m_ignored.begin(), m_ignored.end());
     for (const Step& step : m_steps) {
         HWND dialog = nullptr;
         for (int waited = 0; dialog == nullptr && waited < m_timeoutMs && !m_stop; waited += 50) {

@@ -30,8 +30,13 @@ public:
     // Each step waits for a new visible dialog of this process, at most
     // `timeoutMs`, records its caption and text, then presses its button.
     explicit DialogAnswerer(std::vector<Step> steps, int timeoutMs = 10000);
+    // The same, leaving the dialogs `ignored` alone.
+    DialogAnswerer(std::vector<Step> steps, int timeoutMs, std::vector<HWND> ignored);
     // One step for each button, without looking.
     DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs = 10000);
+    // The same, leaving the dialogs `ignored` alone (a dialog under test
+    // that shows the message boxes to answer).
+    DialogAnswerer(std::initializer_list<int> buttons, int timeoutMs, std::vector<HWND> ignored);
     ~DialogAnswerer();
 
     // Waits for the thread to end (every step done, or time-out).
@@ -51,6 +56,7 @@ private:
 
     std::vector<Step> m_steps;
     int m_timeoutMs;
+    std::vector<HWND> m_ignored;
     std::atomic<bool> m_stop;
     std::atomic<int> m_answered;
     mutable std::mutex m_lock;

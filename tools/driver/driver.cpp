@@ -12,6 +12,12 @@ const DWORD POLL_MS = 50;
 // A dialog is read only after this long: its controls get their texts while
 // it initialises.
 const DWORD DEFAULT_LINGER_MS = 150;
+// A hidden dialog of the main thread waits this long for the tray click.
+const DWORD DEFAULT_TRAY_CLICK_MS = 1000;
+// The program's tray callback message (WM_TRAY_CALLBACK of its window
+// framework) and the identifier of its icon.
+const UINT TRAY_CALLBACK = 0x1400;
+const WPARAM TRAY_ICON_ID = 666;
 
 // The name of an environment entry "NAME=value". Entries such as "=C:=C:\"
 // (the current folder of each drive) start with the "=" that is part of the name.
@@ -47,8 +53,8 @@ std::string fileNamePart(const std::string& text)
 } // namespace
 
 Driver::Driver()
-    : m_lingerMs(DEFAULT_LINGER_MS), m_process(nullptr), m_processId(0), m_threadId(0),
-      m_exitCode(DRIVER_NOT_STARTED), m_timedOut(false)
+    : m_lingerMs(DEFAULT_LINGER_MS), m_trayClickMs(DEFAULT_TRAY_CLICK_MS), m_process(nullptr), m_processId(0),
+      m_threadId(0), m_exitCode(DRIVER_NOT_STARTED), m_timedOut(false)
 {
 }
 
@@ -115,6 +121,8 @@ bool Driver::start(const std::string& exe, const std::string& arguments)
     m_windows.clear();
     m_passive.clear();
     m_appeared.clear();
+    m_hidden.clear();
+    m_trayClicked.clear();
     m_timedOut = false;
     m_exitCode = DRIVER_NOT_STARTED;
     m_error.clear();
@@ -159,6 +167,7 @@ bool Driver::poll()
     _forgetClosed();
     for (HWND dialog : RW_topWindows(m_processId, "#32770"))
         _look(dialog);
+    _lookHidden();
     for (DriverWindow& seen : m_windows)
         if (seen.button == DRIVER_HOLD && IsWindow(seen.window))
             _decide(seen);
@@ -194,6 +203,33 @@ void Driver::_look(HWND dialog)
     list.push_back(seen);
     _record(list.back());
     _decide(list.back());
+}
+
+void Driver::clickTray(HWND dialog)
+{
+    PostMessageA(dialog, TRAY_CALLBACK, TRAY_ICON_ID, WM_LBUTTONUP);
+}
+
+// A dialog of the main thread that stays hidden waits behind a tray icon.
+void Driver::_lookHidden()
+{
+    if (m_trayClickMs == 0)
+        return;
+    DWORD now = GetTickCount();
+    for (HWND dialog : RW_allTopWindows(m_processId, "#32770")) {
+        if (IsWindowVisible(dialog) || GetWindowThreadProcessId(dialog, nullptr) != m_threadId ||
+            std::find(m_trayClicked.begin(), m_trayClicked.end(), dialog) != m_trayClicked.end())
+            continue;
+        auto hidden = std::find_if(m_hidden.begin(), m_hidden.end(),
+                                   [&](const std::pair<HWND, DWORD>& h) { return h.first == dialog; });
+        if (hidden == m_hidden.end()) {
+            m_hidden.push_back(std::make_pair(dialog, now));
+        } else if (now - hidden->second >= m_trayClickMs) {
+            m_hidden.erase(hidden);
+            m_trayClicked.push_back(dialog);
+            clickTray(dialog);
+        }
+    }
 }
 
 void Driver::_record(DriverWindow& seen)
@@ -243,6 +279,15 @@ void Driver::_forgetClosed()
     m_appeared.erase(std::remove_if(m_appeared.begin(), m_appeared.end(),
                                     [](const std::pair<HWND, DWORD>& a) { return !IsWindow(a.first); }),
                      m_appeared.end());
+    // A hidden dialog that showed or went starts afresh when it is hidden again.
+    m_hidden.erase(std::remove_if(m_hidden.begin(), m_hidden.end(),
+                                  [](const std::pair<HWND, DWORD>& h) {
+                                      return !IsWindow(h.first) || IsWindowVisible(h.first);
+                                  }),
+                   m_hidden.end());
+    for (HWND& clicked : m_trayClicked)
+        if (clicked != nullptr && !IsWindow(clicked))
+            clicked = nullptr;
 }
 
 bool Driver::waitForWindows(size_t count, DWORD timeoutMs)

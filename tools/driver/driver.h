@@ -21,6 +21,13 @@
 // not stop the program. Those are recorded as passive windows and left alone
 // unless a rule names them.
 //
+// The program's tray mode: after a logon run without the gauge its review
+// dialog waits hidden behind a tray icon until the user clicks the icon. A
+// hidden dialog of the main thread that is still hidden a while after it was
+// first seen (setTrayClick) gets, once, what a click on the icon sends it:
+// the tray callback message with a left-button-up. Then it shows and is
+// answered like any other dialog.
+//
 // Tests read and press the controls of a dialog by id with the RW_ functions
 // of remote_window.h, on a window found with findWindow/waitForWindow.
 //
@@ -79,6 +86,14 @@ public:
     void clearAnswers();
     // How long a new dialog stays untouched before it is read and answered.
     void setLinger(DWORD milliseconds) { m_lingerMs = milliseconds; }
+    // How long a hidden dialog of the main thread waits for the tray click;
+    // 0: never (a test that looks at the tray mode first). Default 1000 ms.
+    void setTrayClick(DWORD milliseconds) { m_trayClickMs = milliseconds; }
+    // Sends `dialog` the program's tray callback of a left-button-up, as the
+    // shell does when the user clicks its tray icon.
+    static void clickTray(HWND dialog);
+    // The hidden dialogs that got the tray click, in order.
+    const std::vector<HWND>& trayClicks() const { return m_trayClicked; }
     // Saves a PNG of every window when it is recorded, as
     // <folder>\<prefix>-<n>-<caption>.png; an empty folder saves none.
     void setScreenshots(const std::string& folder, const std::string& prefix);
@@ -129,6 +144,7 @@ private:
 
     std::string _environmentBlock() const;
     void _look(HWND dialog);
+    void _lookHidden();
     bool _decide(DriverWindow& seen);
     void _record(DriverWindow& seen);
     void _forgetClosed();
@@ -137,6 +153,9 @@ private:
     std::vector<std::pair<std::string, std::string>> m_variables;
     std::vector<DriverAnswer> m_answers;
     DWORD m_lingerMs;
+    DWORD m_trayClickMs;
+    std::vector<std::pair<HWND, DWORD>> m_hidden; // hidden dialogs and the tick they were first seen
+    std::vector<HWND> m_trayClicked;
     HANDLE m_process;
     DWORD m_processId;
     DWORD m_threadId;

@@ -62,6 +62,7 @@ struct TopSearch {
     DWORD processId;
     const char* className;
     std::vector<HWND> found;
+    bool hiddenToo;
 };
 
 BOOL CALLBACK matchTop(HWND window, LPARAM param)
@@ -69,7 +70,7 @@ BOOL CALLBACK matchTop(HWND window, LPARAM param)
     TopSearch* search = (TopSearch*)param;
     DWORD processId = 0;
     GetWindowThreadProcessId(window, &processId);
-    if (processId == search->processId && IsWindowVisible(window) &&
+    if (processId == search->processId && (search->hiddenToo || IsWindowVisible(window)) &&
         (search->className == nullptr || isClass(window, search->className)))
         search->found.push_back(window);
     return TRUE;
@@ -190,7 +191,14 @@ HWND RW_findChild(HWND parent, const char* className)
 
 std::vector<HWND> RW_topWindows(DWORD processId, const char* className)
 {
-    TopSearch search = {processId, className, {}};
+    TopSearch search = {processId, className, {}, false};
+    EnumWindows(&matchTop, (LPARAM)&search);
+    return search.found;
+}
+
+std::vector<HWND> RW_allTopWindows(DWORD processId, const char* className)
+{
+    TopSearch search = {processId, className, {}, true};
     EnumWindows(&matchTop, (LPARAM)&search);
     return search.found;
 }
@@ -240,6 +248,87 @@ bool RW_listViewRows(HWND listView, std::vector<std::vector<std::string>>& rows)
     }
     CloseHandle(process);
     return ok;
+}
+
+std::vector<int> RW_listViewSelection(HWND listView)
+{
+    std::vector<int> items;
+    DWORD_PTR item = (DWORD_PTR)-1;
+    while (sendQuiet(listView, LVM_GETNEXTITEM, (WPARAM)(int)item, MAKELPARAM(LVNI_SELECTED, 0), &item) &&
+           (int)item >= 0 && items.size() < 100000)
+        items.push_back((int)item);
+    return items;
+}
+
+bool RW_listViewSelect(HWND listView, const std::vector<int>& items)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId(listView, &processId);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, processId);
+    if (process == nullptr)
+        return false;
+    void* block = VirtualAllocEx(process, nullptr, sizeof(LVITEMA), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    bool ok = block != nullptr;
+    // Every item unselected first (item -1: all), then the chosen ones.
+    auto setState = [&](int item, UINT state, UINT mask) {
+        LVITEMA change;
+        memset(&change, 0, sizeof change);
+        change.state = state;
+        change.stateMask = mask;
+        SIZE_T moved = 0;
+        return WriteProcessMemory(process, block, &change, sizeof change, &moved) && moved == sizeof change &&
+               sendQuiet(listView, LVM_SETITEMSTATE, (WPARAM)item, (LPARAM)block, nullptr);
+    };
+    if (ok)
+        ok = setState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    for (size_t i = 0; ok && i < items.size(); ++i) {
+        UINT state = LVIS_SELECTED | (i == 0 ? LVIS_FOCUSED : 0);
+        ok = setState(items[i], state, state);
+    }
+    if (block)
+        VirtualFreeEx(process, block, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return ok;
+}
+
+std::vector<int> RW_listViewColumnWidths(HWND listView)
+{
+    std::vector<int> widths;
+    DWORD_PTR header = 0, columns = 0;
+    if (!sendQuiet(listView, LVM_GETHEADER, 0, 0, &header) || header == 0 ||
+        !sendQuiet((HWND)header, HDM_GETITEMCOUNT, 0, 0, &columns))
+        return widths;
+    for (int column = 0; column < (int)columns; ++column) {
+        DWORD_PTR width = 0;
+        sendQuiet(listView, LVM_GETCOLUMNWIDTH, (WPARAM)column, 0, &width);
+        widths.push_back((int)width);
+    }
+    return widths;
+}
+
+bool RW_setListViewColumnWidth(HWND listView, int column, int width)
+{
+    DWORD_PTR done = 0;
+    return sendQuiet(listView, LVM_SETCOLUMNWIDTH, (WPARAM)column, MAKELPARAM(width, 0), &done) && done;
+}
+
+bool RW_clickListViewHeader(HWND listView, int column)
+{
+    DWORD_PTR header = 0;
+    if (!sendQuiet(listView, LVM_GETHEADER, 0, 0, &header) || header == 0)
+        return false;
+    std::vector<int> widths = RW_listViewColumnWidths(listView);
+    if (column < 0 || column >= (int)widths.size())
+        return false;
+    int x = widths[column] / 2;
+    for (int i = 0; i < column; ++i)
+        x += widths[i];
+    RECT area;
+    GetClientRect((HWND)header, &area);
+    LPARAM point = MAKELPARAM(x, (area.bottom - area.top) / 2);
+    PostMessageA((HWND)header, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    PostMessageA((HWND)header, WM_LBUTTONUP, 0, point);
+    return true;
 }
 
 // ---- Controls by id

@@ -75,3 +75,18 @@ std::vector<HWND> RW_topWindows(DWORD processId, const char* className);
 bool RW_listViewRows(HWND listView, std::vector<std::vector<std::string>>& rows);
 // The number of items of a list view; -1 when it does not answer.
 int RW_listViewCount(HWND listView);
+// The indices of the selected items, in list order.
+std::vector<int> RW_listViewSelection(HWND listView);
+// Selects exactly the items `items` (the first of them gets the focus), as
+// a user's clicks with the Ctrl key would; the owner is told as usual.
+// False when the list view or its process cannot be reached.
+bool RW_listViewSelect(HWND listView, const std::vector<int>& items);
+// The width of each column of the list view, left to right.
+std::vector<int> RW_listViewColumnWidths(HWND listView);
+bool RW_setListViewColumnWidth(HWND listView, int column, int width);
+// Clicks the header of `column`, in its middle, with the left button.
+bool RW_clickListViewHeader(HWND listView, int column);
+
+// Every top-level window of process `processId` of the class `className`,
+// hidden ones too.
+std::vector<HWND> RW_allTopWindows(DWORD processId, const char* className);

@@ -122,3 +122,40 @@ void tListView::sort(int column, bool ascending)
     SortOrder order = {column, ascending ? 1 : -1};
     SendMessageA(m_list, LVM_SORTITEMS, (WPARAM)&order, (LPARAM)&_compareRows);
 }
+
+bool tListView::deleteItem(int index)
+{
+    return SendMessageA(m_list, LVM_DELETEITEM, (WPARAM)index, 0) != FALSE;
+}
+
+int tListView::findData(LPARAM data)
+{
+    LVFINDINFOA find;
+    memset(&find, 0, sizeof find);
+    find.flags = LVFI_PARAM;
+    find.lParam = data;
+    return (int)SendMessageA(m_list, LVM_FINDITEMA, (WPARAM)-1, (LPARAM)&find);
+}
+
+int tListView::selectedCount()
+{
+    return (int)SendMessageA(m_list, LVM_GETSELECTEDCOUNT, 0, 0);
+}
+
+void tListView::selectOnly(int index)
+{
+    LVITEMA state;
+    memset(&state, 0, sizeof state);
+    state.stateMask = LVIS_SELECTED;
+    state.state = 0;
+    SendMessageA(m_list, LVM_SETITEMSTATE, (WPARAM)-1, (LPARAM)&state);
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(m_list, LVM_SETITEMSTATE, (WPARAM)index, (LPARAM)&state);
+    SendMessageA(m_list, LVM_ENSUREVISIBLE, (WPARAM)index, FALSE);
+}
+
+int tListView::columnWidth(int column)
+{
+    return (int)SendMessageA(m_list, LVM_GETCOLUMNWIDTH, (WPARAM)column, 0);
+}

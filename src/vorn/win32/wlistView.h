@@ -55,6 +55,17 @@ public:
     // Sorts the items (whose data are tListRow objects) by `column`.
     void sort(int column, bool ascending);
 
+    // Removes one item (its data is the caller's to free); false when there is none.
+    bool deleteItem(int index);
+    // The index of the item whose data is `data`; -1 when none.
+    int findData(LPARAM data);
+    // The number of selected items.
+    int selectedCount();
+    // Selects `index` alone, gives it the focus and scrolls it into view.
+    void selectOnly(int index);
+    // The width in pixels of `column` (0 when there is none).
+    int columnWidth(int column);
+
 private:
     tListView(const tListView&);
     tListView& operator=(const tListView&);

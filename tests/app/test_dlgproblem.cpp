@@ -1,0 +1,614 @@
+// The review dialog in this process, over problems of a test scanner: its
+// rows and columns, sorting, the pane and the action buttons, the item
+// actions with their questions, the status column, closing (message 56, the
+// stored widths and placement), the tray mode and the context menu.
+#include "messages.h"
+#include "problem.h"
+#include "resource.h"
+#include "scanner.h"
+#include "ui/dlgProblem.h"
+
+#include "t_central.h"
+#include "t_util.h"
+#include "win32/twindow.h"
+#include "win32/wsysTrayIcon.h"
+
+#include "app_data.h"
+#include "dialog_answerer.h"
+#include "program_data.h"
+#include "remote_window.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string g_appData = useOwnAppData("orvane_dlgproblem");
+const bool g_vornIni = (writeVornIni(g_appData, unattendedVornIni(g_appData)), true);
+
+class LibraryEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        installDefaultMessages();
+        VORN_Init("tester", "Orvane", "orvane.exe", "1.501*");
+    }
+    void TearDown() override { VORN_Term(); }
+};
+
+testing::Environment* const g_library = testing::AddGlobalTestEnvironment(new LibraryEnvironment);
+
+const unsigned RENAMEABLE = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE;
+
+std::string mainLog()
+{
+    return readFile(g_appData + "\\Orvane.log");
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Carries out what it is asked to (or refuses) and remembers it.
+class TestScanner : public Scanner {
+public:
+    TestScanner() : Scanner(nullptr), m_succeed(true) {}
+    void run() override {}
+    bool applyAction(Problem* problem) override
+    {
+        m_applied.push_back(std::string(problem->m_item.c_str()) + ":" + std::to_string(problem->m_action));
+        return m_succeed;
+    }
+    bool m_succeed;
+    std::vector<std::string> m_applied;
+};
+
+// Lets the dialog's messages (timers, posted clicks) run for a while.
+void pump(DWORD milliseconds)
+{
+    DWORD start = GetTickCount();
+    do {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        Sleep(10);
+    } while (GetTickCount() - start < milliseconds);
+}
+
+class ReviewDialog : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        PD_regDeleteValue("columnSize");
+        PD_regDeleteValue("windowPosition");
+        DeleteFileA((g_appData + "\\Orvane.log").c_str());
+    }
+    void TearDown() override
+    {
+        m_dialog.reset();
+        for (Problem* problem : m_problems)
+            delete problem;
+        PD_regDeleteValue("columnSize");
+        PD_regDeleteValue("windowPosition");
+    }
+
+    Problem* add(const char* item, const char* description, unsigned flags, int area = MSG_AREA_STARTUP_KEYS,
+                 int topic = 10)
+    {
+        Problem* problem = new Problem(&m_scanner, 4096, topic, item, description, flags);
+        problem->m_area = area;
+        m_problems.push_back(problem);
+        return problem;
+    }
+    void open(bool startupReview = false, bool tray = false)
+    {
+        m_dialog.reset(new DlgProblem(m_problems));
+        m_dialog->m_startupReview = startupReview;
+        m_dialog->m_extensions = m_extensions;
+        ASSERT_TRUE(m_dialog->open(tray));
+        m_window = m_dialog->handle();
+    }
+    HWND list() { return m_dialog->list().handle(); }
+    std::vector<std::vector<std::string>> rows()
+    {
+        std::vector<std::vector<std::string>> all;
+        RW_listViewRows(list(), all);
+        return all;
+    }
+    std::vector<std::string> column(int physical)
+    {
+        std::vector<std::string> texts;
+        for (const auto& row : rows())
+            texts.push_back(row[physical]);
+        return texts;
+    }
+    std::vector<std::string> titles()
+    {
+        std::vector<std::string> all;
+        HWND header = (HWND)SendMessageA(list(), LVM_GETHEADER, 0, 0);
+        int count = (int)SendMessageA(header, HDM_GETITEMCOUNT, 0, 0);
+        for (int i = 0; i < count; ++i) {
+            char text[100] = "";
+            HDITEMA item = {};
+            item.mask = HDI_TEXT;
+            item.pszText = text;
+            item.cchTextMax = sizeof text;
+            SendMessageA(header, HDM_GETITEMA, i, (LPARAM)&item);
+            all.push_back(text);
+        }
+        return all;
+    }
+    void select(const std::vector<int>& items)
+    {
+        RW_listViewSelect(list(), items);
+        m_dialog->updatePaneNow();
+    }
+    std::string pane() { return RW_controlText(m_window, IDC_PROBLEM_PANE); }
+    std::string label(int id) { return RW_controlText(m_window, id); }
+    // Presses a button; the dialog's question, if any, gets `answer`.
+    std::vector<std::string> press(int id, std::initializer_list<int> answers = {})
+    {
+        DialogAnswerer answerer(answers, 5000, {m_window});
+        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        answerer.finish();
+        return answerer.texts();
+    }
+    void columnClick(int physical)
+    {
+        NMLISTVIEW click = {};
+        click.hdr.hwndFrom = list();
+        click.hdr.idFrom = IDC_PROBLEM_LIST;
+        click.hdr.code = LVN_COLUMNCLICK;
+        click.iItem = -1;
+        click.iSubItem = physical;
+        SendMessageA(m_window, WM_NOTIFY, IDC_PROBLEM_LIST, (LPARAM)&click);
+    }
+
+    TestScanner m_scanner;
+    std::vector<Problem*> m_problems;
+    const char* const* m_extensions = EXTENSIONS;
+    std::unique_ptr<DlgProblem> m_dialog;
+    HWND m_window = nullptr;
+
+    static const char* const EXTENSIONS[];
+};
+
+const char* const ReviewDialog::EXTENSIONS[] = {".exe", ".dll", nullptr};
+
+} // namespace
+
+TEST_F(ReviewDialog, ListsEveryProblemWithItsColumns)
+{
+    add("Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
+        "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", RENAMEABLE);
+    add("General warning", "Orvane version 1.501 is running for the first time.", NOTICE_FLAGS, 0, 61);
+    add("File c:\\startup\\b.lnk", "File was created", PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE,
+        MSG_AREA_STARTUP_FOLDERS, 20);
+    open();
+
+    EXPECT_EQ(RW_text(m_window), "Warning from Orvane");
+    EXPECT_EQ(titles(), std::vector<std::string>({"Item", "Description", "Application/maker", "Area"}));
+    EXPECT_FALSE(m_dialog->isStatusColumnShown());
+    // Sorted by the description, ascending.
+    EXPECT_EQ(
+        rows(),
+        std::vector<std::vector<std::string>>(
+            {{"File c:\\startup\\b.lnk", "File was created", "", "Startup folders in Start menu"},
+             {"Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
+              "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme", "Startup keys in registry"},
+             {"General warning", "Orvane version 1.501 is running for the first time.", "",
+              "General warnings"}}));
+    // Every problem in the main log.
+    std::string log = mainLog();
+    EXPECT_EQ(countOf(log, "*** warning: "), 3u) << log;
+    EXPECT_NE(log.find("*** warning: General warning: Orvane version 1.501 is running"), std::string::npos);
+
+    // The first row selected, its pane and its buttons.
+    EXPECT_EQ(RW_listViewSelection(list()), std::vector<int>({0}));
+    EXPECT_EQ(pane(), "File c:\\startup\\b.lnk :\r\nFile was created\r\n"
+                      "\r\nAvailable actions for this item: 'Confirm', 'Remove', 'Volatile'");
+    EXPECT_TRUE(RW_isVisible(m_window, IDC_PROBLEM_CONFIRM));
+    EXPECT_FALSE(RW_isVisible(m_window, IDC_PROBLEM_TOGGLE));
+    EXPECT_TRUE(RW_isVisible(m_window, IDC_PROBLEM_REMOVE));
+    EXPECT_TRUE(RW_isVisible(m_window, IDC_PROBLEM_VOLATILE));
+    const struct {
+        int id;
+        const char* label;
+    } labels[] = {
+        {IDC_PROBLEM_WEB_SEARCH, "&Web search"},
+        {IDC_PROBLEM_HELP, "&Help"},
+        {IDC_PROBLEM_EXPLORER, "E&xplorer"},
+        {IDC_PROBLEM_REGISTRY, "R&egistry"},
+        {IDC_PROBLEM_SERVICES, "&Services"},
+        {IDC_PROBLEM_SELECT_ALL, "Select &all"},
+        {IDC_PROBLEM_REMOVE, "&Remove"},
+        {IDC_PROBLEM_VOLATILE, "&Volatile"},
+        {IDC_PROBLEM_CONFIRM, "&Confirm"},
+        {IDC_PROBLEM_HINT, "Hover mouse over buttons for description. See Help menu (F1) for details."}};
+    for (const auto& l : labels)
+        EXPECT_EQ(label(l.id), l.label) << l.id;
+    EXPECT_TRUE(RW_isVisible(m_window, IDC_PROBLEM_SERVICES)) << "the NT family";
+
+    // The registry row: every action, Remove placed 6 pixels after the toggle.
+    select({1});
+    EXPECT_TRUE(m_dialog->pane().registryFound);
+    EXPECT_NE(pane().find("'Confirm', 'Disable', 'Remove', 'Volatile'"), std::string::npos) << pane();
+    RECT selectAll, confirm, toggle, remove;
+    GetWindowRect(GetDlgItem(m_window, IDC_PROBLEM_SELECT_ALL), &selectAll);
+    GetWindowRect(GetDlgItem(m_window, IDC_PROBLEM_CONFIRM), &confirm);
+    GetWindowRect(GetDlgItem(m_window, IDC_PROBLEM_TOGGLE), &toggle);
+    GetWindowRect(GetDlgItem(m_window, IDC_PROBLEM_REMOVE), &remove);
+    EXPECT_EQ(confirm.left - selectAll.right, 25);
+    EXPECT_EQ(toggle.left - confirm.right, 25);
+    EXPECT_EQ(remove.left - toggle.right, 6);
+    EXPECT_EQ(confirm.top, selectAll.top);
+    // The pre-selected search term: the file name in the pane.
+    DWORD start = 0, end = 0;
+    SendDlgItemMessageA(m_window, IDC_PROBLEM_PANE, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    EXPECT_EQ(pane().substr(start, end - start), "tool.exe");
+    EXPECT_EQ(m_dialog->pane().helpTopic, 10);
+}
+
+// The pane follows the selection once it has settled: each tick of the pane
+// timer that sees a change only marks the pane for the next quiet tick.
+TEST_F(ReviewDialog, ThePaneFollowsTheSelectionOnceItSettles)
+{
+    add("a", "first", RENAMEABLE);
+    add("b", "second", RENAMEABLE);
+    open();
+    RW_listViewSelect(list(), {1});
+    EXPECT_EQ(pane().substr(0, 3), "a :") << "not at once";
+    pump(400);
+    EXPECT_EQ(pane().substr(0, 3), "b :");
+    RW_listViewSelect(list(), {});
+    pump(400);
+    EXPECT_EQ(pane(), "No item selected.\r\n");
+}
+
+TEST_F(ReviewDialog, ClickingAColumnHeaderSortsByItAndAgainReverses)
+{
+    add("beta", "2", RENAMEABLE);
+    add("Alpha", "3", RENAMEABLE);
+    add("gamma", "1", RENAMEABLE);
+    open();
+    EXPECT_EQ(column(0), std::vector<std::string>({"gamma", "beta", "Alpha"})) << "by description";
+    columnClick(0);
+    EXPECT_EQ(column(0), std::vector<std::string>({"Alpha", "beta", "gamma"})) << "ascending, case ignored";
+    columnClick(0);
+    EXPECT_EQ(column(0), std::vector<std::string>({"gamma", "beta", "Alpha"})) << "descending";
+    EXPECT_FALSE(m_dialog->sortAscending());
+    columnClick(0);
+    EXPECT_EQ(column(0), std::vector<std::string>({"Alpha", "beta", "gamma"}));
+    columnClick(1);
+    EXPECT_EQ(column(1), std::vector<std::string>({"1", "2", "3"})) << "another column starts ascending";
+}
+
+TEST_F(ReviewDialog, TwoRowsSelectedAreCountedAndConfirmAsksWithTheCount)
+{
+    add("a", "1", RENAMEABLE);
+    add("b", "2", RENAMEABLE);
+    add("c", "3", RENAMEABLE);
+    open();
+    select({0, 2});
+    EXPECT_EQ(pane(), "2 items selected.\r\n");
+
+    std::vector<std::string> asked = press(IDC_PROBLEM_CONFIRM, {IDNO});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "'Confirm': do you confirm this action?\n(items selected: 2)");
+    EXPECT_TRUE(m_scanner.m_applied.empty()) << "No changes nothing";
+    EXPECT_EQ(m_dialog->rowCount(), 3);
+
+    asked = press(IDC_PROBLEM_CONFIRM, {IDYES});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1", "c:1"}));
+    EXPECT_EQ(column(0), std::vector<std::string>({"b"}));
+    std::string log = mainLog();
+    EXPECT_NE(log.find("User action: \"Confirm\" a"), std::string::npos) << log;
+    EXPECT_NE(log.find("User action: \"Confirm\" c"), std::string::npos) << log;
+}
+
+// Confirm on one row does not ask; the last row handled closes the dialog
+// by itself, without message 56.
+TEST_F(ReviewDialog, ConfirmingTheLastRowClosesTheDialog)
+{
+    add("a", "1", RENAMEABLE);
+    add("General warning", "first run", NOTICE_FLAGS, 0, 61);
+    open();
+    select({0});
+    EXPECT_TRUE(press(IDC_PROBLEM_CONFIRM).empty()) << "no question for one row";
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1"}));
+    EXPECT_EQ(RW_listViewSelection(list()), std::vector<int>({0})) << "the row at the same place";
+    EXPECT_TRUE(press(IDC_PROBLEM_CONFIRM).empty());
+    EXPECT_EQ(m_scanner.m_applied.size(), 1u) << "a notice leaves the list only";
+    EXPECT_TRUE(m_dialog->isAllHandled());
+    EXPECT_EQ(m_dialog->handle(), nullptr) << "closed by itself";
+    EXPECT_FALSE(IsWindow(m_window));
+    std::string log = mainLog();
+    EXPECT_EQ(log.find("User exited by closing the warning window"), std::string::npos) << log;
+    EXPECT_EQ(log.find("User action: \"Confirm\" General warning"), std::string::npos) << log;
+}
+
+// While the question of an action is up, its message loop lets posted
+// commands through: another action, or the dialog's close, must wait for
+// none of the rows it is changing to be gone under it.
+TEST_F(ReviewDialog, CommandsPostedWhileAnActionAsksAreDropped)
+{
+    add("a", "1", RENAMEABLE);
+    add("b", "2", RENAMEABLE);
+    open();
+    select({0, 1});
+    HWND window = m_window;
+    std::vector<DialogAnswerer::Step> steps = {
+        DialogAnswerer::Step(IDYES,
+                             [window](HWND) {
+                                 PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_PROBLEM_REMOVE, BN_CLICKED),
+                                              0);
+                                 PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+                                 Sleep(300);
+                             }),
+        // A second question would be the posted Remove's.
+        DialogAnswerer::Step(IDYES)};
+    DialogAnswerer answerer(steps, 2000, {m_window});
+    SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_PROBLEM_CONFIRM, BN_CLICKED), 0);
+    answerer.finish();
+    EXPECT_EQ(answerer.answered(), 1) << "only the Confirm asked";
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1", "b:1"}));
+    EXPECT_TRUE(m_dialog->isAllHandled());
+    EXPECT_EQ(m_dialog->handle(), nullptr) << "closed by itself once the rows were handled";
+    EXPECT_EQ(mainLog().find("User exited by closing the warning window"), std::string::npos) << mainLog();
+}
+
+TEST_F(ReviewDialog, DisableShowsTheStatusColumnAndEnableUndoesIt)
+{
+    add("a", "1", RENAMEABLE);
+    add("b", "2", RENAMEABLE);
+    open();
+    EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "&Disable");
+    std::vector<std::string> asked = press(IDC_PROBLEM_TOGGLE, {IDYES});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "'Disable': do you confirm this action?\n(items selected: 1)");
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:2"}));
+    EXPECT_TRUE(m_dialog->isStatusColumnShown());
+    EXPECT_EQ(titles(),
+              std::vector<std::string>({"Item", "Status", "Description", "Application/maker", "Area"}));
+    EXPECT_EQ(rows()[0], std::vector<std::string>({"a", "disabled", "1", "", "Startup keys in registry"}));
+    EXPECT_EQ(rows()[1][1], "");
+    EXPECT_TRUE(m_problems[0]->m_flags & PROBLEM_DISABLED);
+    EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "E&nable");
+    EXPECT_EQ(m_dialog->rowCount(), 2) << "the row stays";
+
+    asked = press(IDC_PROBLEM_TOGGLE, {IDYES});
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "'Enable': do you confirm this action?\n(items selected: 1)");
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:2", "a:3"}));
+    EXPECT_FALSE(m_problems[0]->m_flags & PROBLEM_DISABLED);
+    EXPECT_EQ(rows()[0][1], "");
+    EXPECT_TRUE(m_dialog->isStatusColumnShown()) << "the column stays";
+    EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "&Disable");
+}
+
+// One disabled and one enabled renameable row: the button reads Disable, and
+// only the enabled one changes.
+TEST_F(ReviewDialog, AMixedSelectionDisablesTheEnabledRowOnly)
+{
+    add("a", "1", RENAMEABLE | PROBLEM_DISABLED);
+    add("b", "2", RENAMEABLE);
+    open(true);
+    EXPECT_TRUE(m_dialog->isStatusColumnShown()) << "a startup review shows it from the start";
+    EXPECT_EQ(RW_text(m_window), "Orvane - Startup review");
+    select({0, 1});
+    EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "&Disable");
+    press(IDC_PROBLEM_TOGGLE, {IDYES});
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"b:2"}));
+    EXPECT_EQ(column(1), std::vector<std::string>({"disabled", "disabled"}));
+    EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "E&nable");
+    EXPECT_EQ(mainLog().find("*** warning"), std::string::npos) << "a startup review logs no warnings";
+    // Confirm in a startup review only takes the rows off.
+    press(IDC_PROBLEM_CONFIRM, {IDYES});
+    EXPECT_EQ(m_scanner.m_applied.size(), 1u);
+    EXPECT_EQ(m_dialog->handle(), nullptr);
+}
+
+TEST_F(ReviewDialog, AFailedActionKeepsTheRow)
+{
+    add("a", "1", RENAMEABLE);
+    m_scanner.m_succeed = false;
+    open();
+    press(IDC_PROBLEM_REMOVE, {IDYES});
+    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:4"}));
+    EXPECT_EQ(m_dialog->rowCount(), 1);
+    EXPECT_NE(m_dialog->handle(), nullptr);
+    press(IDC_PROBLEM_TOGGLE, {IDYES});
+    EXPECT_FALSE(m_dialog->isStatusColumnShown());
+    EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "&Disable");
+}
+
+// The close box: message 56, the column widths and the placement stored; the
+// next dialog uses them, a stored width below 50 shown 50 wide.
+TEST_F(ReviewDialog, ClosingStoresWidthsAndPlacement)
+{
+    add("a", "1", RENAMEABLE);
+    ASSERT_TRUE(PD_regSetString("columnSize", "300,60,30,100,120"));
+    open();
+    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({300, 50, 100, 120}));
+    ASSERT_TRUE(RW_setListViewColumnWidth(list(), 0, 333));
+    SetWindowPos(m_window, nullptr, 40, 50, 760, 600, SWP_NOZORDER);
+    SendMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    pump(100);
+    EXPECT_EQ(m_dialog->handle(), nullptr);
+    EXPECT_NE(mainLog().find("User exited by closing the warning window"), std::string::npos) << mainLog();
+    std::string stored;
+    EXPECT_TRUE(PD_regString("columnSize", stored));
+    EXPECT_EQ(stored, "333,60,50,100,120");
+    EXPECT_TRUE(PD_regString("windowPosition", stored));
+    EXPECT_EQ(stored, "40,50,760,600");
+
+    open();
+    RECT frame;
+    GetWindowRect(m_window, &frame);
+    EXPECT_EQ(frame.left, 40);
+    EXPECT_EQ(frame.top, 50);
+    EXPECT_EQ(frame.right - frame.left, 760);
+    EXPECT_EQ(frame.bottom - frame.top, 600);
+    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({333, 50, 100, 120}));
+    // The list takes the size the others leave.
+    RECT client, listRect;
+    GetClientRect(m_window, &client);
+    GetWindowRect(list(), &listRect);
+    EXPECT_EQ(listRect.right - listRect.left, client.right - 12);
+    EXPECT_EQ(listRect.bottom - listRect.top, client.bottom - 254);
+    // Esc closes it as the close box does.
+    SendMessageA(m_window, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_EQ(m_dialog->handle(), nullptr);
+    EXPECT_EQ(countOf(mainLog(), "User exited by closing the warning window"), 2u);
+}
+
+namespace {
+
+std::vector<std::string> g_shell;
+
+BOOL WINAPI recordShell(DWORD message, PNOTIFYICONDATAA data)
+{
+    std::string call = message == NIM_ADD ? "add" : message == NIM_MODIFY ? "modify" : "delete";
+    if (data->uFlags & NIF_INFO)
+        call += std::string(" balloon ") + data->szInfoTitle + ": " + data->szInfo + " " +
+                std::to_string(data->uTimeout);
+    if (message != NIM_DELETE)
+        call += " tip " + std::string(data->szTip);
+    g_shell.push_back(call);
+    return TRUE;
+}
+
+// Records the shell calls for the life of the object.
+class ShellRecorder {
+public:
+    ShellRecorder() : m_previous(tSysTrayIcon::setNotifyFunction(&recordShell)) {}
+    ~ShellRecorder() { tSysTrayIcon::setNotifyFunction(m_previous); }
+
+private:
+    tSysTrayIcon::NotifyFunction m_previous;
+};
+
+} // namespace
+
+// Tray mode: the dialog waits hidden behind a blinking icon with a balloon
+// until the icon is clicked.
+TEST_F(ReviewDialog, TrayModeOpensOnAClickOnTheIcon)
+{
+    add("a", "1", RENAMEABLE);
+    g_shell.clear();
+    ShellRecorder recorder;
+    m_dialog.reset(new DlgProblem(m_problems));
+    ASSERT_TRUE(m_dialog->open(true));
+    m_window = m_dialog->handle();
+    EXPECT_FALSE(IsWindowVisible(m_window));
+    EXPECT_TRUE(m_dialog->isInTray());
+    ASSERT_FALSE(g_shell.empty());
+    EXPECT_EQ(g_shell[0],
+              "add balloon Warning from Orvane: Orvane detected suspicious items. Click on systray "
+              "icon to see full details. 30000 tip Warning from Orvane");
+    pump(2200); // the icon blinks: other icons after the seventh step
+    EXPECT_GE(g_shell.size(), 2u);
+    EXPECT_EQ(g_shell.back().substr(0, 6), "modify");
+    // A right click does not open it; a left click does.
+    SendMessageA(m_window, WM_TRAY_CALLBACK, tSysTrayIcon::ICON_ID, WM_RBUTTONUP);
+    EXPECT_FALSE(IsWindowVisible(m_window));
+    SendMessageA(m_window, WM_TRAY_CALLBACK, tSysTrayIcon::ICON_ID, WM_LBUTTONUP);
+    EXPECT_TRUE(IsWindowVisible(m_window));
+    EXPECT_FALSE(m_dialog->isInTray());
+    EXPECT_EQ(g_shell.back(), "delete");
+    size_t calls = g_shell.size();
+    pump(500);
+    EXPECT_EQ(g_shell.size(), calls) << "the blinking stopped";
+}
+
+namespace {
+
+struct MenuItem {
+    std::string text;
+    int id;
+    std::vector<MenuItem> items;
+    bool operator==(const MenuItem& other) const
+    {
+        return text == other.text && id == other.id && items == other.items;
+    }
+};
+
+void PrintTo(const MenuItem& item, std::ostream* out)
+{
+    *out << "{\"" << item.text << "\", " << item.id;
+    for (const MenuItem& sub : item.items) {
+        *out << ", ";
+        PrintTo(sub, out);
+    }
+    *out << "}";
+}
+
+std::vector<MenuItem> menuItems(HMENU menu)
+{
+    std::vector<MenuItem> items;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        char text[300] = "";
+        GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+        HMENU sub = GetSubMenu(menu, i);
+        MenuItem item = {text, sub ? -1 : (int)GetMenuItemID(menu, i), {}};
+        if (sub)
+            item.items = menuItems(sub);
+        items.push_back(item);
+    }
+    return items;
+}
+
+} // namespace
+
+TEST_F(ReviewDialog, TheContextMenuNamesThePathsAndTheActions)
+{
+    TempFolder folder("orvane_review_menu");
+    std::string file = folder.file("a&b.exe");
+    ASSERT_TRUE(writeFile(file, "MZ"));
+    add("Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
+        ("New entry was set to <" + file + "> in " + folder.path()).c_str(), RENAMEABLE);
+    add("File x", "File was created", PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE);
+    open();
+    select({1}); // sorted by description: the registry row is the second
+    tPopupMenu menu;
+    m_dialog->buildContextMenu(menu);
+    std::string shown = file.substr(0, file.find('&')) + "&&" + file.substr(file.find('&') + 1);
+    EXPECT_EQ(menuItems(menu.handle()),
+              std::vector<MenuItem>({{"&Web search", IDC_PROBLEM_WEB_SEARCH, {}},
+                                     {"&Help", IDC_PROBLEM_HELP, {}},
+                                     {"E&xplorer",
+                                      -1,
+                                      {{shown, IDM_PROBLEM_EXPLORE_PATH, {}},
+                                       {folder.path(), IDM_PROBLEM_EXPLORE_PATH + 1, {}}}},
+                                     {"Show content", IDM_PROBLEM_SHOW_CONTENT, {}},
+                                     {"R&egistry", IDC_PROBLEM_REGISTRY, {}},
+                                     {"", 0, {}},
+                                     {"Select &all", IDC_PROBLEM_SELECT_ALL, {}},
+                                     {"", 0, {}},
+                                     {"&Confirm", IDC_PROBLEM_CONFIRM, {}},
+                                     {"&Disable", IDC_PROBLEM_TOGGLE, {}},
+                                     {"&Remove", IDC_PROBLEM_REMOVE, {}},
+                                     {"&Volatile", IDC_PROBLEM_VOLATILE, {}}}));
+
+    select({0});
+    tPopupMenu other;
+    m_dialog->buildContextMenu(other);
+    std::vector<MenuItem> items = menuItems(other.handle());
+    ASSERT_EQ(items.size(), 8u);
+    EXPECT_EQ(items[2].text, "") << "no path, no registry key";
+    EXPECT_EQ(items[7].text, "&Volatile");
+}
