@@ -204,8 +204,9 @@ protected:
         bool ended = m_driver->run(exe, arguments, timeoutMs);
         EXPECT_TRUE(ended) << exe << " " << arguments << ": " << m_driver->error()
                            << (m_driver->timedOut() ? " (time-out)" : "");
-        if (ended)
+        if (ended) {
             EXPECT_EQ(m_driver->exitCode(), expectedExit) << exe << " " << arguments;
+        }
         return ended;
     }
 
@@ -283,8 +284,9 @@ protected:
         ASSERT_TRUE(chosen == LANGUAGE_ENGLISH || chosen == LANGUAGE_FRENCH) << chosen;
         bool french = chosen == LANGUAGE_FRENCH;
         EXPECT_EQ(PD_regString("localizeFile", value), french) << value;
-        if (french)
+        if (french) {
             EXPECT_EQ(value, file("languages\\Orvane_fr.loc"));
+        }
     }
 
     void expectShortcuts()
