@@ -1,5 +1,7 @@
 // Resource counters: one signed count per type, and at level 2 one record per
-// counted pointer with the source position of its creation.
+// counted pointer with the source position of its creation, found through a
+// hash table of the type so that a count or a release takes the same time
+// however many pointers are alive (a snapshot makes hundreds of thousands).
 #include "t_count.h"
 
 #include "t_assert.h"
@@ -11,6 +13,7 @@
 #include <windows.h>
 
 #include <malloc.h>
+#include <stdint.h>
 #include <string.h>
 
 const char TC_XCHAR_ARRAY[] = "xchar_array";
@@ -44,7 +47,11 @@ struct PointerRecord {
 struct TypeRecord {
     const char* typeName;
     int count;
-    PointerRecord* pointers;  // level 2
+    // Level 2: the pointer records, chained in buckets by hash; the number
+    // of buckets is a power of two (0 before the first record).
+    PointerRecord** buckets;
+    unsigned bucketCount;
+    unsigned records;
     TypeRecord* next;
 };
 
@@ -112,13 +119,67 @@ TypeRecord* findType(const char* typeName)
     return nullptr;
 }
 
+unsigned bucketOf(const void* pointer, unsigned bucketCount)
+{
+    // Allocations are aligned: the low bits carry nothing; the multiplication
+    // spreads the rest over the bucket index.
+    uintptr_t bits = (uintptr_t)pointer >> 3;
+    return (unsigned)((bits ^ (bits >> 16)) * 2654435761u) & (bucketCount - 1);
+}
+
 PointerRecord** findPointer(TypeRecord* type, const void* pointer)
 {
-    for (PointerRecord** link = &type->pointers; *link; link = &(*link)->next) {
+    if (type->bucketCount == 0)
+        return nullptr;
+    for (PointerRecord** link = &type->buckets[bucketOf(pointer, type->bucketCount)]; *link;
+         link = &(*link)->next) {
         if ((*link)->pointer == pointer)
             return link;
     }
     return nullptr;
+}
+
+// Doubles the buckets of a type once it holds as many records as buckets, so
+// that chains stay short. False when no memory is left for them (the
+// records stay where they are, and lookups still find them).
+bool growBuckets(TypeRecord* type)
+{
+    unsigned count = type->bucketCount == 0 ? 64 : type->bucketCount * 2;
+    PointerRecord** buckets =
+        (PointerRecord**)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, count * sizeof(PointerRecord*));
+    if (buckets == nullptr)
+        return false;
+    for (unsigned i = 0; i < type->bucketCount; ++i) {
+        while (PointerRecord* record = type->buckets[i]) {
+            type->buckets[i] = record->next;
+            PointerRecord** head = &buckets[bucketOf(record->pointer, count)];
+            record->next = *head;
+            *head = record;
+        }
+    }
+    if (type->buckets != nullptr)
+        HeapFree(GetProcessHeap(), 0, type->buckets);
+    type->buckets = buckets;
+    type->bucketCount = count;
+    return true;
+}
+
+// Records a new pointer of a type; false when memory ran out.
+PointerRecord* addPointer(TypeRecord* type, const void* pointer, const char* sourceFile, unsigned line)
+{
+    if (type->records >= type->bucketCount && !growBuckets(type) && type->bucketCount == 0)
+        return nullptr;
+    PointerRecord* record = newRecord<PointerRecord>();
+    if (record == nullptr)
+        return nullptr;
+    record->pointer = pointer;
+    record->sourceFile = sourceFile;
+    record->line = (unsigned short)line;
+    PointerRecord** head = &type->buckets[bucketOf(pointer, type->bucketCount)];
+    record->next = *head;
+    *head = record;
+    ++type->records;
+    return record;
 }
 
 void checkHeap()
@@ -129,10 +190,14 @@ void checkHeap()
 void freeAll()
 {
     while (TypeRecord* type = g_counter.types) {
-        while (PointerRecord* record = type->pointers) {
-            type->pointers = record->next;
-            freeRecord(record);
+        for (unsigned i = 0; i < type->bucketCount; ++i) {
+            while (PointerRecord* record = type->buckets[i]) {
+                type->buckets[i] = record->next;
+                freeRecord(record);
+            }
         }
+        if (type->buckets != nullptr)
+            freeRecord(type->buckets);
         g_counter.types = type->next;
         freeRecord(type);
     }
@@ -161,16 +226,20 @@ void reportType(const TypeRecord& type)
     int length = tsprintfQuiet(text, size, "Module %s, %s %s (%s)\n%s%d %s resource%s %s\n", id.appName,
                                id.exeName, id.version, id.maintainer, application, count, kind, plural(count),
                                type.typeName);
-    for (const PointerRecord* record = type.pointers; record; record = record->next) {
-        if (record->count == 0)
-            continue;
-        if (length > 1800) {
-            length += tsprintfQuiet(text + length, size - length, "...\n");
-            break;
+    bool full = false;
+    for (unsigned i = 0; i < type.bucketCount && !full; ++i) {
+        for (const PointerRecord* record = type.buckets[i]; record; record = record->next) {
+            if (record->count == 0)
+                continue;
+            if (length > 1800) {
+                length += tsprintfQuiet(text + length, size - length, "...\n");
+                full = true;
+                break;
+            }
+            length += tsprintfQuiet(text + length, size - length, "- %u resource%s in %s, line %u\n",
+                                    (unsigned)record->count, plural(record->count), record->sourceFile,
+                                    (unsigned)record->line);
         }
-        length += tsprintfQuiet(text + length, size - length, "- %u resource%s in %s, line %u\n",
-                                (unsigned)record->count, plural(record->count), record->sourceFile,
-                                (unsigned)record->line);
     }
 
     if (!tAssert::_unattended(text)) {
@@ -206,17 +275,9 @@ const void* TCOUNT::count(const char* typeName, const void* pointer, const char*
     }
     if (g_counter.activeLevel == 2) {
         PointerRecord** link = findPointer(type, pointer);
-        PointerRecord* record = link ? *link : nullptr;
-        if (record == nullptr) {
-            record = newRecord<PointerRecord>();
-            if (record == nullptr)
-                return pointer;
-            record->pointer = pointer;
-            record->sourceFile = sourceFile;
-            record->line = (unsigned short)line;
-            record->next = type->pointers;
-            type->pointers = record;
-        }
+        PointerRecord* record = link ? *link : addPointer(type, pointer, sourceFile, line);
+        if (record == nullptr)
+            return pointer;
         ++record->count;
     }
     ++type->count;
@@ -250,6 +311,7 @@ const void* TCOUNT::uncount(const char* typeName, const void* pointer, bool must
         if (--record->count == 0) {
             *link = record->next;
             freeRecord(record);
+            --type->records;
         } else if (mustBeLast) {
             VORN_ASSERT_MSG(false, "The counter of the resource should be 0");
         }

@@ -580,3 +580,37 @@ TEST(TCountLibrary, LeakIsReported)
         tstrfree(leaked); // after VORN_Term: not counted
     }
 }
+
+// At level 2 every pointer has its record: many of them alive at once, freed
+// in another order than they were made, leave exactly the leaked ones, each
+// reported with the line that made it.
+TEST(TCountLibrary, ManyPointersAtLevelTwoKeepTheirOwnRecords)
+{
+    const int made = 30000;
+    std::vector<char*> texts;
+    {
+        Library library(2);
+        texts.reserve(made);
+        const int held = TCOUNT::typeCount(TC_XCHAR_ARRAY); // the library's own
+        for (int i = 0; i < made; ++i)
+            texts.push_back(tstrdup("counted"));
+        EXPECT_EQ(TCOUNT::typeCount(TC_XCHAR_ARRAY), held + made);
+        // The even ones from the end, then the odd ones from the start; the
+        // last three stay.
+        for (int i = made - 4; i >= 0; i -= 2)
+            tstrfree(texts[i]);
+        for (int i = 1; i < made - 3; i += 2)
+            tstrfree(texts[i]);
+        EXPECT_EQ(TCOUNT::typeCount(TC_XCHAR_ARRAY), held + 3);
+    }
+    std::string log = Library::debugLog();
+    EXPECT_NE(log.find("\n3 non freed resources xchar_array\n"), std::string::npos) << log;
+    size_t lines = 0;
+    for (size_t at = log.find("t_string.cpp, line "); at != std::string::npos;
+         at = log.find("t_string.cpp, line ", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << "one record for each pointer left: " << log;
+    EXPECT_NE(log.find("- 1 resource in "), std::string::npos) << log;
+    for (int i = made - 3; i < made; ++i)
+        tstrfree(texts[i]); // after VORN_Term: not counted
+}
