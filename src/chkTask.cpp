@@ -1,10 +1,13 @@
 // The scheduled-task scanner over the Task Scheduler 1.0 COM interfaces
-// ITaskScheduler, IEnumWorkItems and ITask.
+// ITaskScheduler, IEnumWorkItems and ITask, and the Task Scheduler 2.0
+// interfaces ITaskService, ITaskFolder and IRegisteredTask.
 #include "chkTask.h"
 
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
+#include "taskService.h"
+#include "util.h"
 
 #include "t_assert.h"
 #include "t_count.h"
@@ -14,16 +17,28 @@
 
 #include <mstask.h>
 #include <objbase.h>
+#include <oleauto.h>
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+
+const CLSID CLSID_TaskService = {
+    0x0F87369F, 0xA4E5, 0x4CFC, {0xBD, 0x3E, 0x73, 0xE6, 0x15, 0x45, 0x72, 0xDD}};
+const IID IID_TaskService = {0x2FABA4C7, 0x4DA9, 0x4013, {0x96, 0x97, 0x20, 0xCC, 0x3F, 0xD4, 0x0F, 0x85}};
+const IID IID_TaskExecAction = {0x4C3D624D, 0xFD6B, 0x49A3, {0xB9, 0xB7, 0x09, 0xCB, 0x3C, 0xD3, 0xF0, 0x47}};
+const IID IID_TaskComHandlerAction = {
+    0x6D2FD252, 0x75C5, 0x4F66, {0x90, 0xBA, 0x2A, 0x7D, 0x8C, 0xC3, 0x03, 0x9F}};
 
 namespace {
 
 const char* const SNAPSHOT_KEY = "taskSnapshot";
 const char* const KEY_TARGET_APP = "targetApp";
 const char* const KEY_PARAMETERS = "parameters";
+// Set once the 2.0 interface has been read in full: a snapshot without it
+// knows only the tasks of the 1.0 interface.
+const char* const KEY_SCHEDULER2 = "scheduler2";
 
 // The identifiers of the Task Scheduler 1.0, written here so that no import
 // library is needed for them.
@@ -71,6 +86,158 @@ void commandOf(const char* program, const char* parameters, tstr& out)
     out.format("%s %s", program, parameters);
 }
 
+std::string lowerCase(std::string text)
+{
+    for (char& c : text)
+        c = (char)tolower((unsigned char)c);
+    return text;
+}
+
+// A BSTR result in the program's character set; the BSTR is freed.
+std::string takeText(HRESULT result, BSTR text)
+{
+    tstr out;
+    if (SUCCEEDED(result) && text != nullptr)
+        out.assign(text);
+    SysFreeString(text);
+    return out.c_str();
+}
+
+// The snapshot name of a task or folder path of the 2.0 interface: the path
+// with slashes ("\Vendor\Updater" gives "/Vendor/Updater"), which the
+// profile store keeps as one name and which no job file name can be.
+std::string snapshotNameOf(const std::string& path)
+{
+    std::string name = path;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+bool isServiceName(const char* name)
+{
+    return name[0] == '/';
+}
+
+// `name` is `folder` or lies below it (snapshot names).
+bool isWithin(const std::string& name, const std::string& folder)
+{
+    if (folder == "/")
+        return true;
+    return name.compare(0, folder.size(), folder) == 0 &&
+           (name.size() == folder.size() || name[folder.size()] == '/');
+}
+
+// An item of a collection of the 2.0 interface, by its 1-based index.
+VARIANT indexVariant(LONG index)
+{
+    VARIANT variant;
+    VariantInit(&variant);
+    variant.vt = VT_I4;
+    variant.lVal = index;
+    return variant;
+}
+
+// Appends one action, "program parameters", to the program and parameters
+// of a task: the first action gives them, each further one goes after the
+// parameters as "; program parameters".
+void addAction(const std::string& program, const std::string& parameters, std::string& taskProgram,
+               std::string& taskParameters, bool first)
+{
+    if (first) {
+        taskProgram = program;
+        taskParameters = parameters;
+        return;
+    }
+    taskParameters += "; " + program;
+    if (!parameters.empty())
+        taskParameters += " " + parameters;
+}
+
+// The program and parameters of an action that starts code: an executable
+// (its long path and arguments) or a COM handler (its class identifier and
+// data). False for the other actions (mail, message box), which start none.
+bool actionCommand(IAction* action, std::string& program, std::string& parameters)
+{
+    IExecAction* exec = nullptr;
+    if (SUCCEEDED(action->QueryInterface(IID_TaskExecAction, (void**)&exec)) && exec != nullptr) {
+        BSTR text = nullptr;
+        HRESULT result = exec->get_Path(&text);
+        tstr path;
+        path.assign(takeText(result, text).c_str());
+        if (path[0] != 0)
+            WU_getLongPathName(path, path);
+        program = path.c_str();
+        text = nullptr;
+        result = exec->get_Arguments(&text);
+        parameters = takeText(result, text);
+        exec->Release();
+        return true;
+    }
+    TaskComHandlerAction* handler = nullptr;
+    if (SUCCEEDED(action->QueryInterface(IID_TaskComHandlerAction, (void**)&handler)) && handler != nullptr) {
+        BSTR text = nullptr;
+        HRESULT result = handler->get_ClassId(&text);
+        program = takeText(result, text);
+        text = nullptr;
+        result = handler->get_Data(&text);
+        parameters = takeText(result, text);
+        handler->Release();
+        return true;
+    }
+    return false;
+}
+
+// The program and parameters of a registered task, from its actions.
+void taskCommand(IRegisteredTask* task, std::string& program, std::string& parameters)
+{
+    program.clear();
+    parameters.clear();
+    ITaskDefinition* definition = nullptr;
+    if (FAILED(task->get_Definition(&definition)) || definition == nullptr)
+        return;
+    IActionCollection* actions = nullptr;
+    if (SUCCEEDED(definition->get_Actions(&actions)) && actions != nullptr) {
+        LONG count = 0;
+        if (FAILED(actions->get_Count(&count)))
+            count = 0;
+        bool first = true;
+        for (LONG index = 1; index <= count; index++) {
+            IAction* action = nullptr;
+            if (FAILED(actions->get_Item(index, &action)) || action == nullptr)
+                continue;
+            std::string actionProgram, actionParameters;
+            if (actionCommand(action, actionProgram, actionParameters)) {
+                addAction(actionProgram, actionParameters, program, parameters, first);
+                first = false;
+            }
+            action->Release();
+        }
+        actions->Release();
+    }
+    definition->Release();
+}
+
+// The folder of a task path and the task's name in it.
+void splitTaskPath(const std::string& path, std::string& folder, std::string& name)
+{
+    size_t slash = path.rfind('\\');
+    if (slash == std::string::npos) {
+        folder = "\\";
+        name = path;
+        return;
+    }
+    folder = slash == 0 ? std::string("\\") : path.substr(0, slash);
+    name = path.substr(slash + 1);
+}
+
+BSTR bstrOf(const std::string& text)
+{
+    wchar_t* wide = tmbstowcsdup(text.c_str());
+    BSTR result = SysAllocString(wide != nullptr ? wide : L"");
+    twcsfree(wide);
+    return result;
+}
+
 } // namespace
 
 TaskScanner::TaskScanner(Reporter* reporter) : Scanner(reporter)
@@ -95,17 +262,34 @@ HRESULT TaskScanner::_createScheduler(ITaskScheduler** scheduler)
                             (void**)scheduler);
 }
 
+HRESULT TaskScanner::_createTaskService(ITaskService** service)
+{
+    *service = nullptr;
+    HRESULT result =
+        CoCreateInstance(CLSID_TaskService, nullptr, CLSCTX_INPROC_SERVER, IID_TaskService, (void**)service);
+    if (FAILED(result) || *service == nullptr)
+        return FAILED(result) ? result : E_NOINTERFACE;
+    VARIANT none;
+    VariantInit(&none);
+    result = (*service)->Connect(none, none, none, none);
+    if (FAILED(result)) {
+        (*service)->Release();
+        *service = nullptr;
+    }
+    return result;
+}
+
 void TaskScanner::_checkTasks(tProfile& profile)
 {
     // The main thread has COM already; this only balances the count.
     if (FAILED(CoInitialize(nullptr)))
         return;
+    m_jobNames.clear();
     ITaskScheduler* scheduler = nullptr;
     HRESULT created = _createScheduler(&scheduler);
     if (FAILED(created) || scheduler == nullptr) {
-        // No task scheduler service.
         tAssert::trace(TL_ERR, " TaskScanner::_checkTasks: no scheduler (%x)", (unsigned)created);
-        m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
+        scheduler = nullptr;
     } else {
         IEnumWorkItems* workItems = nullptr;
         if (SUCCEEDED(scheduler->Enum(&workItems)) && workItems != nullptr) {
@@ -126,6 +310,13 @@ void TaskScanner::_checkTasks(tProfile& profile)
         }
         scheduler->Release();
     }
+    // The 2.0 interface after the 1.0 one: it leaves out the tasks that the
+    // 1.0 interface has shown under their job names.
+    bool service = _checkService(profile);
+    if (scheduler == nullptr && !service) {
+        // No task scheduler service.
+        m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
+    }
     CoUninitialize();
 }
 
@@ -137,6 +328,7 @@ void TaskScanner::_checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, c
         return;
     tstr name, program, parameters;
     name.assign(workItem);
+    m_jobNames.insert(lowerCase(name.c_str()));
     wchar_t* text = nullptr;
     HRESULT result = task->GetApplicationName(&text);
     VORN_ASSERT(FAILED(result) || text != nullptr);
@@ -151,58 +343,78 @@ void TaskScanner::_checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, c
 
 void TaskScanner::_checkTask(tProfile& profile, const char* name, const char* program, const char* parameters)
 {
+    Found task;
+    task.name = name;
+    task.shown = name;
+    task.program = program;
+    task.parameters = parameters;
+    _compare(profile, task);
+}
+
+void TaskScanner::_compare(tProfile& profile, const Found& task)
+{
     // Read-only: a task seen for the first time leaves no empty section.
-    tProfile section(profile, name, PF_READONLY);
+    tProfile section(profile, task.name.c_str(), PF_READONLY);
     tstr targetApp, oldParameters;
     bool known = section.getString(KEY_TARGET_APP, targetApp, "");
     section.getString(KEY_PARAMETERS, oldParameters, "");
 
+    const char* program = task.program.c_str();
+    const char* parameters = task.parameters.c_str();
+    unsigned flags = 0;
+    if (!task.path.empty()) {
+        flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+        if (task.disabled)
+            flags |= PROBLEM_DISABLED;
+    }
     tstr item, description, command;
     commandOf(program, parameters, command);
+    item.format(msg(MSG_TASK_ITEM), task.shown.c_str());
     if (!known) {
-        item.format(msg(MSG_TASK_ITEM), name);
         item.appendFormat(" (%s)", msg(MSG_CREATED));
         description.format(msg(MSG_TASK_NEW), command.c_str());
-        _report(HELP_TASK_NEW, item, description, 0, name, program, parameters);
+        _report(HELP_TASK_NEW, item, description, flags, task);
         return;
     }
     bool sameProgram = lstrcmpiA(program, targetApp) == 0;
     bool sameParameters = lstrcmpiA(parameters, oldParameters) == 0;
     if (sameProgram && sameParameters) {
-        if (g_main->m_review) {
-            item.format(msg(MSG_TASK_ITEM), name);
-            _report(HELP_TASK_REVIEW, item, command, PROBLEM_UNCHANGED, name, program, parameters);
-        }
+        if (g_main->m_review)
+            _report(HELP_TASK_REVIEW, item, command, flags | PROBLEM_UNCHANGED, task);
         return;
     }
     tstr oldCommand;
     commandOf(targetApp, oldParameters, oldCommand);
-    item.format(msg(MSG_TASK_ITEM), name);
     item.appendFormat(" (%s)", oldCommand.c_str());
     if (sameProgram)
         description.format(msg(MSG_TASK_PARAMETERS_CHANGED), parameters);
     else
         description.format(msg(MSG_TASK_CHANGED), command.c_str());
-    _report(HELP_TASK_CHANGED, item, description, 0, name, program, parameters);
+    _report(HELP_TASK_CHANGED, item, description, flags, task);
 }
 
 void TaskScanner::_report(int helpTopic, const char* item, const char* description, unsigned flags,
-                          const char* name, const char* program, const char* parameters)
+                          const Found& task)
 {
     Problem* problem = TCOUNT::count(
         TC_PROBLEM, new Problem(this, KIND_TASK, helpTopic, item, description, flags), __FILE__, __LINE__);
-    problem->m_texts[0] = name;
-    problem->m_texts[1] = program;
-    problem->m_texts[2] = parameters;
+    problem->m_texts[0] = task.name.c_str();
+    problem->m_texts[1] = task.program.c_str();
+    problem->m_texts[2] = task.parameters.c_str();
+    problem->m_texts[3] = task.path.c_str();
     m_reporter->report(problem);
 }
 
-// Drops the sections of the tasks that no longer exist. A deleted section
-// moves the next one into its index.
+// Drops the sections of the tasks of the 1.0 interface that no longer
+// exist. A deleted section moves the next one into its index.
 void TaskScanner::_pruneTasks(tProfile& profile, ITaskScheduler* scheduler)
 {
     tstr name;
     for (int index = 0; profile.enumSubkey(index, name);) {
+        if (isServiceName(name)) {
+            index++;
+            continue;
+        }
         wchar_t* wide = tmbstowcsdup(name);
         ITask* task = wide != nullptr ? activateTask(scheduler, wide) : nullptr;
         twcsfree(wide);
@@ -217,18 +429,202 @@ void TaskScanner::_pruneTasks(tProfile& profile, ITaskScheduler* scheduler)
     }
 }
 
+// ---- The Task Scheduler 2.0
+
+bool TaskScanner::_checkService(tProfile& profile)
+{
+    ITaskService* service = nullptr;
+    HRESULT created = _createTaskService(&service);
+    if (FAILED(created) || service == nullptr) {
+        tAssert::trace(TL_CALLS, " TaskScanner::_checkService: no Task Scheduler 2.0 (%x)",
+                       (unsigned)created);
+        return false;
+    }
+    // A snapshot made before the 2.0 interface was read knows only the
+    // tasks of the 1.0 interface: the others are taken in silently this once.
+    bool firstTime = !g_main->m_creatingSnapshot && !profile.hasValue(KEY_SCHEDULER2);
+    m_serviceNames.clear();
+    m_unreadFolders.clear();
+    ITaskFolder* root = nullptr;
+    BSTR rootPath = SysAllocString(L"\\");
+    HRESULT result = service->GetFolder(rootPath, &root);
+    SysFreeString(rootPath);
+    if (SUCCEEDED(result) && root != nullptr) {
+        RecordingScope recording(firstTime);
+        _checkFolder(profile, root, true);
+        root->Release();
+    } else {
+        tAssert::trace(TL_ERR, " TaskScanner::_checkService: no root folder (%x)", (unsigned)result);
+        m_unreadFolders.push_back("/");
+    }
+    service->Release();
+    if (g_main->m_aborted)
+        return true;
+    _pruneServiceTasks(profile);
+    if (m_unreadFolders.empty() && !profile.hasValue(KEY_SCHEDULER2))
+        profile.setInt(KEY_SCHEDULER2, 1);
+    return true;
+}
+
+// The tasks of a folder, hidden ones included, then its subfolders.
+void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root)
+{
+    BSTR text = nullptr;
+    HRESULT result = folder->get_Path(&text);
+    std::string folderName = snapshotNameOf(takeText(result, text));
+    if (folderName.empty())
+        folderName = "/";
+    IRegisteredTaskCollection* tasks = nullptr;
+    result = folder->GetTasks(TASK_ENUM_HIDDEN, &tasks);
+    if (SUCCEEDED(result) && tasks != nullptr) {
+        LONG count = 0;
+        if (FAILED(tasks->get_Count(&count)))
+            count = 0;
+        for (LONG index = 1; index <= count && !g_main->m_aborted; index++) {
+            IRegisteredTask* task = nullptr;
+            if (SUCCEEDED(tasks->get_Item(indexVariant(index), &task)) && task != nullptr) {
+                _checkRegisteredTask(profile, task, root);
+                task->Release();
+            }
+        }
+        tasks->Release();
+    } else {
+        // A folder the user may not read: what it held stays in the snapshot.
+        tAssert::trace(TL_ERR, " TaskScanner::_checkFolder: %s cannot be listed (%x)", folderName.c_str(),
+                       (unsigned)result);
+        m_unreadFolders.push_back(folderName);
+    }
+    ITaskFolderCollection* folders = nullptr;
+    result = folder->GetFolders(0, &folders);
+    if (SUCCEEDED(result) && folders != nullptr) {
+        LONG count = 0;
+        if (FAILED(folders->get_Count(&count)))
+            count = 0;
+        for (LONG index = 1; index <= count && !g_main->m_aborted; index++) {
+            ITaskFolder* subfolder = nullptr;
+            if (SUCCEEDED(folders->get_Item(indexVariant(index), &subfolder)) && subfolder != nullptr) {
+                _checkFolder(profile, subfolder, false);
+                subfolder->Release();
+            }
+        }
+        folders->Release();
+    } else {
+        tAssert::trace(TL_ERR, " TaskScanner::_checkFolder: the folders of %s cannot be listed (%x)",
+                       folderName.c_str(), (unsigned)result);
+        m_unreadFolders.push_back(folderName);
+    }
+}
+
+void TaskScanner::_checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root)
+{
+    Found found;
+    BSTR text = nullptr;
+    HRESULT result = task->get_Path(&text);
+    found.path = takeText(result, text);
+    text = nullptr;
+    result = task->get_Name(&text);
+    std::string name = takeText(result, text);
+    if (found.path.empty() || name.empty())
+        return;
+    // The 1.0 interface lists the tasks of the root folder that it can show
+    // as "<name>.job" (Windows) or "<name>": those it has checked already.
+    if (root && (m_jobNames.count(lowerCase(name)) != 0 || m_jobNames.count(lowerCase(name + ".job")) != 0))
+        return;
+    found.name = snapshotNameOf(found.path);
+    found.shown = found.path;
+    VARIANT_BOOL enabled = VARIANT_TRUE;
+    if (SUCCEEDED(task->get_Enabled(&enabled)))
+        found.disabled = enabled == VARIANT_FALSE;
+    taskCommand(task, found.program, found.parameters);
+    m_serviceNames.insert(found.name);
+    _compare(profile, found);
+}
+
+// Drops the sections of the 2.0 tasks not seen, except below a folder that
+// could not be read.
+void TaskScanner::_pruneServiceTasks(tProfile& profile)
+{
+    tstr name;
+    for (int index = 0; profile.enumSubkey(index, name);) {
+        bool keep = !isServiceName(name) || m_serviceNames.count(name.c_str()) != 0;
+        for (const std::string& folder : m_unreadFolders)
+            keep = keep || isWithin(name.c_str(), folder);
+        if (keep) {
+            index++;
+            continue;
+        }
+        tAssert::trace(TL_CALLS, " TaskScanner::_pruneServiceTasks: %s is gone", name.c_str());
+        if (!profile.deleteKey(name, true))
+            index++;
+    }
+}
+
 bool TaskScanner::applyAction(Problem* problem)
 {
     VORN_ASSERT(problem != nullptr && problem->m_owner == this);
     if (problem == nullptr || problem->m_owner != this)
         return false;
-    if (problem->m_action != ACTION_CONFIRM) {
-        VORN_ASSERT_MSG(false, "TaskScanner::applyAction: only Confirm is supported");
+    if (problem->m_action == ACTION_CONFIRM) {
+        tProfile section(PF_INI, SNAPSHOT_KEY, nullptr);
+        if (!section.moveToSubkey(problem->m_texts[0]))
+            return false;
+        return section.setString(KEY_TARGET_APP, problem->m_texts[1]) &&
+               section.setString(KEY_PARAMETERS, problem->m_texts[2]);
+    }
+    bool serviceTask = problem->m_texts[3][0] != 0;
+    bool supported = problem->m_action == ACTION_DISABLE || problem->m_action == ACTION_ENABLE ||
+                     problem->m_action == ACTION_REMOVE;
+    if (!serviceTask || !supported) {
+        VORN_ASSERT_MSG(false, "TaskScanner::applyAction: action not supported on this task");
         return false;
     }
-    tProfile section(PF_INI, SNAPSHOT_KEY, nullptr);
-    if (!section.moveToSubkey(problem->m_texts[0]))
-        return false;
-    return section.setString(KEY_TARGET_APP, problem->m_texts[1]) &&
-           section.setString(KEY_PARAMETERS, problem->m_texts[2]);
+    return _applyToServiceTask(problem);
+}
+
+// Disable, Enable or Remove on a task of the 2.0 interface, through the
+// scheduler itself: the task keeps its name, and its state is the one the
+// scheduler shows.
+bool TaskScanner::_applyToServiceTask(Problem* problem)
+{
+    std::string path = problem->m_texts[3].c_str();
+    std::string folderPath, name;
+    splitTaskPath(path, folderPath, name);
+    bool done = false;
+    ITaskService* service = nullptr;
+    ITaskFolder* folder = nullptr;
+    if (SUCCEEDED(_createTaskService(&service)) && service != nullptr) {
+        BSTR folderText = bstrOf(folderPath);
+        if (FAILED(service->GetFolder(folderText, &folder)))
+            folder = nullptr;
+        SysFreeString(folderText);
+    }
+    if (folder != nullptr) {
+        BSTR nameText = bstrOf(name);
+        if (problem->m_action == ACTION_REMOVE) {
+            done = SUCCEEDED(folder->DeleteTask(nameText, 0));
+        } else {
+            VARIANT_BOOL wanted = problem->m_action == ACTION_ENABLE ? VARIANT_TRUE : VARIANT_FALSE;
+            IRegisteredTask* task = nullptr;
+            if (SUCCEEDED(folder->GetTask(nameText, &task)) && task != nullptr) {
+                // Read back: a scheduler may accept the call and keep the state.
+                VARIANT_BOOL now = wanted == VARIANT_TRUE ? VARIANT_FALSE : VARIANT_TRUE;
+                done = SUCCEEDED(task->put_Enabled(wanted)) && SUCCEEDED(task->get_Enabled(&now)) &&
+                       (now != VARIANT_FALSE) == (wanted != VARIANT_FALSE);
+                task->Release();
+            }
+        }
+        SysFreeString(nameText);
+        folder->Release();
+    }
+    if (service != nullptr)
+        service->Release();
+    tAssert::trace(TL_CALLS, " TaskScanner::_applyToServiceTask: action %d on %s: %s", problem->m_action,
+                   path.c_str(), done ? "done" : "failed");
+    if (!done)
+        return reportAccessFailure(path.c_str());
+    if (problem->m_action == ACTION_REMOVE) {
+        tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
+        snapshot.deleteKey(problem->m_texts[0], true);
+    }
+    return true;
 }

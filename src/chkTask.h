@@ -1,20 +1,38 @@
-// The scheduled-task scanner: the tasks of the Task Scheduler 1.0 compared
-// with the snapshot of tasks. For each task the snapshot remembers the
-// program that it starts and its parameters; new tasks and changed programs
-// or parameters are reported, vanished tasks are dropped without a word.
+// The scheduled-task scanner: the tasks of the Task Scheduler compared with
+// the snapshot of tasks. For each task the snapshot remembers the program
+// that it starts and its parameters; new tasks and changed programs or
+// parameters are reported, vanished tasks are dropped without a word.
+//
+// Two interfaces are read. The Task Scheduler 1.0 (every Windows) lists the
+// job files; the Task Scheduler 2.0 (Windows Vista and later) lists every
+// task of every folder, hidden ones included. A task that the 1.0 interface
+// lists keeps its 1.0 name; the 2.0 interface adds the tasks that only it
+// sees, named by their path.
 //
 // Snapshot: the section "taskSnapshot" of Orvane.ini, with one subsection per
-// task named by the work item's name (a job file name, "Backup.job"):
-//   targetApp    the accepted program (its long path)
-//   parameters   the accepted parameters
+// task, named by the work item's name (a job file name, "Backup.job") for
+// the tasks of the 1.0 interface, by the task's path with slashes for the
+// others ("/Backup", "/Vendor/Updater"):
+//   targetApp    the accepted program (its long path; the class identifier
+//                of a COM handler action)
+//   parameters   the accepted parameters (followed by the further actions of
+//                a task of several actions, each as "; program parameters")
+// and the value "scheduler2" = 1 once the 2.0 interface has been read in full.
 #pragma once
 
 #include "scanner.h"
 
 #include <windows.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 struct ITask;
 struct ITaskScheduler;
+struct ITaskService;
+struct ITaskFolder;
+struct IRegisteredTask;
 class tProfile;
 
 // The kind of every task problem.
@@ -30,20 +48,48 @@ public:
     // Checks the tasks (area 93); also in a startup review, where every task
     // is listed.
     void run() override;
-    // Confirm only: the task's program and parameters go into the snapshot.
+    // Confirm: the task's program and parameters go into the snapshot. On a
+    // task of the 2.0 interface also Disable and Enable (the task's own
+    // enabled state) and Remove (the task is deleted from its folder).
     bool applyAction(Problem* problem) override;
 
 protected:
     // Creates the scheduler object (S_OK and an interface the caller
     // releases). Tests replace it to simulate a stopped service.
     virtual HRESULT _createScheduler(ITaskScheduler** scheduler);
+    // Creates the Task Scheduler 2.0 service connected to this computer (S_OK
+    // and an interface the caller releases); fails where the system has none
+    // or its service does not run. Tests replace it.
+    virtual HRESULT _createTaskService(ITaskService** service);
 
     void _checkTasks(tProfile& profile);
     void _checkTask(tProfile& profile, const char* name, const char* program, const char* parameters);
     void _pruneTasks(tProfile& profile, ITaskScheduler* scheduler);
 
 private:
+    // A task as found: its snapshot name, the name shown, its program and
+    // parameters, and for a task of the 2.0 interface its path and state.
+    struct Found {
+        std::string name;
+        std::string shown;
+        std::string program;
+        std::string parameters;
+        std::string path; // "\folder\task"; empty for a task of the 1.0 interface
+        bool disabled = false;
+    };
+
     void _checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, const wchar_t* workItem);
-    void _report(int helpTopic, const char* item, const char* description, unsigned flags, const char* name,
-                 const char* program, const char* parameters);
+    void _compare(tProfile& profile, const Found& task);
+    void _report(int helpTopic, const char* item, const char* description, unsigned flags, const Found& task);
+
+    // The 2.0 interface: true when the service answered.
+    bool _checkService(tProfile& profile);
+    void _checkFolder(tProfile& profile, ITaskFolder* folder, bool root);
+    void _checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root);
+    void _pruneServiceTasks(tProfile& profile);
+    bool _applyToServiceTask(Problem* problem);
+
+    std::set<std::string> m_jobNames;         // the 1.0 names listed, lower case
+    std::set<std::string> m_serviceNames;     // the snapshot names of the 2.0 tasks seen
+    std::vector<std::string> m_unreadFolders; // snapshot names of folders not read in full
 };

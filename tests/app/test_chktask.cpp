@@ -1,16 +1,23 @@
 // The scheduled-task scanner: the snapshot of the tasks, new tasks, changed
 // programs and parameters, vanished tasks, the startup review, and a
-// scheduler that cannot be reached.
+// scheduler that cannot be reached; the tasks of the Task Scheduler 2.0 in
+// every folder, the first run after a snapshot of the 1.0 tasks only, and
+// Disable, Enable and Remove on the 2.0 tasks.
 //
-// The tasks are created through ITaskScheduler by the tests themselves and
-// deleted afterwards; the Task Scheduler service must run (the test script
-// starts it, and the tests start it with "net start schedule" when they
-// find it stopped). The program's AppData is a temporary folder of its own,
-// so Orvane.ini is this test's own.
+// The 1.0 tasks are created through ITaskScheduler by the tests themselves
+// and deleted afterwards; the Task Scheduler service must run (the test
+// script starts it, and the tests start it with "net start schedule" when
+// they find it stopped). The 2.0 tasks are registered from XML definitions
+// through ITaskService: the system's own where it keeps and lists such a
+// task with its actions, otherwise (Wine lists no task and drops actions) a
+// scheduler of this test's own that keeps the definitions in memory. The
+// program's AppData is a temporary folder of its own, so Orvane.ini is this
+// test's own.
 #include "chkTask.h"
 #include "main.h"
 #include "messages.h"
 #include "problem.h"
+#include "taskService.h"
 
 #include "t_central.h"
 #include "t_count.h"
@@ -27,6 +34,8 @@
 #include <mstask.h>
 #include <objbase.h>
 
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -201,6 +210,715 @@ std::string jobName(const char* base)
     return taskName(base) + ".job";
 }
 
+const char* const PROBE_PROGRAM = "C:\\OrvaneTest\\probe.exe";
+
+// ---- A Task Scheduler 2.0 of the test's own
+
+// What the test's scheduler keeps of a task: its definition and what it
+// says.
+struct FakeAction {
+    bool exec;           // an executable; otherwise a COM handler
+    std::wstring first;  // the command (or the class identifier)
+    std::wstring second; // the arguments (or the data)
+};
+
+struct FakeTask {
+    bool enabled = true;
+    bool hidden = false;
+    std::vector<FakeAction> actions;
+};
+
+struct FakeStore {
+    std::map<std::wstring, FakeTask> tasks; // by path, "\\folder\\name"
+    std::set<std::wstring> folders{L"\\"};
+    std::set<std::wstring> unreadable; // folders whose tasks cannot be listed
+};
+
+std::wstring childPath(const std::wstring& folder, const std::wstring& name)
+{
+    if (!name.empty() && name[0] == L'\\')
+        return name;
+    return folder == L"\\" ? L"\\" + name : folder + L"\\" + name;
+}
+
+std::wstring parentPath(const std::wstring& path)
+{
+    size_t slash = path.rfind(L'\\');
+    return slash == 0 || slash == std::wstring::npos ? std::wstring(L"\\") : path.substr(0, slash);
+}
+
+std::wstring lastName(const std::wstring& path)
+{
+    return path.substr(path.rfind(L'\\') + 1);
+}
+
+HRESULT giveText(const std::wstring& text, BSTR* out)
+{
+    *out = SysAllocString(text.c_str());
+    return S_OK;
+}
+
+// The text of the first element `tag` in `xml` from `from` on; `end`
+// receives the position after it (npos when there is none).
+std::wstring elementText(const std::wstring& xml, const std::wstring& tag, size_t from, size_t* end = nullptr)
+{
+    std::wstring open = L"<" + tag + L">", close = L"</" + tag + L">";
+    size_t start = xml.find(open, from);
+    size_t stop = start == std::wstring::npos ? start : xml.find(close, start);
+    if (end != nullptr)
+        *end = stop == std::wstring::npos ? stop : stop + close.size();
+    if (stop == std::wstring::npos)
+        return L"";
+    return xml.substr(start + open.size(), stop - start - open.size());
+}
+
+// The task of an XML definition, as the scheduler reads it.
+bool parseTask(const std::wstring& xml, FakeTask& task)
+{
+    if (xml.find(L"<Task") == std::wstring::npos || xml.find(L"<Actions") == std::wstring::npos)
+        return false;
+    task = FakeTask();
+    task.hidden = elementText(xml, L"Hidden", 0) == L"true";
+    task.enabled = elementText(xml, L"Enabled", 0) != L"false";
+    size_t position = xml.find(L"<Actions");
+    for (;;) {
+        size_t exec = xml.find(L"<Exec>", position), handler = xml.find(L"<ComHandler>", position);
+        if (exec == std::wstring::npos && handler == std::wstring::npos)
+            break;
+        size_t end = 0;
+        if (exec < handler) {
+            std::wstring block = elementText(xml, L"Exec", exec, &end);
+            task.actions.push_back(
+                {true, elementText(block, L"Command", 0), elementText(block, L"Arguments", 0)});
+        } else {
+            std::wstring block = elementText(xml, L"ComHandler", handler, &end);
+            task.actions.push_back(
+                {false, elementText(block, L"ClassId", 0), elementText(block, L"Data", 0)});
+        }
+        position = end;
+    }
+    return true;
+}
+
+// IUnknown and IDispatch of the test's objects (no automation).
+template <class Interface> class FakeObject : public Interface {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IDispatch) || _implements(iid)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ULONG left = --m_references;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override
+    {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override
+    {
+        return E_NOTIMPL;
+    }
+
+protected:
+    virtual ~FakeObject() {}
+    virtual bool _implements(REFIID) const { return false; }
+
+private:
+    ULONG m_references = 1;
+};
+
+#define NOT_USED(signature)                                                                                  \
+    HRESULT STDMETHODCALLTYPE signature override                                                             \
+    {                                                                                                        \
+        return E_NOTIMPL;                                                                                    \
+    }
+
+class FakeExecAction final : public FakeObject<IExecAction> {
+public:
+    explicit FakeExecAction(const FakeAction& action) : m_action(action) {}
+    HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override
+    {
+        *type = TASK_ACTION_EXEC;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override { return giveText(m_action.first, path); }
+    HRESULT STDMETHODCALLTYPE get_Arguments(BSTR* arguments) override
+    {
+        return giveText(m_action.second, arguments);
+    }
+    NOT_USED(get_Id(BSTR*))
+    NOT_USED(put_Id(BSTR))
+    NOT_USED(put_Path(BSTR))
+    NOT_USED(put_Arguments(BSTR))
+    NOT_USED(get_WorkingDirectory(BSTR*))
+    NOT_USED(put_WorkingDirectory(BSTR))
+
+private:
+    bool _implements(REFIID iid) const override { return IsEqualIID(iid, IID_TaskExecAction); }
+    FakeAction m_action;
+};
+
+class FakeComHandlerAction final : public FakeObject<TaskComHandlerAction> {
+public:
+    explicit FakeComHandlerAction(const FakeAction& action) : m_action(action) {}
+    HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override
+    {
+        *type = TASK_ACTION_COM_HANDLER;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_ClassId(BSTR* classId) override
+    {
+        return giveText(m_action.first, classId);
+    }
+    HRESULT STDMETHODCALLTYPE get_Data(BSTR* data) override { return giveText(m_action.second, data); }
+    NOT_USED(get_Id(BSTR*))
+    NOT_USED(put_Id(BSTR))
+    NOT_USED(put_ClassId(BSTR))
+    NOT_USED(put_Data(BSTR))
+
+private:
+    bool _implements(REFIID iid) const override { return IsEqualIID(iid, IID_TaskComHandlerAction); }
+    FakeAction m_action;
+};
+
+class FakeActions final : public FakeObject<IActionCollection> {
+public:
+    explicit FakeActions(const std::vector<FakeAction>& actions) : m_actions(actions) {}
+    HRESULT STDMETHODCALLTYPE get_Count(LONG* count) override
+    {
+        *count = (LONG)m_actions.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Item(LONG index, IAction** action) override
+    {
+        *action = nullptr;
+        if (index < 1 || index > (LONG)m_actions.size())
+            return E_INVALIDARG;
+        const FakeAction& wanted = m_actions[index - 1];
+        if (wanted.exec)
+            *action = new FakeExecAction(wanted);
+        else
+            *action = new FakeComHandlerAction(wanted);
+        return S_OK;
+    }
+    NOT_USED(get__NewEnum(IUnknown**))
+    NOT_USED(get_XmlText(BSTR*))
+    NOT_USED(put_XmlText(BSTR))
+    NOT_USED(Create(TASK_ACTION_TYPE, IAction**))
+    NOT_USED(Remove(VARIANT))
+    NOT_USED(Clear())
+    NOT_USED(get_Context(BSTR*))
+    NOT_USED(put_Context(BSTR))
+
+private:
+    std::vector<FakeAction> m_actions;
+};
+
+class FakeDefinition final : public FakeObject<ITaskDefinition> {
+public:
+    explicit FakeDefinition(const FakeTask& task) : m_task(task) {}
+    HRESULT STDMETHODCALLTYPE get_Actions(IActionCollection** actions) override
+    {
+        *actions = new FakeActions(m_task.actions);
+        return S_OK;
+    }
+    NOT_USED(get_RegistrationInfo(IRegistrationInfo**))
+    NOT_USED(put_RegistrationInfo(IRegistrationInfo*))
+    NOT_USED(get_Triggers(ITriggerCollection**))
+    NOT_USED(put_Triggers(ITriggerCollection*))
+    NOT_USED(get_Settings(ITaskSettings**))
+    NOT_USED(put_Settings(ITaskSettings*))
+    NOT_USED(get_Data(BSTR*))
+    NOT_USED(put_Data(BSTR))
+    NOT_USED(get_Principal(IPrincipal**))
+    NOT_USED(put_Principal(IPrincipal*))
+    NOT_USED(put_Actions(IActionCollection*))
+    NOT_USED(get_XmlText(BSTR*))
+    NOT_USED(put_XmlText(BSTR))
+
+private:
+    FakeTask m_task;
+};
+
+class FakeRegisteredTask final : public FakeObject<IRegisteredTask> {
+public:
+    FakeRegisteredTask(std::shared_ptr<FakeStore> store, const std::wstring& path)
+        : m_store(store), m_path(path)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override { return giveText(lastName(m_path), name); }
+    HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override { return giveText(m_path, path); }
+    HRESULT STDMETHODCALLTYPE get_Enabled(VARIANT_BOOL* enabled) override
+    {
+        FakeTask* task = _task();
+        if (task == nullptr)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        *enabled = task->enabled ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Enabled(VARIANT_BOOL enabled) override
+    {
+        FakeTask* task = _task();
+        if (task == nullptr)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        task->enabled = enabled != VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** definition) override
+    {
+        FakeTask* task = _task();
+        *definition = task != nullptr ? new FakeDefinition(*task) : nullptr;
+        return task != nullptr ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    NOT_USED(get_State(TASK_STATE*))
+    NOT_USED(Run(VARIANT, IRunningTask**))
+    NOT_USED(RunEx(VARIANT, LONG, LONG, BSTR, IRunningTask**))
+    NOT_USED(GetInstances(LONG, IRunningTaskCollection**))
+    NOT_USED(get_LastRunTime(DATE*))
+    NOT_USED(get_LastTaskResult(LONG*))
+    NOT_USED(get_NumberOfMissedRuns(LONG*))
+    NOT_USED(get_NextRunTime(DATE*))
+    NOT_USED(get_Xml(BSTR*))
+    NOT_USED(GetSecurityDescriptor(LONG, BSTR*))
+    NOT_USED(SetSecurityDescriptor(BSTR, LONG))
+    NOT_USED(Stop(LONG))
+    NOT_USED(GetRunTimes(const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*))
+
+private:
+    FakeTask* _task()
+    {
+        auto found = m_store->tasks.find(m_path);
+        return found == m_store->tasks.end() ? nullptr : &found->second;
+    }
+    std::shared_ptr<FakeStore> m_store;
+    std::wstring m_path;
+};
+
+// A collection of tasks or folders, made on demand from their paths.
+template <class Collection, class Item, class Made>
+class FakeCollection final : public FakeObject<Collection> {
+public:
+    FakeCollection(std::shared_ptr<FakeStore> store, const std::vector<std::wstring>& paths)
+        : m_store(store), m_paths(paths)
+    {
+    }
+    HRESULT STDMETHODCALLTYPE get_Count(LONG* count) override
+    {
+        *count = (LONG)m_paths.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Item(VARIANT index, Item** item) override
+    {
+        *item = nullptr;
+        if (index.vt != VT_I4 || index.lVal < 1 || index.lVal > (LONG)m_paths.size())
+            return E_INVALIDARG;
+        *item = new Made(m_store, m_paths[index.lVal - 1]);
+        return S_OK;
+    }
+    NOT_USED(get__NewEnum(IUnknown**))
+
+private:
+    std::shared_ptr<FakeStore> m_store;
+    std::vector<std::wstring> m_paths;
+};
+
+class FakeFolder final : public FakeObject<ITaskFolder> {
+public:
+    FakeFolder(std::shared_ptr<FakeStore> store, const std::wstring& path) : m_store(store), m_path(path) {}
+    HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override
+    {
+        return giveText(m_path == L"\\" ? m_path : lastName(m_path), name);
+    }
+    HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override { return giveText(m_path, path); }
+    HRESULT STDMETHODCALLTYPE GetFolder(BSTR path, ITaskFolder** folder) override
+    {
+        std::wstring wanted = childPath(m_path, path);
+        *folder = nullptr;
+        if (m_store->folders.count(wanted) == 0)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        *folder = new FakeFolder(m_store, wanted);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetFolders(LONG, ITaskFolderCollection** folders) override
+    {
+        std::vector<std::wstring> paths;
+        for (const std::wstring& folder : m_store->folders)
+            if (folder != L"\\" && parentPath(folder) == m_path)
+                paths.push_back(folder);
+        *folders = new FakeCollection<ITaskFolderCollection, ITaskFolder, FakeFolder>(m_store, paths);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CreateFolder(BSTR name, VARIANT, ITaskFolder** folder) override
+    {
+        std::wstring path = childPath(m_path, name);
+        if (!m_store->folders.insert(path).second)
+            return HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
+        if (folder != nullptr)
+            *folder = new FakeFolder(m_store, path);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DeleteFolder(BSTR name, LONG) override
+    {
+        std::wstring path = childPath(m_path, name);
+        for (const auto& task : m_store->tasks)
+            if (parentPath(task.first) == path)
+                return HRESULT_FROM_WIN32(ERROR_DIR_NOT_EMPTY);
+        return m_store->folders.erase(path) == 1 ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    HRESULT STDMETHODCALLTYPE GetTask(BSTR name, IRegisteredTask** task) override
+    {
+        std::wstring path = childPath(m_path, name);
+        *task = nullptr;
+        if (m_store->tasks.count(path) == 0)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        *task = new FakeRegisteredTask(m_store, path);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTasks(LONG flags, IRegisteredTaskCollection** tasks) override
+    {
+        *tasks = nullptr;
+        if (m_store->unreadable.count(m_path) != 0)
+            return E_ACCESSDENIED;
+        std::vector<std::wstring> paths;
+        for (const auto& task : m_store->tasks)
+            if (parentPath(task.first) == m_path && (!task.second.hidden || (flags & TASK_ENUM_HIDDEN) != 0))
+                paths.push_back(task.first);
+        *tasks = new FakeCollection<IRegisteredTaskCollection, IRegisteredTask, FakeRegisteredTask>(m_store,
+                                                                                                    paths);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DeleteTask(BSTR name, LONG) override
+    {
+        return m_store->tasks.erase(childPath(m_path, name)) == 1 ? S_OK
+                                                                  : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+    HRESULT STDMETHODCALLTYPE RegisterTask(BSTR name, BSTR xml, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE,
+                                           VARIANT, IRegisteredTask** registered) override
+    {
+        FakeTask task;
+        if (xml == nullptr || !parseTask(xml, task))
+            return E_INVALIDARG; // as a malformed definition
+        std::wstring path = childPath(m_path, name);
+        m_store->tasks[path] = task;
+        if (registered != nullptr)
+            *registered = new FakeRegisteredTask(m_store, path);
+        return S_OK;
+    }
+    NOT_USED(RegisterTaskDefinition(BSTR, ITaskDefinition*, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE, VARIANT,
+                                    IRegisteredTask**))
+    NOT_USED(GetSecurityDescriptor(LONG, BSTR*))
+    NOT_USED(SetSecurityDescriptor(BSTR, LONG))
+
+private:
+    std::shared_ptr<FakeStore> m_store;
+    std::wstring m_path;
+};
+
+class FakeTaskService final : public FakeObject<ITaskService> {
+public:
+    explicit FakeTaskService(std::shared_ptr<FakeStore> store) : m_store(store) {}
+    HRESULT STDMETHODCALLTYPE GetFolder(BSTR path, ITaskFolder** folder) override
+    {
+        *folder = nullptr;
+        std::wstring wanted = path != nullptr && path[0] != 0 ? path : L"\\";
+        if (m_store->folders.count(wanted) == 0)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        *folder = new FakeFolder(m_store, wanted);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Connect(VARIANT, VARIANT, VARIANT, VARIANT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE get_Connected(VARIANT_BOOL* connected) override
+    {
+        *connected = VARIANT_TRUE;
+        return S_OK;
+    }
+    NOT_USED(GetRunningTasks(LONG, IRunningTaskCollection**))
+    NOT_USED(NewTask(DWORD, ITaskDefinition**))
+    NOT_USED(get_TargetServer(BSTR*))
+    NOT_USED(get_ConnectedUser(BSTR*))
+    NOT_USED(get_ConnectedDomain(BSTR*))
+    NOT_USED(get_HighestVersion(DWORD*))
+
+private:
+    bool _implements(REFIID iid) const override { return IsEqualIID(iid, IID_TaskService); }
+    std::shared_ptr<FakeStore> m_store;
+};
+
+// One action of a task definition: an executable with its arguments, or a
+// COM handler with its data.
+struct Action2 {
+    bool exec;
+    std::string first;
+    std::string second;
+};
+
+Action2 exec(const std::string& command, const std::string& arguments)
+{
+    return {true, command, arguments};
+}
+
+Action2 comHandler(const std::string& classId, const std::string& data)
+{
+    return {false, classId, data};
+}
+
+std::wstring taskXml(const std::vector<Action2>& actions, bool hidden)
+{
+    std::wstring xml =
+        L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+        L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
+        L"  <Settings>\n    <Enabled>true</Enabled>\n    <Hidden>";
+    xml += hidden ? L"true" : L"false";
+    xml += L"</Hidden>\n  </Settings>\n  <Actions Context=\"Author\">\n";
+    for (const Action2& action : actions) {
+        if (action.exec)
+            xml += L"    <Exec><Command>" + wide(action.first) + L"</Command><Arguments>" +
+                   wide(action.second) + L"</Arguments></Exec>\n";
+        else
+            xml += L"    <ComHandler><ClassId>" + wide(action.first) + L"</ClassId><Data>" +
+                   wide(action.second) + L"</Data></ComHandler>\n";
+    }
+    return xml + L"  </Actions>\n</Task>\n";
+}
+
+// A BSTR that frees itself.
+class Bstr {
+public:
+    explicit Bstr(const std::wstring& text) : m_text(SysAllocString(text.c_str())) {}
+    ~Bstr() { SysFreeString(m_text); }
+    operator BSTR() const { return m_text; }
+
+private:
+    Bstr(const Bstr&);
+    Bstr& operator=(const Bstr&);
+    BSTR m_text;
+};
+
+VARIANT noVariant()
+{
+    VARIANT variant;
+    VariantInit(&variant);
+    return variant;
+}
+
+// The Task Scheduler 2.0 that the tests register their tasks with: the
+// system's own where it keeps a task's actions and lists it, otherwise the
+// test's own. Every task and folder made through it is deleted when the
+// object goes, also after a failed test.
+class Service2 {
+public:
+    Service2() : m_service(nullptr)
+    {
+        if (systemKeepsTasks()) {
+            m_service = connectSystemService();
+        } else {
+            m_store = std::make_shared<FakeStore>();
+            m_service = new FakeTaskService(m_store);
+        }
+    }
+    ~Service2()
+    {
+        std::vector<std::string> tasks(m_tasks.begin(), m_tasks.end());
+        for (const std::string& path : tasks)
+            remove(path);
+        // Deepest first: a folder is deleted when it is empty.
+        for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
+            _deleteFolder(*folder);
+        if (m_service != nullptr)
+            m_service->Release();
+    }
+
+    bool isValid() const { return m_service != nullptr; }
+    bool isSystems() const { return m_store == nullptr; }
+    ITaskService* service() const { return m_service; }
+
+    // Registers the task `path` ("\\folder\\name") from its XML definition,
+    // making its folders when they are missing.
+    bool add(const std::string& path, const std::vector<Action2>& actions, bool hidden = false)
+    {
+        ITaskFolder* folder = _folder(path.substr(0, path.rfind('\\')), true);
+        if (folder == nullptr)
+            return false;
+        IRegisteredTask* task = nullptr;
+        HRESULT result =
+            folder->RegisterTask(Bstr(wide(path.substr(path.rfind('\\') + 1))),
+                                 Bstr(taskXml(actions, hidden)), TASK_CREATE_OR_UPDATE, noVariant(),
+                                 noVariant(), TASK_LOGON_INTERACTIVE_TOKEN, noVariant(), &task);
+        folder->Release();
+        if (FAILED(result) || task == nullptr)
+            return false;
+        task->Release();
+        m_tasks.insert(path);
+        return true;
+    }
+
+    bool remove(const std::string& path)
+    {
+        m_tasks.erase(path);
+        ITaskFolder* folder = _folder(path.substr(0, path.rfind('\\')), false);
+        if (folder == nullptr)
+            return false;
+        bool removed = SUCCEEDED(folder->DeleteTask(Bstr(wide(path.substr(path.rfind('\\') + 1))), 0));
+        folder->Release();
+        return removed;
+    }
+
+    // The task's enabled state; false when it cannot be read.
+    bool state(const std::string& path, bool* enabled)
+    {
+        ITaskFolder* folder = _folder(path.substr(0, path.rfind('\\')), false);
+        if (folder == nullptr)
+            return false;
+        IRegisteredTask* task = nullptr;
+        HRESULT result = folder->GetTask(Bstr(wide(path.substr(path.rfind('\\') + 1))), &task);
+        folder->Release();
+        if (FAILED(result) || task == nullptr)
+            return false;
+        VARIANT_BOOL value = VARIANT_FALSE;
+        result = task->get_Enabled(&value);
+        task->Release();
+        *enabled = value != VARIANT_FALSE;
+        return SUCCEEDED(result);
+    }
+
+    bool exists(const std::string& path)
+    {
+        bool enabled = false;
+        return state(path, &enabled);
+    }
+
+    // The test's own scheduler only: the tasks of `folder` cannot be listed.
+    void makeUnreadable(const std::string& folder) { m_store->unreadable.insert(wide(folder)); }
+
+private:
+    static ITaskService* connectSystemService()
+    {
+        ITaskService* service = nullptr;
+        if (FAILED(CoCreateInstance(CLSID_TaskService, nullptr, CLSCTX_INPROC_SERVER, IID_TaskService,
+                                    (void**)&service)))
+            return nullptr;
+        if (FAILED(service->Connect(noVariant(), noVariant(), noVariant(), noVariant()))) {
+            service->Release();
+            return nullptr;
+        }
+        return service;
+    }
+
+    // Whether the system's Task Scheduler 2.0 registers a task from XML and
+    // lists it with its action (asked once).
+    static bool systemKeepsTasks()
+    {
+        static const int answer = [] {
+            ITaskService* service = connectSystemService();
+            if (service == nullptr)
+                return 0;
+            bool kept = false;
+            ITaskFolder* root = nullptr;
+            std::wstring name = wide(taskName("probe"));
+            if (SUCCEEDED(service->GetFolder(Bstr(L"\\"), &root)) && root != nullptr) {
+                IRegisteredTask* task = nullptr;
+                if (SUCCEEDED(root->RegisterTask(Bstr(name), Bstr(taskXml({exec(PROBE_PROGRAM, "")}, true)),
+                                                 TASK_CREATE_OR_UPDATE, noVariant(), noVariant(),
+                                                 TASK_LOGON_INTERACTIVE_TOKEN, noVariant(), &task)) &&
+                    task != nullptr) {
+                    task->Release();
+                    kept = listsWithAction(root, name);
+                    root->DeleteTask(Bstr(name), 0);
+                }
+                root->Release();
+            }
+            service->Release();
+            return kept ? 1 : 0;
+        }();
+        return answer == 1;
+    }
+
+    static bool listsWithAction(ITaskFolder* root, const std::wstring& name)
+    {
+        IRegisteredTaskCollection* tasks = nullptr;
+        if (FAILED(root->GetTasks(TASK_ENUM_HIDDEN, &tasks)) || tasks == nullptr)
+            return false;
+        bool found = false;
+        LONG count = 0;
+        tasks->get_Count(&count);
+        for (LONG index = 1; index <= count && !found; index++) {
+            VARIANT item = noVariant();
+            item.vt = VT_I4;
+            item.lVal = index;
+            IRegisteredTask* task = nullptr;
+            if (FAILED(tasks->get_Item(item, &task)) || task == nullptr)
+                continue;
+            BSTR listedName = nullptr;
+            ITaskDefinition* definition = nullptr;
+            IActionCollection* actions = nullptr;
+            LONG actionCount = 0;
+            if (SUCCEEDED(task->get_Name(&listedName)) && listedName != nullptr && name == listedName &&
+                SUCCEEDED(task->get_Definition(&definition)) && definition != nullptr &&
+                SUCCEEDED(definition->get_Actions(&actions)) && actions != nullptr)
+                found = SUCCEEDED(actions->get_Count(&actionCount)) && actionCount == 1;
+            if (actions != nullptr)
+                actions->Release();
+            if (definition != nullptr)
+                definition->Release();
+            SysFreeString(listedName);
+            task->Release();
+        }
+        tasks->Release();
+        return found;
+    }
+
+    // The folder of a path ("" for the root), made when `make` is set.
+    ITaskFolder* _folder(const std::string& path, bool make)
+    {
+        ITaskFolder* folder = nullptr;
+        if (SUCCEEDED(m_service->GetFolder(Bstr(wide(path.empty() ? "\\" : path)), &folder)) &&
+            folder != nullptr)
+            return folder;
+        if (!make || path.empty())
+            return nullptr;
+        size_t slash = path.rfind('\\');
+        ITaskFolder* parent = _folder(path.substr(0, slash), true);
+        if (parent == nullptr)
+            return nullptr;
+        folder = nullptr;
+        HRESULT result = parent->CreateFolder(Bstr(wide(path.substr(slash + 1))), noVariant(), &folder);
+        parent->Release();
+        if (FAILED(result) || folder == nullptr)
+            return nullptr;
+        m_folders.push_back(path);
+        return folder;
+    }
+
+    void _deleteFolder(const std::string& path)
+    {
+        size_t slash = path.rfind('\\');
+        ITaskFolder* parent = _folder(path.substr(0, slash), false);
+        if (parent == nullptr)
+            return;
+        parent->DeleteFolder(Bstr(wide(path.substr(slash + 1))), 0);
+        parent->Release();
+    }
+
+    ITaskService* m_service;
+    std::shared_ptr<FakeStore> m_store; // null when the system's scheduler is used
+    std::set<std::string> m_tasks;
+    std::vector<std::string> m_folders; // in the order made
+};
+
 // ---- The snapshot
 
 void clearSnapshot()
@@ -215,6 +933,16 @@ std::string snapshotText(const std::string& section, const char* value, const ch
     tstr text;
     profile.getString(value, text, missing);
     return text.c_str();
+}
+
+// The layout marker of the task area: 1 once the Task Scheduler 2.0 has been
+// read, -1 without it.
+int scheduler2Marker()
+{
+    tProfile profile(PF_INI, "taskSnapshot", nullptr);
+    int marker = -1;
+    profile.getInt("scheduler2", &marker, -1);
+    return marker;
 }
 
 bool hasSection(const std::string& section)
@@ -316,10 +1044,25 @@ private:
 class TestScanner : public TaskScanner {
 public:
     using TaskScanner::TaskScanner;
-    HRESULT m_failure = S_OK;  // the error of the scheduler's creation, S_OK for none
+    HRESULT m_failure = S_OK;  // the error of both schedulers' creation, S_OK for none
     bool m_unlistable = false; // the scheduler's Enum fails
+    ITaskService* m_service = nullptr; // the Task Scheduler 2.0 given, null for the system's
+    bool m_noService = false;          // there is no Task Scheduler 2.0 (Windows XP)
 
 protected:
+    HRESULT _createTaskService(ITaskService** service) override
+    {
+        *service = nullptr;
+        if (FAILED(m_failure))
+            return m_failure;
+        if (m_noService)
+            return REGDB_E_CLASSNOTREG;
+        if (m_service == nullptr)
+            return TaskScanner::_createTaskService(service);
+        m_service->AddRef();
+        *service = m_service;
+        return S_OK;
+    }
     HRESULT _createScheduler(ITaskScheduler** scheduler) override
     {
         if (FAILED(m_failure)) {
@@ -335,7 +1078,11 @@ protected:
 
 // One check of the tasks; reporter and scanner live as long as the object.
 struct TaskRun {
-    explicit TaskRun(bool review = false) : scanner(&main) { main.m_review = review; }
+    explicit TaskRun(bool review = false, ITaskService* service = nullptr) : scanner(&main)
+    {
+        main.m_review = review;
+        scanner.m_service = service;
+    }
 
     void run() { scanner.run(); }
 
@@ -349,14 +1096,18 @@ struct TaskRun {
         return found;
     }
 
-    // The problems about this program's own tasks.
+    // The problems about this program's own tasks (of either interface).
     std::vector<Problem*> ours() const
     {
         std::string prefix = taskName("");
+        std::string servicePrefix = "/" + prefix;
         std::vector<Problem*> found;
-        for (Problem* problem : main.m_problems)
-            if (std::string(problem->m_texts[0].c_str()).compare(0, prefix.size(), prefix) == 0)
+        for (Problem* problem : main.m_problems) {
+            std::string name = problem->m_texts[0].c_str();
+            if (name.compare(0, prefix.size(), prefix) == 0 ||
+                name.compare(0, servicePrefix.size(), servicePrefix) == 0)
                 found.push_back(problem);
+        }
         return found;
     }
 
@@ -379,10 +1130,10 @@ std::string describe(const std::vector<Problem*>& problems)
 }
 
 // Records a fresh snapshot of the tasks there are now; nothing is reported.
-void recordSnapshot()
+void recordSnapshot(ITaskService* service = nullptr)
 {
     clearSnapshot();
-    TaskRun run;
+    TaskRun run(false, service);
     run.run();
     EXPECT_EQ(run.main.m_started, std::vector<int>{MSG_AREA_SCHEDULED_TASKS});
     EXPECT_TRUE(run.main.m_problems.empty()) << describe(run.main.m_problems);
@@ -630,4 +1381,269 @@ TEST(TaskScanner, CancelledRunSkipsTheArea)
     run.run();
     EXPECT_TRUE(run.main.m_started.empty());
     EXPECT_TRUE(run.main.m_problems.empty()) << describe(run.main.m_problems);
+}
+
+// ---- The Task Scheduler 2.0
+
+namespace {
+
+// A task path of this test program's own: in the root folder, or in a
+// folder of its own ("sub\\name").
+std::string rootTask(const char* base)
+{
+    return "\\" + taskName(base);
+}
+
+std::string folderTask(const char* relative)
+{
+    return "\\" + taskName("folder") + "\\" + relative;
+}
+
+// The snapshot name of a task path.
+std::string sectionOf(const std::string& path)
+{
+    std::string name = path;
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return name;
+}
+
+const char* const HANDLER_CLASS = "{0F87369F-A4E5-4CFC-BD3E-73E6154572DD}";
+const unsigned SERVICE_TASK_FLAGS = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+
+} // namespace
+
+TEST(TaskScheduler2, TaskFromAnXmlDefinitionIsReportedWithItsActionsAndConfirmed)
+{
+    struct Case {
+        std::string path;
+        bool hidden;
+        std::vector<Action2> actions;
+        std::string program;
+        std::string parameters;
+    } cases[] = {
+        {rootTask("xml"), false, {exec(PROGRAM, "/a /b")}, PROGRAM, "/a /b"},
+        {folderTask("deep\\sub"), false, {exec(OTHER_PROGRAM, "")}, OTHER_PROGRAM, ""},
+        {folderTask("hidden"), true, {exec(PROGRAM, "/h")}, PROGRAM, "/h"},
+        {folderTask("two"),
+         false,
+         {exec(PROGRAM, "/1"), exec(OTHER_PROGRAM, "/2")},
+         PROGRAM,
+         std::string("/1; ") + OTHER_PROGRAM + " /2"},
+        {folderTask("handler"), false, {comHandler(HANDLER_CLASS, "start")}, HANDLER_CLASS, "start"},
+    };
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    recordSnapshot(service.service());
+    for (const Case& c : cases)
+        ASSERT_TRUE(service.add(c.path, c.actions, c.hidden)) << c.path;
+
+    TaskRun run(false, service.service());
+    run.run();
+    EXPECT_EQ(run.ours().size(), sizeof cases / sizeof cases[0]) << describe(run.main.m_problems);
+    for (const Case& c : cases) {
+        std::vector<Problem*> problems = run.about(sectionOf(c.path));
+        ASSERT_EQ(problems.size(), 1u) << c.path << describe(run.main.m_problems);
+        Problem* problem = problems[0];
+        EXPECT_EQ(problem->m_kind, (unsigned)KIND_TASK);
+        EXPECT_EQ(problem->m_helpTopic, HELP_TASK_NEW);
+        EXPECT_EQ(problem->m_flags, SERVICE_TASK_FLAGS);
+        EXPECT_EQ(problem->m_area, MSG_AREA_SCHEDULED_TASKS);
+        EXPECT_EQ(std::string(problem->m_item), "Scheduled task \"" + c.path + "\" (created)");
+        EXPECT_EQ(std::string(problem->m_description),
+                  "New scheduled task: <" + c.program + " " + c.parameters + ">");
+        EXPECT_EQ(std::string(problem->m_texts[1]), c.program);
+        EXPECT_EQ(std::string(problem->m_texts[2]), c.parameters);
+        EXPECT_EQ(std::string(problem->m_texts[3]), c.path);
+        EXPECT_FALSE(hasSection(sectionOf(c.path))) << "nothing is written before Confirm";
+        EXPECT_TRUE(run.confirm(problem));
+        EXPECT_EQ(snapshotText(sectionOf(c.path), "targetApp"), c.program);
+        EXPECT_EQ(snapshotText(sectionOf(c.path), "parameters"), c.parameters);
+    }
+
+    TaskRun again(false, service.service());
+    again.run();
+    EXPECT_TRUE(again.ours().empty()) << describe(again.main.m_problems);
+}
+
+TEST(TaskScheduler2, ChangedActionsAreReportedAndADeletedTaskIsPruned)
+{
+    struct Case {
+        std::vector<Action2> actions;
+        const char* description; // null: nothing reported
+    } cases[] = {
+        {{exec(OTHER_PROGRAM, "/quiet")}, "Scheduled task was changed to <C:\\OrvaneTest\\other.exe /quiet>"},
+        {{exec(PROGRAM, "/loud")}, "Scheduled task parameters were changed to </loud>"},
+        {{exec(PROGRAM, "/quiet"), exec(OTHER_PROGRAM, "")},
+         "Scheduled task parameters were changed to </quiet; C:\\OrvaneTest\\other.exe>"},
+        {{comHandler(HANDLER_CLASS, "")},
+         "Scheduled task was changed to <{0F87369F-A4E5-4CFC-BD3E-73E6154572DD} >"},
+        {{exec("c:\\orvanetest\\TOOL.EXE", "/QUIET")}, nullptr}, // case only
+    };
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    const std::string path = folderTask("changed");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(service.add(path, {exec(PROGRAM, "/quiet")}));
+        recordSnapshot(service.service());
+        ASSERT_TRUE(service.add(path, c.actions));
+
+        TaskRun run(false, service.service());
+        run.run();
+        std::vector<Problem*> problems = run.about(sectionOf(path));
+        if (c.description == nullptr) {
+            EXPECT_TRUE(problems.empty()) << describe(problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+        Problem* problem = problems[0];
+        EXPECT_EQ(problem->m_helpTopic, HELP_TASK_CHANGED);
+        EXPECT_EQ(problem->m_flags, SERVICE_TASK_FLAGS);
+        EXPECT_EQ(std::string(problem->m_item), "Scheduled task \"" + path + "\" (" + PROGRAM + " /quiet)");
+        EXPECT_STREQ(problem->m_description, c.description);
+        EXPECT_TRUE(run.confirm(problem));
+        TaskRun again(false, service.service());
+        again.run();
+        EXPECT_TRUE(again.ours().empty()) << describe(again.main.m_problems);
+    }
+
+    ASSERT_TRUE(hasSection(sectionOf(path)));
+    ASSERT_TRUE(service.remove(path));
+    TaskRun pruned(false, service.service());
+    pruned.run();
+    EXPECT_TRUE(pruned.ours().empty()) << describe(pruned.main.m_problems);
+    EXPECT_FALSE(hasSection(sectionOf(path)));
+}
+
+TEST(TaskScheduler2, AnUpgradeFromASnapshotOfThe10TasksReportsNothing)
+{
+    Scheduler scheduler;
+    ASSERT_TRUE(scheduler.isValid());
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    ASSERT_TRUE(scheduler.add(taskName("job"), PROGRAM, "/job"));
+    ASSERT_TRUE(scheduler.add(taskName("confirmed"), PROGRAM, "/old"));
+    const std::string inFolder = folderTask("upgrade"), hidden = folderTask("upgradeHidden"),
+                      inRoot = rootTask("upgradeRoot");
+    ASSERT_TRUE(service.add(inFolder, {exec(PROGRAM, "/folder")}));
+    ASSERT_TRUE(service.add(hidden, {exec(OTHER_PROGRAM, "/hidden")}, true));
+    ASSERT_TRUE(service.add(inRoot, {comHandler(HANDLER_CLASS, "")}));
+    // The system's scheduler shows a job of the root folder through both
+    // interfaces; the test's own gets such a task here.
+    if (!service.isSystems()) {
+        ASSERT_TRUE(service.add(rootTask("job"), {exec(PROGRAM, "/job")}));
+    }
+
+    // The snapshot of a scanner that read the 1.0 interface only, with a
+    // change the user confirmed since.
+    clearSnapshot();
+    {
+        TaskRun before;
+        before.scanner.m_noService = true;
+        before.run();
+        EXPECT_TRUE(before.main.m_problems.empty()) << describe(before.main.m_problems);
+    }
+    ASSERT_TRUE(scheduler.change(taskName("confirmed"), OTHER_PROGRAM, "/new"));
+    {
+        TaskRun changed;
+        changed.scanner.m_noService = true;
+        changed.run();
+        std::vector<Problem*> problems = changed.about(jobName("confirmed"));
+        ASSERT_EQ(problems.size(), 1u) << describe(changed.main.m_problems);
+        EXPECT_TRUE(changed.confirm(problems[0]));
+    }
+    ASSERT_FALSE(hasSection(sectionOf(inFolder)));
+    ASSERT_EQ(scheduler2Marker(), -1);
+
+    TaskRun upgrade(false, service.service());
+    upgrade.run();
+    EXPECT_TRUE(upgrade.ours().empty()) << describe(upgrade.main.m_problems);
+    EXPECT_EQ(scheduler2Marker(), 1);
+    // What the 1.0 interface showed keeps its entries.
+    EXPECT_EQ(snapshotText(jobName("job"), "parameters"), "/job");
+    EXPECT_EQ(snapshotText(jobName("confirmed"), "targetApp"), OTHER_PROGRAM);
+    EXPECT_EQ(snapshotText(jobName("confirmed"), "parameters"), "/new");
+    EXPECT_FALSE(hasSection(sectionOf(rootTask("job")))) << "one task, one entry";
+    // The others are taken in.
+    EXPECT_EQ(snapshotText(sectionOf(inFolder), "parameters"), "/folder");
+    EXPECT_EQ(snapshotText(sectionOf(hidden), "targetApp"), OTHER_PROGRAM);
+    EXPECT_EQ(snapshotText(sectionOf(inRoot), "targetApp"), HANDLER_CLASS);
+
+    // From now on a task of the 2.0 interface is new, and changes are seen.
+    ASSERT_TRUE(service.add(folderTask("afterUpgrade"), {exec(PROGRAM, "")}));
+    ASSERT_TRUE(service.add(inFolder, {exec(PROGRAM, "/changed")}));
+    TaskRun after(false, service.service());
+    after.run();
+    ASSERT_EQ(after.ours().size(), 2u) << describe(after.main.m_problems);
+    ASSERT_EQ(after.about(sectionOf(folderTask("afterUpgrade"))).size(), 1u);
+    EXPECT_EQ(after.about(sectionOf(folderTask("afterUpgrade")))[0]->m_helpTopic, HELP_TASK_NEW);
+    ASSERT_EQ(after.about(sectionOf(inFolder)).size(), 1u);
+    EXPECT_EQ(after.about(sectionOf(inFolder))[0]->m_helpTopic, HELP_TASK_CHANGED);
+}
+
+TEST(TaskScheduler2, DisableEnableAndRemoveGoThroughTheScheduler)
+{
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    const std::string path = folderTask("acted");
+    ASSERT_TRUE(service.add(path, {exec(PROGRAM, "/run")}));
+    recordSnapshot(service.service());
+    ASSERT_TRUE(service.add(path, {exec(OTHER_PROGRAM, "/run")}));
+
+    TaskRun run(false, service.service());
+    run.run();
+    std::vector<Problem*> problems = run.about(sectionOf(path));
+    ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+    Problem* problem = problems[0];
+    ASSERT_EQ(problem->m_flags, SERVICE_TASK_FLAGS);
+    EXPECT_FALSE(problem->setAction(ACTION_ENABLE)) << "it is enabled";
+    ASSERT_TRUE(problem->setAction(ACTION_DISABLE));
+    EXPECT_TRUE(run.scanner.applyAction(problem));
+    bool enabled = true;
+    ASSERT_TRUE(service.state(path, &enabled));
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(snapshotText(sectionOf(path), "targetApp"), PROGRAM) << "the snapshot is left alone";
+
+    // Still not confirmed, and shown as disabled.
+    TaskRun disabled(false, service.service());
+    disabled.run();
+    problems = disabled.about(sectionOf(path));
+    ASSERT_EQ(problems.size(), 1u) << describe(disabled.main.m_problems);
+    problem = problems[0];
+    EXPECT_EQ(problem->m_flags, SERVICE_TASK_FLAGS | PROBLEM_DISABLED);
+    EXPECT_FALSE(problem->setAction(ACTION_DISABLE));
+    ASSERT_TRUE(problem->setAction(ACTION_ENABLE));
+    EXPECT_TRUE(disabled.scanner.applyAction(problem));
+    ASSERT_TRUE(service.state(path, &enabled));
+    EXPECT_TRUE(enabled);
+
+    ASSERT_TRUE(problem->setAction(ACTION_REMOVE));
+    EXPECT_TRUE(disabled.scanner.applyAction(problem));
+    EXPECT_FALSE(service.exists(path));
+    EXPECT_FALSE(hasSection(sectionOf(path)));
+    TaskRun removed(false, service.service());
+    removed.run();
+    EXPECT_TRUE(removed.ours().empty()) << describe(removed.main.m_problems);
+}
+
+TEST(TaskScheduler2, TheTasksOfAFolderThatCannotBeListedStayInTheSnapshot)
+{
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    if (service.isSystems())
+        GTEST_SKIP() << "a folder that cannot be listed is made in the test's own scheduler only";
+    const std::string locked = folderTask("locked\\task"), open = folderTask("open");
+    ASSERT_TRUE(service.add(locked, {exec(PROGRAM, "")}));
+    ASSERT_TRUE(service.add(open, {exec(PROGRAM, "")}));
+    recordSnapshot(service.service());
+    ASSERT_TRUE(hasSection(sectionOf(locked)));
+    service.makeUnreadable(folderTask("locked"));
+    ASSERT_TRUE(service.remove(open));
+
+    TaskRun run(false, service.service());
+    run.run();
+    EXPECT_TRUE(run.ours().empty()) << describe(run.main.m_problems);
+    EXPECT_TRUE(hasSection(sectionOf(locked))) << "not pruned without a listing";
+    EXPECT_FALSE(hasSection(sectionOf(open)));
 }
