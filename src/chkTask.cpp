@@ -287,9 +287,9 @@ void TaskScanner::_checkTasks(tProfile& profile)
     m_jobNames.clear();
     ITaskScheduler* scheduler = nullptr;
     HRESULT created = _createScheduler(&scheduler);
-    if (FAILED(created) || scheduler == nullptr) {
+    bool reached = SUCCEEDED(created) && scheduler != nullptr;
+    if (!reached) {
         tAssert::trace(TL_ERR, " TaskScanner::_checkTasks: no scheduler (%x)", (unsigned)created);
-        scheduler = nullptr;
     } else {
         IEnumWorkItems* workItems = nullptr;
         if (SUCCEEDED(scheduler->Enum(&workItems)) && workItems != nullptr) {
@@ -312,8 +312,8 @@ void TaskScanner::_checkTasks(tProfile& profile)
     }
     // The 2.0 interface after the 1.0 one: it leaves out the tasks that the
     // 1.0 interface has shown under their job names.
-    bool service = _checkService(profile);
-    if (scheduler == nullptr && !service) {
+    bool reachedService = _checkService(profile);
+    if (!reached && !reachedService) {
         // No task scheduler service.
         m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
     }

@@ -599,6 +599,7 @@ class TestScanner : public TaskScanner {
 public:
     using TaskScanner::TaskScanner;
     HRESULT m_failure = S_OK;  // the error of both schedulers' creation, S_OK for none
+    HRESULT m_failure10 = S_OK; // the error of the 1.0 scheduler's creation only
     bool m_unlistable = false; // the scheduler's Enum fails
     ITaskService* m_service = nullptr; // the Task Scheduler 2.0 given, null for the system's
     bool m_noService = false;          // there is no Task Scheduler 2.0 (Windows XP)
@@ -619,9 +620,9 @@ protected:
     }
     HRESULT _createScheduler(ITaskScheduler** scheduler) override
     {
-        if (FAILED(m_failure)) {
+        if (FAILED(m_failure) || FAILED(m_failure10)) {
             *scheduler = nullptr;
-            return m_failure;
+            return FAILED(m_failure) ? m_failure : m_failure10;
         }
         HRESULT result = TaskScanner::_createScheduler(scheduler);
         if (SUCCEEDED(result) && m_unlistable)
@@ -1200,4 +1201,23 @@ TEST(TaskScheduler2, TheTasksOfAFolderThatCannotBeListedStayInTheSnapshot)
     EXPECT_TRUE(run.ours().empty()) << describe(run.main.m_problems);
     EXPECT_TRUE(hasSection(sectionOf(locked))) << "not pruned without a listing";
     EXPECT_FALSE(hasSection(sectionOf(open)));
+}
+
+TEST(TaskScheduler2, WithoutThe10InterfaceThe20OneStillChecksTheTasks)
+{
+    Scheduler scheduler;
+    ASSERT_TRUE(scheduler.isValid());
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    ASSERT_TRUE(scheduler.add(taskName("kept10"), PROGRAM, "a"));
+    recordSnapshot(service.service());
+    ASSERT_TRUE(service.add(folderTask("only20"), {exec(PROGRAM, "/b")}));
+
+    TaskRun run(false, service.service());
+    run.scanner.m_failure10 = SERVICE_NOT_RUNNING;
+    run.run();
+    for (Problem* problem : run.main.m_problems)
+        EXPECT_NE(problem->m_kind, (unsigned)KIND_GENERAL_WARNING) << "the scheduler was reached";
+    EXPECT_EQ(run.about(sectionOf(folderTask("only20"))).size(), 1u) << describe(run.main.m_problems);
+    EXPECT_TRUE(hasSection(jobName("kept10"))) << "not pruned without a listing";
 }
