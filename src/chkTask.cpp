@@ -187,16 +187,19 @@ bool actionCommand(IAction* action, std::string& program, std::string& parameter
     return false;
 }
 
-// The program and parameters of a registered task, from its actions.
-void taskCommand(IRegisteredTask* task, std::string& program, std::string& parameters)
+// The program and parameters of a registered task, from its actions; false
+// when its definition cannot be read (a task of another user or of the
+// system that the user may list but not read).
+bool taskCommand(IRegisteredTask* task, std::string& program, std::string& parameters)
 {
     program.clear();
     parameters.clear();
     ITaskDefinition* definition = nullptr;
     if (FAILED(task->get_Definition(&definition)) || definition == nullptr)
-        return;
+        return false;
     IActionCollection* actions = nullptr;
-    if (SUCCEEDED(definition->get_Actions(&actions)) && actions != nullptr) {
+    bool read = SUCCEEDED(definition->get_Actions(&actions)) && actions != nullptr;
+    if (read) {
         LONG count = 0;
         if (FAILED(actions->get_Count(&count)))
             count = 0;
@@ -215,6 +218,7 @@ void taskCommand(IRegisteredTask* task, std::string& program, std::string& param
         actions->Release();
     }
     definition->Release();
+    return read;
 }
 
 // The folder of a task path and the task's name in it.
@@ -482,10 +486,15 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
             count = 0;
         for (LONG index = 1; index <= count && !g_main->m_aborted; index++) {
             IRegisteredTask* task = nullptr;
-            if (SUCCEEDED(tasks->get_Item(indexVariant(index), &task)) && task != nullptr) {
-                _checkRegisteredTask(profile, task, root);
+            bool checked = SUCCEEDED(tasks->get_Item(indexVariant(index), &task)) && task != nullptr &&
+                           _checkRegisteredTask(profile, task, root);
+            if (task != nullptr)
                 task->Release();
-            }
+            // A task that cannot be named keeps whatever of the folder's
+            // tasks is in the snapshot.
+            if (!checked)
+                m_unreadFolders.push_back(folderName);
+            g_main->pace();
         }
         tasks->Release();
     } else {
@@ -505,6 +514,8 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
             if (SUCCEEDED(folders->get_Item(indexVariant(index), &subfolder)) && subfolder != nullptr) {
                 _checkFolder(profile, subfolder, false);
                 subfolder->Release();
+            } else {
+                m_unreadFolders.push_back(folderName);
             }
         }
         folders->Release();
@@ -515,7 +526,8 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
     }
 }
 
-void TaskScanner::_checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root)
+// One task of the 2.0 interface; false when it cannot be named.
+bool TaskScanner::_checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root)
 {
     Found found;
     BSTR text = nullptr;
@@ -525,19 +537,27 @@ void TaskScanner::_checkRegisteredTask(tProfile& profile, IRegisteredTask* task,
     result = task->get_Name(&text);
     std::string name = takeText(result, text);
     if (found.path.empty() || name.empty())
-        return;
+        return false;
     // The 1.0 interface lists the tasks of the root folder that it can show
     // as "<name>.job" (Windows) or "<name>": those it has checked already.
     if (root && (m_jobNames.count(lowerCase(name)) != 0 || m_jobNames.count(lowerCase(name + ".job")) != 0))
-        return;
+        return true;
     found.name = snapshotNameOf(found.path);
     found.shown = found.path;
+    m_serviceNames.insert(found.name);
     VARIANT_BOOL enabled = VARIANT_TRUE;
     if (SUCCEEDED(task->get_Enabled(&enabled)))
         found.disabled = enabled == VARIANT_FALSE;
-    taskCommand(task, found.program, found.parameters);
-    m_serviceNames.insert(found.name);
+    if (!taskCommand(task, found.program, found.parameters)) {
+        // A known task whose definition cannot be read now (another
+        // account's rights) is left as it is; an unknown one is shown.
+        tAssert::trace(TL_ERR, " TaskScanner::_checkRegisteredTask: %s cannot be read", found.path.c_str());
+        tProfile section(profile, found.name.c_str(), PF_READONLY);
+        if (section.hasValue(KEY_TARGET_APP))
+            return true;
+    }
     _compare(profile, found);
+    return true;
 }
 
 // Drops the sections of the 2.0 tasks not seen, except below a folder that

@@ -85,7 +85,7 @@ private:
     // The 2.0 interface: true when the service answered.
     bool _checkService(tProfile& profile);
     void _checkFolder(tProfile& profile, ITaskFolder* folder, bool root);
-    void _checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root);
+    bool _checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root);
     void _pruneServiceTasks(tProfile& profile);
     bool _applyToServiceTask(Problem* problem);
 

@@ -30,6 +30,7 @@ struct FakeAction {
 struct FakeTask {
     bool enabled = true;
     bool hidden = false;
+    bool unreadable = false; // its definition cannot be read
     std::vector<FakeAction> actions;
 };
 
@@ -287,8 +288,13 @@ public:
     HRESULT STDMETHODCALLTYPE get_Definition(ITaskDefinition** definition) override
     {
         FakeTask* task = _task();
-        *definition = task != nullptr ? new FakeDefinition(*task) : nullptr;
-        return task != nullptr ? S_OK : HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        *definition = nullptr;
+        if (task == nullptr)
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        if (task->unreadable)
+            return E_ACCESSDENIED;
+        *definition = new FakeDefinition(*task);
+        return S_OK;
     }
     NOT_USED(get_State(TASK_STATE*))
     NOT_USED(Run(VARIANT, IRunningTask**))

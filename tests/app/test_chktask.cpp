@@ -357,6 +357,9 @@ public:
 
     // The test's own scheduler only: the tasks of `folder` cannot be listed.
     void makeUnreadable(const std::string& folder) { m_store->unreadable.insert(wide(folder)); }
+    // The test's own scheduler only: the definition of the task `path`
+    // cannot be read.
+    void hideDefinition(const std::string& path) { m_store->tasks[wide(path)].unreadable = true; }
 
 private:
     static ITaskService* connectSystemService()
@@ -1182,25 +1185,36 @@ TEST(TaskScheduler2, DisableEnableAndRemoveGoThroughTheScheduler)
     EXPECT_TRUE(removed.ours().empty()) << describe(removed.main.m_problems);
 }
 
-TEST(TaskScheduler2, TheTasksOfAFolderThatCannotBeListedStayInTheSnapshot)
+TEST(TaskScheduler2, WhatCannotBeReadStaysInTheSnapshot)
 {
     Service2 service;
     ASSERT_TRUE(service.isValid());
     if (service.isSystems())
-        GTEST_SKIP() << "a folder that cannot be listed is made in the test's own scheduler only";
-    const std::string locked = folderTask("locked\\task"), open = folderTask("open");
+        GTEST_SKIP() << "folders and tasks that cannot be read are made in the test's own scheduler only";
+    const std::string locked = folderTask("locked\\task"), open = folderTask("open"),
+                      secret = folderTask("secret"), newSecret = folderTask("newSecret");
     ASSERT_TRUE(service.add(locked, {exec(PROGRAM, "")}));
     ASSERT_TRUE(service.add(open, {exec(PROGRAM, "")}));
+    ASSERT_TRUE(service.add(secret, {exec(PROGRAM, "/s")}));
     recordSnapshot(service.service());
     ASSERT_TRUE(hasSection(sectionOf(locked)));
     service.makeUnreadable(folderTask("locked"));
     ASSERT_TRUE(service.remove(open));
+    service.hideDefinition(secret);
+    ASSERT_TRUE(service.add(newSecret, {exec(PROGRAM, "/n")}));
+    service.hideDefinition(newSecret);
 
     TaskRun run(false, service.service());
     run.run();
-    EXPECT_TRUE(run.ours().empty()) << describe(run.main.m_problems);
     EXPECT_TRUE(hasSection(sectionOf(locked))) << "not pruned without a listing";
     EXPECT_FALSE(hasSection(sectionOf(open)));
+    EXPECT_TRUE(run.about(sectionOf(secret)).empty()) << describe(run.main.m_problems);
+    EXPECT_EQ(snapshotText(sectionOf(secret), "parameters"), "/s");
+    // A task that is there is shown, even when what it starts cannot be read.
+    std::vector<Problem*> problems = run.about(sectionOf(newSecret));
+    ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+    EXPECT_EQ(problems[0]->m_helpTopic, HELP_TASK_NEW);
+    EXPECT_EQ(run.ours().size(), 1u) << describe(run.main.m_problems);
 }
 
 TEST(TaskScheduler2, WithoutThe10InterfaceThe20OneStillChecksTheTasks)
