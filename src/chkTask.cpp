@@ -289,6 +289,16 @@ void TaskScanner::_checkTasks(tProfile& profile)
     if (FAILED(CoInitialize(nullptr)))
         return;
     m_jobNames.clear();
+    m_rootTasks.clear();
+    ITaskService* service = nullptr;
+    HRESULT connected = _createTaskService(&service);
+    if (FAILED(connected) || service == nullptr) {
+        tAssert::trace(TL_CALLS, " TaskScanner::_checkTasks: no Task Scheduler 2.0 (%x)",
+                       (unsigned)connected);
+        service = nullptr;
+    } else {
+        _listRootTasks(service);
+    }
     ITaskScheduler* scheduler = nullptr;
     HRESULT created = _createScheduler(&scheduler);
     bool reached = SUCCEEDED(created) && scheduler != nullptr;
@@ -316,8 +326,10 @@ void TaskScanner::_checkTasks(tProfile& profile)
     }
     // The 2.0 interface after the 1.0 one: it leaves out the tasks that the
     // 1.0 interface has shown under their job names.
-    bool reachedService = _checkService(profile);
-    if (!reached && !reachedService) {
+    if (service != nullptr) {
+        _checkService(profile, service);
+        service->Release();
+    } else if (!reached) {
         // No task scheduler service.
         m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
     }
@@ -345,6 +357,7 @@ void TaskScanner::_checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, c
     _checkTask(profile, name, program, parameters);
 }
 
+// A task of the 1.0 interface.
 void TaskScanner::_checkTask(tProfile& profile, const char* name, const char* program, const char* parameters)
 {
     Found task;
@@ -352,6 +365,16 @@ void TaskScanner::_checkTask(tProfile& profile, const char* name, const char* pr
     task.shown = name;
     task.program = program;
     task.parameters = parameters;
+    // Where the 2.0 interface shows the same task in its root folder
+    // (Windows Vista and later), the actions go through it.
+    std::string stem = lowerCase(name);
+    if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".job") == 0)
+        stem.resize(stem.size() - 4);
+    auto rootTask = m_rootTasks.find(stem);
+    if (rootTask != m_rootTasks.end()) {
+        task.path = "\\" + rootTask->second.name;
+        task.disabled = rootTask->second.disabled;
+    }
     _compare(profile, task);
 }
 
@@ -435,15 +458,41 @@ void TaskScanner::_pruneTasks(tProfile& profile, ITaskScheduler* scheduler)
 
 // ---- The Task Scheduler 2.0
 
-bool TaskScanner::_checkService(tProfile& profile)
+// The tasks of the root folder, which the 1.0 interface may list too.
+void TaskScanner::_listRootTasks(ITaskService* service)
 {
-    ITaskService* service = nullptr;
-    HRESULT created = _createTaskService(&service);
-    if (FAILED(created) || service == nullptr) {
-        tAssert::trace(TL_CALLS, " TaskScanner::_checkService: no Task Scheduler 2.0 (%x)",
-                       (unsigned)created);
-        return false;
+    ITaskFolder* root = nullptr;
+    BSTR rootPath = SysAllocString(L"\\");
+    HRESULT result = service->GetFolder(rootPath, &root);
+    SysFreeString(rootPath);
+    if (FAILED(result) || root == nullptr)
+        return;
+    IRegisteredTaskCollection* tasks = nullptr;
+    if (SUCCEEDED(root->GetTasks(TASK_ENUM_HIDDEN, &tasks)) && tasks != nullptr) {
+        LONG count = 0;
+        if (FAILED(tasks->get_Count(&count)))
+            count = 0;
+        for (LONG index = 1; index <= count; index++) {
+            IRegisteredTask* task = nullptr;
+            if (FAILED(tasks->get_Item(indexVariant(index), &task)) || task == nullptr)
+                continue;
+            BSTR text = nullptr;
+            HRESULT named = task->get_Name(&text);
+            RootTask found;
+            found.name = takeText(named, text);
+            VARIANT_BOOL enabled = VARIANT_TRUE;
+            found.disabled = SUCCEEDED(task->get_Enabled(&enabled)) && enabled == VARIANT_FALSE;
+            if (!found.name.empty())
+                m_rootTasks[lowerCase(found.name)] = found;
+            task->Release();
+        }
+        tasks->Release();
     }
+    root->Release();
+}
+
+void TaskScanner::_checkService(tProfile& profile, ITaskService* service)
+{
     // A snapshot made before the 2.0 interface was read knows only the
     // tasks of the 1.0 interface: the others are taken in silently this once.
     bool firstTime = !g_main->m_creatingSnapshot && !profile.hasValue(KEY_SCHEDULER2);
@@ -461,13 +510,11 @@ bool TaskScanner::_checkService(tProfile& profile)
         tAssert::trace(TL_ERR, " TaskScanner::_checkService: no root folder (%x)", (unsigned)result);
         m_unreadFolders.push_back("/");
     }
-    service->Release();
     if (g_main->m_aborted)
-        return true;
+        return;
     _pruneServiceTasks(profile);
     if (m_unreadFolders.empty() && !profile.hasValue(KEY_SCHEDULER2))
         profile.setInt(KEY_SCHEDULER2, 1);
-    return true;
 }
 
 // The tasks of a folder, hidden ones included, then its subfolders.

@@ -24,6 +24,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -49,8 +50,9 @@ public:
     // is listed.
     void run() override;
     // Confirm: the task's program and parameters go into the snapshot. On a
-    // task of the 2.0 interface also Disable and Enable (the task's own
-    // enabled state) and Remove (the task is deleted from its folder).
+    // task that the 2.0 interface shows (every task on Windows Vista and
+    // later) also Disable and Enable (the task's own enabled state) and
+    // Remove (the task is deleted from its folder).
     bool applyAction(Problem* problem) override;
 
 protected:
@@ -82,14 +84,21 @@ private:
     void _compare(tProfile& profile, const Found& task);
     void _report(int helpTopic, const char* item, const char* description, unsigned flags, const Found& task);
 
-    // The 2.0 interface: true when the service answered.
-    bool _checkService(tProfile& profile);
+    // The 2.0 interface.
+    void _listRootTasks(ITaskService* service);
+    void _checkService(tProfile& profile, ITaskService* service);
     void _checkFolder(tProfile& profile, ITaskFolder* folder, bool root);
     bool _checkRegisteredTask(tProfile& profile, IRegisteredTask* task, bool root);
     void _pruneServiceTasks(tProfile& profile);
     bool _applyToServiceTask(Problem* problem);
 
-    std::set<std::string> m_jobNames;         // the 1.0 names listed, lower case
+    // A task of the 2.0 root folder: its name and state.
+    struct RootTask {
+        std::string name;
+        bool disabled;
+    };
+    std::map<std::string, RootTask> m_rootTasks; // by the name in lower case
+    std::set<std::string> m_jobNames;            // the 1.0 names listed, lower case
     std::set<std::string> m_serviceNames;     // the snapshot names of the 2.0 tasks seen
     std::vector<std::string> m_unreadFolders; // snapshot names of folders not read in full
 };

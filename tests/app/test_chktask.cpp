@@ -636,10 +636,13 @@ protected:
 
 // One check of the tasks; reporter and scanner live as long as the object.
 struct TaskRun {
+    // Without a Task Scheduler 2.0 given, the scanner reads the 1.0
+    // interface alone (as on Windows XP), whatever the system has.
     explicit TaskRun(bool review = false, ITaskService* service = nullptr) : scanner(&main)
     {
         main.m_review = review;
         scanner.m_service = service;
+        scanner.m_noService = service == nullptr;
     }
 
     void run() { scanner.run(); }
@@ -1098,14 +1101,12 @@ TEST(TaskScheduler2, AnUpgradeFromASnapshotOfThe10TasksReportsNothing)
     clearSnapshot();
     {
         TaskRun before;
-        before.scanner.m_noService = true;
         before.run();
         EXPECT_TRUE(before.main.m_problems.empty()) << describe(before.main.m_problems);
     }
     ASSERT_TRUE(scheduler.change(taskName("confirmed"), OTHER_PROGRAM, "/new"));
     {
         TaskRun changed;
-        changed.scanner.m_noService = true;
         changed.run();
         std::vector<Problem*> problems = changed.about(jobName("confirmed"));
         ASSERT_EQ(problems.size(), 1u) << describe(changed.main.m_problems);
@@ -1234,4 +1235,60 @@ TEST(TaskScheduler2, WithoutThe10InterfaceThe20OneStillChecksTheTasks)
         EXPECT_NE(problem->m_kind, (unsigned)KIND_GENERAL_WARNING) << "the scheduler was reached";
     EXPECT_EQ(run.about(sectionOf(folderTask("only20"))).size(), 1u) << describe(run.main.m_problems);
     EXPECT_TRUE(hasSection(jobName("kept10"))) << "not pruned without a listing";
+}
+
+TEST(TaskScheduler2, AJobThatThe20InterfaceShowsTooIsActedOnThroughIt)
+{
+    Scheduler scheduler;
+    ASSERT_TRUE(scheduler.isValid());
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    ASSERT_TRUE(scheduler.add(taskName("shared"), PROGRAM, "/old"));
+    // Windows shows a job in the 2.0 root folder by itself; the test's own
+    // scheduler is given the task.
+    if (!service.isSystems()) {
+        ASSERT_TRUE(service.add(rootTask("shared"), {exec(PROGRAM, "/old")}));
+    }
+    recordSnapshot(service.service());
+    ASSERT_TRUE(scheduler.change(taskName("shared"), PROGRAM, "/new"));
+
+    TaskRun run(false, service.service());
+    run.run();
+    ASSERT_EQ(run.ours().size(), 1u) << describe(run.main.m_problems);
+    std::vector<Problem*> problems = run.about(jobName("shared"));
+    ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+    Problem* problem = problems[0];
+    EXPECT_EQ(problem->m_helpTopic, HELP_TASK_CHANGED);
+    EXPECT_EQ(problem->m_flags, SERVICE_TASK_FLAGS);
+    EXPECT_EQ(std::string(problem->m_texts[3]), rootTask("shared"));
+
+    ASSERT_TRUE(problem->setAction(ACTION_DISABLE));
+    EXPECT_TRUE(run.scanner.applyAction(problem));
+    bool enabled = true;
+    ASSERT_TRUE(service.state(rootTask("shared"), &enabled));
+    EXPECT_FALSE(enabled);
+    ASSERT_TRUE(problem->setAction(ACTION_REMOVE));
+    EXPECT_TRUE(run.scanner.applyAction(problem));
+    EXPECT_FALSE(service.exists(rootTask("shared")));
+    EXPECT_FALSE(hasSection(jobName("shared")));
+}
+
+TEST(TaskScheduler2, AJobAloneStaysConfirmOnly)
+{
+    Scheduler scheduler;
+    ASSERT_TRUE(scheduler.isValid());
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    if (service.isSystems())
+        GTEST_SKIP() << "the system's scheduler shows every job through the 2.0 interface";
+    recordSnapshot(service.service());
+    ASSERT_TRUE(scheduler.add(taskName("alone"), PROGRAM, ""));
+    TaskRun run(false, service.service());
+    run.run();
+    std::vector<Problem*> problems = run.about(jobName("alone"));
+    ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+    EXPECT_EQ(problems[0]->m_flags, 0u);
+    EXPECT_STREQ(problems[0]->m_texts[3], "");
+    EXPECT_FALSE(problems[0]->setAction(ACTION_DISABLE));
+    EXPECT_FALSE(problems[0]->setAction(ACTION_REMOVE));
 }
