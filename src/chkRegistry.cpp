@@ -238,6 +238,13 @@ const char* findAnySubkeyLevel(const char* keyPath)
     return nullptr;
 }
 
+// The levels of `keyPath` above the level at `level`, without the backslash
+// between them.
+std::string levelsAbove(const char* keyPath, const char* level)
+{
+    return level == keyPath ? std::string() : std::string(keyPath, level - keyPath - 1);
+}
+
 bool isWordCharacter(char c)
 {
     return isalnum((unsigned char)c) || c == '_';
@@ -474,9 +481,8 @@ void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned ar
     unsigned flags = parsed.mode | areaFlags;
     const char* wildcard = (flags & KS_ANY_SUBKEY) ? findAnySubkeyLevel(parsed.keyPath) : nullptr;
     if (wildcard != nullptr) {
-        std::string prefix(parsed.keyPath.c_str(), wildcard - parsed.keyPath.c_str());
-        _checkAnySubkey(area, parsed, flags, prefix.c_str(), wildcard[1] ? wildcard + 2 : "",
-                        parsed.snapshotName);
+        _checkAnySubkey(area, parsed, flags, levelsAbove(parsed.keyPath, wildcard).c_str(),
+                        wildcard[1] ? wildcard + 2 : "", parsed.snapshotName);
         return;
     }
     _checkKey(area, parsed, flags, parsed.keyPath, nullptr);
@@ -499,10 +505,12 @@ void RegistryScanner::_checkKey(tProfile& area, const MonitoredKeySpec& parsed, 
                 area.deleteValue(parsed.snapshotName);
             }
         } else if (present) {
-            // Stored by its own name in the subkey's snapshot key.
+            // Stored by its own name in the subkey's snapshot key; checkValue
+            // moves the profile it is given there.
+            tProfile snapshot(area, nullptr);
             bool opened = false;
-            checkValue(flags, keyPath, live, area, snapshotPath, opened, parsed.valueName, parsed.valueName,
-                       nullptr);
+            checkValue(flags, keyPath, live, snapshot, snapshotPath, opened, parsed.valueName,
+                       parsed.valueName, nullptr);
         } else if (area.hasSubkey(snapshotPath)) {
             tProfile snapshot(area, snapshotPath);
             snapshot.deleteValue(parsed.valueName);
@@ -533,13 +541,16 @@ void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& pa
     tstr name, keyPath, childSnapshot;
     for (int i = 0; !g_main->m_aborted && parent.enumSubkey(i, name); ++i) {
         seen.insert(name.c_str());
-        keyPath.format("%s\\%s%s%s", prefix, name.c_str(), *rest ? "\\" : "", rest);
+        keyPath.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(), *rest ? "\\" : "", rest);
         childSnapshot.format("%s\\%s", snapshotPath, name.c_str());
-        const char* wildcard = findAnySubkeyLevel(keyPath.c_str() + strlen(prefix) + 1 + name.length());
+        const char* wildcard = findAnySubkeyLevel(rest);
         if (wildcard != nullptr) {
-            std::string nextPrefix(keyPath.c_str(), wildcard - keyPath.c_str());
-            _checkAnySubkey(area, parsed, flags, nextPrefix.c_str(), wildcard[1] ? wildcard + 2 : "",
-                            childSnapshot);
+            // The levels of `rest` above its "*", below this subkey.
+            std::string below = levelsAbove(rest, wildcard);
+            tstr nextPrefix;
+            nextPrefix.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(),
+                              below.empty() ? "" : "\\", below.c_str());
+            _checkAnySubkey(area, parsed, flags, nextPrefix, wildcard[1] ? wildcard + 2 : "", childSnapshot);
         } else {
             _checkKey(area, parsed, flags, keyPath, childSnapshot);
         }
