@@ -33,7 +33,7 @@ const int DEFAULT_TOTAL = 3000;
 // records it silently at its first run (see _runBuiltInArea).
 struct BuiltInSpec {
     const char* spec;
-    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY
+    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY, KS_NAMED
     int since;
 };
 
@@ -126,8 +126,8 @@ const BuiltInSpec OTHERS_SPECS[] = {
     {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\AppCompatFlags\\InstalledSDB\\*\\DatabasePath|machine-nt-appCompatFlags-InstalledSDB-DatabasePath", KS_ANY_SUBKEY, 2},
     {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Command Processor\\AutoRun|machine-commandProcessor-AutoRun", KS_DISABLEABLE, 2},
     {"HKEY_CURRENT_USER\\Software\\Microsoft\\Command Processor\\AutoRun|user-commandProcessor-AutoRun", KS_DISABLEABLE, 2},
-    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellExecuteHooks\\*|machine-explorer-ShellExecuteHooks", KS_REMOVABLE, 2},
-    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\SharedTaskScheduler\\*|machine-explorer-SharedTaskScheduler", KS_REMOVABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellExecuteHooks\\*|machine-explorer-ShellExecuteHooks", KS_REMOVABLE | KS_NAMED, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\SharedTaskScheduler\\*|machine-explorer-SharedTaskScheduler", KS_REMOVABLE | KS_NAMED, 2},
     {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellIconOverlayIdentifiers\\*\\|machine-explorer-ShellIconOverlayIdentifiers", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
 };
 // clang-format on
@@ -685,7 +685,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
         snapshot.moveToSubkey(snapshotSubkey);
         snapshotOpened = true;
     }
-    if (text.isEmpty()) {
+    if (text.isEmpty() && !(flags & KS_NAMED)) {
         snapshot.copyValue(live, name, snapshotName);
         return;
     }

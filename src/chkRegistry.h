@@ -44,7 +44,8 @@ enum KeySpecFlag {
     KS_DISABLEABLE = 8, // area flag: values may be disabled and removed
     KS_SINGLE = 16,     // one value (the default value for an empty name)
     KS_REMOVABLE = 32,  // values may be removed, not disabled (the marker would break the system)
-    KS_ANY_SUBKEY = 64  // built-in specs: a key level "*" stands for each subkey of the level above
+    KS_ANY_SUBKEY = 64, // built-in specs: a key level "*" stands for each subkey of the level above
+    KS_NAMED = 128      // built-in specs: the value's name is what starts (a class), so an empty text counts
 };
 
 // The kind of the registry scanner's problems.

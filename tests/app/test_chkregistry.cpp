@@ -958,6 +958,10 @@ std::vector<Location> locations()
         {HKEY_LOCAL_MACHINE, nullptr,
          "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks", "{#}", "x hook", REG_SZ,
          "ShellExecuteHooks\\{#}\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+        // The class is the value's name: registered without a description, it still counts.
+        {HKEY_LOCAL_MACHINE, nullptr,
+         "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\SharedTaskScheduler", "{#}", "", REG_SZ,
+         "SharedTaskScheduler\\{#}\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_LOCAL_MACHINE, nullptr, at(control + "\\BootVerificationProgram"), "ImagePath",
          "C:\\x\\verify.exe", REG_SZ, "BootVerificationProgram\\ImagePath\"", MSG_AREA_OTHER_KEYS, 0},
     };
