@@ -1219,3 +1219,24 @@ TEST(KeySpecWalk, AnySubkeyLevelsReachEveryNestedKeyAndForgetTheVanishedOnes)
     main.clearProblems();
     deleteSettings();
 }
+
+TEST_F(LocationsTest, ADebuggerSetForAProgramIsRemovedNotDisabled)
+{
+    const std::string options = std::string(NT_CURRENT) + "\\Image File Execution Options";
+    const std::string program = uniqueName("Program") + ".exe";
+    TestKey key(HKEY_LOCAL_MACHINE, options + "\\" + program);
+    record();
+    key.setString("Debugger", "C:\\x\\debugger.exe");
+    {
+        auto run = check();
+        std::vector<Problem*> found = m_main.problemsAbout(program + "\\Debugger\" (created)");
+        ASSERT_FALSE(found.empty()) << allItems();
+        EXPECT_EQ(found[0]->m_flags & (PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE),
+                  (unsigned)PROBLEM_CAN_REMOVE);
+        // (A key that the registry views share was reported in each: one Remove takes it from both.)
+        EXPECT_TRUE(run->apply(found[0], ACTION_REMOVE));
+    }
+    EXPECT_FALSE(key.hasValue("Debugger"));
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+}
