@@ -32,12 +32,19 @@ const char* const KEY_OLD_SNAPSHOT = "directories";
 // In "files" on 64-bit Windows: 1 once the system folder's keys hold the
 // real system folder. Before, the 32-bit program saw SysWOW64 there.
 const char* const KEY_REAL_SYSTEM_FOLDER = "realSystemFolder";
+// In "startupFolders" and "files": the layout level of the built-in folders
+// the snapshot covers (none before level 2, which added the folders of
+// "User Shell Folders" and the shim databases).
+const char* const KEY_LAYOUT = "layout";
+const int CURRENT_LAYOUT = 2;
 
 // Subfolders of the system folder that 64-bit Windows does not redirect for
 // 32-bit programs: what the 32-bit program saw there is the real folder.
 const char* const NOT_REDIRECTED[] = {"\\catroot",      "\\catroot2", "\\driverstore",
                                       "\\drivers\\etc", "\\logfiles", "\\spool"};
 const char* const SHELL_FOLDERS = "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders";
+const char* const USER_SHELL_FOLDERS =
+    "software\\microsoft\\windows\\currentVersion\\Explorer\\User Shell Folders";
 const char* const WINDOWS_PREFIX = "$windows";
 const int DEFAULT_TOTAL = 2500;
 
@@ -56,14 +63,57 @@ const char* const DEFAULT_SPECS[] = {
     "$windows\\system32\\drivers\\etc\\hosts",
 };
 
-// The startup folders: "Shell Folders" values of the machine, then of the user.
+// Folders watched whatever the user's list holds: the application
+// compatibility databases installed outside the system's own.
+const char* const BUILT_IN_SPECS[] = {
+    "$windows\\apppatch\\Custom\\*",
+    "$windows\\apppatch\\Custom\\Custom64\\*",
+};
+
+// The startup folders of the machine, then of the user: where "User Shell
+// Folders" puts them (Explorer's own setting, which "Shell Folders" only
+// mirrors), else "Shell Folders" (the 9x family has no other).
 const struct {
     HKEY root;
-    const char* value;
+    const char* userShellValue;
+    const char* shellValue;
 } STARTUP_FOLDERS[] = {
-    {HKEY_LOCAL_MACHINE, "common startup"},
-    {HKEY_CURRENT_USER, "startup"},
+    {HKEY_LOCAL_MACHINE, "Common Startup", "common startup"},
+    {HKEY_CURRENT_USER, "Startup", "startup"},
 };
+
+// The folder of a startup folder entry, its environment variables expanded;
+// empty when neither key names it.
+void startupFolderPath(HKEY root, const char* userShellValue, const char* shellValue, tstr& path)
+{
+    path = "";
+    tProfile userShellFolders(root, USER_SHELL_FOLDERS, PF_READONLY);
+    if (userShellFolders.isOpen() && userShellFolders.getString(userShellValue, path, "") &&
+        !path.isEmpty()) {
+        char expanded[MAX_PATH + 1];
+        DWORD length = ExpandEnvironmentStringsA(path, expanded, sizeof expanded);
+        if (length > 0 && length <= sizeof expanded)
+            path.assign(expanded);
+        // A variable left unexpanded names no folder of this user.
+        if (strchr(path, '%') == nullptr)
+            return;
+    }
+    tProfile shellFolders(root, SHELL_FOLDERS, PF_READONLY);
+    if (!shellFolders.getString(shellValue, path, ""))
+        path = "";
+}
+
+bool hasCurrentLayout(tProfile& area)
+{
+    int layout = 0;
+    return area.getInt(KEY_LAYOUT, &layout, 0) && layout >= CURRENT_LAYOUT;
+}
+
+void setCurrentLayout(tProfile& area)
+{
+    if (!hasCurrentLayout(area))
+        area.setInt(KEY_LAYOUT, CURRENT_LAYOUT);
+}
 
 Main& runState()
 {
@@ -374,7 +424,7 @@ void migrateFileSnapshot(const char* oldVersion)
 // ---- The run
 
 FileScanner::FileScanner(Reporter* reporter, bool quick)
-    : Scanner(reporter), m_quick(quick), m_firstRealSystemFolder(false)
+    : Scanner(reporter), m_quick(quick), m_firstRealSystemFolder(false), m_recordNewFolders(false)
 {
 }
 
@@ -416,15 +466,21 @@ void FileScanner::_scanStartupFolders(tProfile& root)
     tProfile area(root, KEY_STARTUP_FOLDERS);
     if (!m_reporter->startSnapshot(area, MSG_AREA_STARTUP_FOLDERS, false))
         return;
+    // A snapshot of an earlier layout may lack a folder that "User Shell
+    // Folders" redirects: what it holds was there before, taken in once.
+    m_recordNewFolders = !runState().m_creatingSnapshot && !hasCurrentLayout(area);
     for (const auto& folder : STARTUP_FOLDERS) {
         if (aborted())
             break;
-        tProfile shellFolders(folder.root, SHELL_FOLDERS, PF_READONLY);
         tstr path;
+        startupFolderPath(folder.root, folder.userShellValue, folder.shellValue, path);
         // A shortcut's content is read at each run anyway: no quick scan here.
-        if (shellFolders.getString(folder.value, path, "") && !path.isEmpty())
+        if (!path.isEmpty())
             _scanDirectory(path, area, true, false);
     }
+    m_recordNewFolders = false;
+    if (!aborted() && !runState().m_review)
+        setCurrentLayout(area);
     m_reporter->endSnapshot();
 }
 
@@ -445,6 +501,13 @@ void FileScanner::_scanMonitoredSpecs(tProfile& root)
         specs.getString(name, spec, "");
         _scanSpec(area, spec);
     }
+    // Built-in folders first watched by this layout: recorded, not reported.
+    m_recordNewFolders = !runState().m_creatingSnapshot && !hasCurrentLayout(area);
+    for (int i = 0; !aborted() && i < (int)(sizeof BUILT_IN_SPECS / sizeof BUILT_IN_SPECS[0]); ++i)
+        _scanSpec(area, BUILT_IN_SPECS[i]);
+    m_recordNewFolders = false;
+    if (!aborted())
+        setCurrentLayout(area);
     if (!aborted())
         _checkDeletedEntries(area, nullptr, nullptr);
     if (WU_is64BitWindows() && !aborted())
@@ -540,8 +603,9 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
     folderKeyName(folder, keyName);
     // A folder of the system folders met for the first time when the real
     // system folder is watched at last is recorded as a new area is.
-    RecordingScope recording(m_firstRealSystemFolder && isSystemFolderPath(folder) &&
-                             !area.hasSubkey(keyName));
+    RecordingScope recording(
+        ((m_firstRealSystemFolder && isSystemFolderPath(folder)) || m_recordNewFolders) &&
+        !area.hasSubkey(keyName));
     tProfile key(area, keyName);
     NameSet listed;
     tstrBuf<MAX_PATH> full;
@@ -632,7 +696,9 @@ void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const 
 {
     tstr entry, name, path;
     for (int i = 0; !aborted() && key.enumValue(i, entry);) {
-        if (TINI_sameName(entry, KEY_SNAPSHOT_DATE)) {
+        // The area's own values are no file records.
+        if (TINI_sameName(entry, KEY_SNAPSHOT_DATE) || TINI_sameName(entry, KEY_LAYOUT) ||
+            TINI_sameName(entry, KEY_REAL_SYSTEM_FOLDER)) {
             ++i;
             continue;
         }

@@ -120,6 +120,8 @@ private:
 
     bool m_quick;             // quick scan of the monitored folders
     bool m_firstRealSystemFolder; // this run meets the real system folder first (64-bit Windows)
+    bool m_recordNewFolders;      // a folder without a snapshot key is recorded (built-in folders new to the
+                                  // layout)
     NamePatterns m_ignored;   // IgnoredFiles of this run
     NamePatterns m_volatile;  // VolatileFiles of this run
 };

@@ -25,73 +25,129 @@ const char* const WOW6432_NODE = "Wow6432Node";
 const char* const TOTAL_VALUE = "TotalNbEntries";
 const int DEFAULT_TOTAL = 3000;
 
+// The built-in watch list. `actions` tells what the user may do to a value
+// found there: KS_DISABLEABLE (disable, enable, remove), KS_REMOVABLE (remove
+// only: a marker in its text would break the system or not stop the code) or
+// nothing (the system needs the value as it is). `since` is the layout level
+// that first watched the spec: an area whose snapshot has a lower level
+// records it silently at its first run (see _runBuiltInArea).
+struct BuiltInSpec {
+    const char* spec;
+    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY, KS_NAMED
+    int since;
+};
+
+// The layout level of a snapshot made before the areas stored one.
+const int FIRST_LAYOUT = 1;
+// The layout level of this watch list.
+const int CURRENT_LAYOUT = 2;
+// The value of an area key that holds its layout level.
+const char* const LAYOUT_VALUE = "layout";
+
 // One specification a line, so that each reads whole.
 // clang-format off
-const char* const STARTUP_SPECS[] = {
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|machine-RunServicesOnce",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|machine-RunServices",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Run\\*|machine-Run",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|machine-RunOnce",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunOnceEx\\*|machine-RunOnceEx",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|user-RunServicesOnce",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|user-RunServices",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Run\\*|user-Run",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|user-RunOnce",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\run|user-nt-windows-run",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\load|user-nt-windows-load",
-    "HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|user-policies-explorer-Run",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|machine-policies-explorer-Run",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UserInit|machine-nt-winlogon-Userinit",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Shell|machine-nt-winlogon-Shell",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UIHost|machine-nt-winlogon-UIHost",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\VmApplet|machine-nt-winlogon-VmApplet",
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\BootExecute|machine-system-ccs-Control-Session Manager-BootExecute",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\ShellServiceObjectDelayLoad\\*|machine-ShellServiceObjectDelayLoad",
+const BuiltInSpec STARTUP_SPECS[] = {
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|machine-RunServicesOnce", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|machine-RunServices", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Run\\*|machine-Run", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|machine-RunOnce", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\RunOnceEx\\**|machine-RunOnceEx", KS_DISABLEABLE, 2},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunServicesOnce\\*|user-RunServicesOnce", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunServices\\*|user-RunServices", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Run\\*|user-Run", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\RunOnce\\*|user-RunOnce", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\run|user-nt-windows-run", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Windows\\load|user-nt-windows-load", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|user-policies-explorer-Run", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\Explorer\\Run\\*|machine-policies-explorer-Run", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UserInit|machine-nt-winlogon-Userinit", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Shell|machine-nt-winlogon-Shell", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\UIHost|machine-nt-winlogon-UIHost", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\VmApplet|machine-nt-winlogon-VmApplet", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\BootExecute|machine-system-ccs-Control-Session Manager-BootExecute", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\ShellServiceObjectDelayLoad\\*|machine-ShellServiceObjectDelayLoad", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Shell|user-nt-winlogon-Shell", KS_REMOVABLE, 2},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Userinit|user-nt-winlogon-Userinit", KS_REMOVABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Windows\\run|machine-nt-windows-run", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Windows\\load|machine-nt-windows-load", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Terminal Server\\Install\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\*|machine-nt-terminalServer-Run", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Terminal Server\\Install\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\*|machine-nt-terminalServer-RunOnce", KS_DISABLEABLE, 2},
+    {"HKEY_CURRENT_USER\\Environment\\UserInitMprLogonScript|user-environment-UserInitMprLogonScript", KS_DISABLEABLE, 2},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Explorer\\User Shell Folders\\Startup|user-explorer-userShellFolders-Startup", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\User Shell Folders\\Common Startup|machine-explorer-userShellFolders-Common Startup", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\SetupExecute|machine-system-ccs-Control-Session Manager-SetupExecute", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\Execute|machine-system-ccs-Control-Session Manager-Execute", 0, 2},
 };
 
-const char* const SERVICES_SPECS[] = {
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\**%|machine-System-CurrentControlSet-Services",
+const BuiltInSpec SERVICES_SPECS[] = {
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Services\\**%|machine-System-CurrentControlSet-Services", 0, 1},
 };
 
-const char* const OTHERS_SPECS[] = {
-    "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\**%|user-default-Run",
-    "HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\**%|user-default-RunOnce",
-    "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Active Setup\\Installed Components\\**%|machine-software-microsoft-activeSetup-installedComponents",
-    "HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\Browser Helper Objects\\**%|machine-explorer-browserHelperObjects",
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\cmdline|machine-system-control-wow-cmdline",
-    "HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\wowcmdline|machine-system-control-wow-wowcmdline",
-    "HKEY_CLASSES_ROOT\\vbsfile\\shell\\open\\command\\|classes-vbsfile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\vbefile\\shell\\open\\command\\|classes-vbefile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\jsfile\\shell\\open\\command\\|classes-jsfile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\jsefile\\shell\\open\\command\\|classes-jsefile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\wshfile\\shell\\open\\command\\|classes-wshfile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\wsffile\\shell\\open\\command\\|classes-wsffile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command\\|classes-exefile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\comfile\\shell\\open\\command\\|classes-comfile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\batfile\\shell\\open\\command\\|classes-batfile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\scrfile\\shell\\open\\command\\|classes-scrfile-shell-open-command",
-    "HKEY_CLASSES_ROOT\\piffile\\shell\\open\\command\\|classes-piffile-shell-open-command",
-    "HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE|user-Control Panel-Desktop-SCRNSAVE.EXE",
+const BuiltInSpec OTHERS_SPECS[] = {
+    {"HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\**%|user-default-Run", KS_DISABLEABLE, 1},
+    {"HKEY_USERS\\.Default\\Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce\\**%|user-default-RunOnce", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Active Setup\\Installed Components\\**%|machine-software-microsoft-activeSetup-installedComponents", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\Browser Helper Objects\\**%|machine-explorer-browserHelperObjects", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\cmdline|machine-system-control-wow-cmdline", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\WOW\\wowcmdline|machine-system-control-wow-wowcmdline", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\vbsfile\\shell\\open\\command\\|classes-vbsfile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\vbefile\\shell\\open\\command\\|classes-vbefile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\jsfile\\shell\\open\\command\\|classes-jsfile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\jsefile\\shell\\open\\command\\|classes-jsefile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\wshfile\\shell\\open\\command\\|classes-wshfile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\wsffile\\shell\\open\\command\\|classes-wsffile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\exefile\\shell\\open\\command\\|classes-exefile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\comfile\\shell\\open\\command\\|classes-comfile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\batfile\\shell\\open\\command\\|classes-batfile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\scrfile\\shell\\open\\command\\|classes-scrfile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CLASSES_ROOT\\piffile\\shell\\open\\command\\|classes-piffile-shell-open-command", KS_DISABLEABLE, 1},
+    {"HKEY_CURRENT_USER\\Control Panel\\Desktop\\SCRNSAVE.EXE|user-Control Panel-Desktop-SCRNSAVE.EXE", KS_DISABLEABLE, 1},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Notify\\**|machine-nt-winlogon-Notify", KS_DISABLEABLE, 2},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\Notify\\**|user-nt-winlogon-Notify", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Image File Execution Options\\*\\Debugger|machine-nt-imageFileExecutionOptions-Debugger", KS_REMOVABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Image File Execution Options\\*\\GlobalFlag|machine-nt-imageFileExecutionOptions-GlobalFlag", KS_REMOVABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\SilentProcessExit\\*\\MonitorProcess|machine-nt-silentProcessExit-MonitorProcess", KS_REMOVABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Windows\\AppInit_DLLs|machine-nt-windows-AppInit_DLLs", KS_REMOVABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\AppCertDlls\\*|machine-system-ccs-Control-Session Manager-AppCertDlls", KS_REMOVABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Lsa\\Security Packages|machine-system-ccs-Control-Lsa-Security Packages", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Lsa\\Authentication Packages|machine-system-ccs-Control-Lsa-Authentication Packages", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Lsa\\Notification Packages|machine-system-ccs-Control-Lsa-Notification Packages", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Lsa\\OSConfig\\Security Packages|machine-system-ccs-Control-Lsa-OSConfig-Security Packages", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\SecurityProviders\\SecurityProviders|machine-system-ccs-Control-SecurityProviders-SecurityProviders", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\BootVerificationProgram\\ImagePath|machine-system-ccs-Control-BootVerificationProgram-ImagePath", 0, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Monitors\\*\\Driver|machine-system-ccs-Control-Print-Monitors-Driver", KS_ANY_SUBKEY, 2},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Print\\Environments\\*\\Print Processors\\*\\Driver|machine-system-ccs-Control-Print-Environments-PrintProcessors-Driver", KS_ANY_SUBKEY, 2},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\InprocServer32\\|user-classes-clsid-InprocServer32", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\LocalServer32\\|user-classes-clsid-LocalServer32", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\TreatAs\\|user-classes-clsid-TreatAs", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\*\\shell\\open\\command\\|user-classes-shell-open-command", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
+    {"HKEY_CURRENT_USER\\Software\\Microsoft\\Active Setup\\Installed Components\\**%|user-software-microsoft-activeSetup-installedComponents", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\NetSh\\*|machine-software-microsoft-NetSh", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\AppCompatFlags\\InstalledSDB\\*\\DatabasePath|machine-nt-appCompatFlags-InstalledSDB-DatabasePath", KS_ANY_SUBKEY, 2},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Command Processor\\AutoRun|machine-commandProcessor-AutoRun", KS_DISABLEABLE, 2},
+    {"HKEY_CURRENT_USER\\Software\\Microsoft\\Command Processor\\AutoRun|user-commandProcessor-AutoRun", KS_DISABLEABLE, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellExecuteHooks\\*|machine-explorer-ShellExecuteHooks", KS_REMOVABLE | KS_NAMED, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\SharedTaskScheduler\\*|machine-explorer-SharedTaskScheduler", KS_REMOVABLE | KS_NAMED, 2},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellIconOverlayIdentifiers\\*\\|machine-explorer-ShellIconOverlayIdentifiers", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
 };
 // clang-format on
 
 struct BuiltInArea {
     const char* key; // under "regSnapshot"
     int message;     // the area's name
-    unsigned flags;  // KS_REVIEW, KS_DISABLEABLE
-    const char* const* specs;
+    unsigned flags;  // KS_REVIEW
+    const BuiltInSpec* specs;
     int count;
 };
 
 enum { AREA_STARTUP = 0 };
 
 const BuiltInArea BUILT_IN_AREAS[] = {
-    {"startup", MSG_AREA_STARTUP_KEYS, KS_REVIEW | KS_DISABLEABLE, STARTUP_SPECS,
+    {"startup", MSG_AREA_STARTUP_KEYS, KS_REVIEW, STARTUP_SPECS,
      (int)(sizeof STARTUP_SPECS / sizeof STARTUP_SPECS[0])},
     {"services", MSG_AREA_SERVICES_KEYS, 0, SERVICES_SPECS,
      (int)(sizeof SERVICES_SPECS / sizeof SERVICES_SPECS[0])},
-    {"others", MSG_AREA_OTHER_KEYS, KS_DISABLEABLE, OTHERS_SPECS,
-     (int)(sizeof OTHERS_SPECS / sizeof OTHERS_SPECS[0])},
+    {"others", MSG_AREA_OTHER_KEYS, 0, OTHERS_SPECS, (int)(sizeof OTHERS_SPECS / sizeof OTHERS_SPECS[0])},
 };
 
 // A problem keeps the root as a number: the predefined roots are 32-bit
@@ -168,6 +224,25 @@ bool readValueW(HKEY root, const char* keyPath, int view, int index, std::wstrin
     }
     RegCloseKey(key);
     return read;
+}
+
+// The first key level "*" of `keyPath` (pointing at the "*"), or null. The
+// level is the whole name between backslashes: "a*" names a key.
+const char* findAnySubkeyLevel(const char* keyPath)
+{
+    for (const char* p = keyPath; *p; ++p) {
+        bool levelStart = p == keyPath || p[-1] == '\\';
+        if (levelStart && p[0] == '*' && (p[1] == 0 || p[1] == '\\'))
+            return p;
+    }
+    return nullptr;
+}
+
+// The levels of `keyPath` above the level at `level`, without the backslash
+// between them.
+std::string levelsAbove(const char* keyPath, const char* level)
+{
+    return level == keyPath ? std::string() : std::string(keyPath, level - keyPath - 1);
 }
 
 bool isWordCharacter(char c)
@@ -337,7 +412,7 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
         bool twoViews = false;
         MonitoredKeySpec parsed;
         for (int i = 0; i < builtIn.count && !twoViews; ++i)
-            twoViews = parseKeySpec(builtIn.specs[i], parsed) && _hasTwoViews(parsed);
+            twoViews = parseKeySpec(builtIn.specs[i].spec, parsed) && _hasTwoViews(parsed);
         if (!twoViews)
             return;
     }
@@ -345,10 +420,20 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
     if (view64)
         key.format("%s\\%s", VIEW64_KEY, builtIn.key);
     tProfile area(root, key);
+    // A snapshot made by an earlier watch list lacks the specs added since:
+    // what they find now was there before and is taken in silently, once.
+    int layout = FIRST_LAYOUT;
+    area.getInt(LAYOUT_VALUE, &layout, FIRST_LAYOUT);
     if (!m_reporter->startSnapshot(area, builtIn.message, false))
         return;
-    for (int i = 0; i < builtIn.count && !g_main->m_aborted; ++i)
-        checkKeySpec(area, builtIn.specs[i], builtIn.flags);
+    for (int i = 0; i < builtIn.count && !g_main->m_aborted; ++i) {
+        const BuiltInSpec& spec = builtIn.specs[i];
+        RecordingScope recording(spec.since > layout);
+        checkKeySpec(area, spec.spec, builtIn.flags | spec.actions);
+    }
+    // The review walks the startup area only and stores nothing.
+    if (!g_main->m_aborted && !g_main->m_review && layout != CURRENT_LAYOUT)
+        area.setInt(LAYOUT_VALUE, CURRENT_LAYOUT);
     m_reporter->endSnapshot();
 }
 
@@ -393,21 +478,96 @@ void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned ar
     m_root = parsed.root;
     m_rootName = TREG_rootName(parsed.root);
     m_view = !twoViews ? 0 : m_view64 ? PF_VIEW64 : PF_VIEW32;
-    tProfile live(parsed.root, parsed.keyPath, PF_READONLY | m_view);
+    unsigned flags = parsed.mode | areaFlags;
+    const char* wildcard = (flags & KS_ANY_SUBKEY) ? findAnySubkeyLevel(parsed.keyPath) : nullptr;
+    if (wildcard != nullptr) {
+        _checkAnySubkey(area, parsed, flags, levelsAbove(parsed.keyPath, wildcard).c_str(),
+                        wildcard[1] ? wildcard + 2 : "", parsed.snapshotName);
+        return;
+    }
+    _checkKey(area, parsed, flags, parsed.keyPath, nullptr);
+}
+
+// One key of a spec. `snapshotPath` is the snapshot subkey, below the area,
+// of a key met through a "*" level; null for the spec's own key.
+void RegistryScanner::_checkKey(tProfile& area, const MonitoredKeySpec& parsed, unsigned flags,
+                                const char* keyPath, const char* snapshotPath)
+{
+    tProfile live(parsed.root, keyPath, PF_READONLY | m_view);
     if (parsed.mode & KS_SINGLE) {
-        if (live.isOpen() && live.hasValue(parsed.valueName)) {
-            bool opened = true;
-            checkValue(parsed.mode | areaFlags, parsed.keyPath, live, area, nullptr, opened, parsed.valueName,
-                       parsed.snapshotName, nullptr);
-        } else {
-            area.deleteValue(parsed.snapshotName);
+        bool present = live.isOpen() && live.hasValue(parsed.valueName);
+        if (snapshotPath == nullptr) {
+            if (present) {
+                bool opened = true;
+                checkValue(flags, keyPath, live, area, nullptr, opened, parsed.valueName, parsed.snapshotName,
+                           nullptr);
+            } else {
+                area.deleteValue(parsed.snapshotName);
+            }
+        } else if (present) {
+            // Stored by its own name in the subkey's snapshot key; checkValue
+            // moves the profile it is given there.
+            tProfile snapshot(area, nullptr);
+            bool opened = false;
+            checkValue(flags, keyPath, live, snapshot, snapshotPath, opened, parsed.valueName,
+                       parsed.valueName, nullptr);
+        } else if (area.hasSubkey(snapshotPath)) {
+            tProfile snapshot(area, snapshotPath);
+            snapshot.deleteValue(parsed.valueName);
         }
         return;
     }
+    const char* snapshotSubkey = snapshotPath != nullptr ? snapshotPath : parsed.snapshotName.c_str();
     if (live.isOpen())
-        walkKey(parsed.mode | areaFlags, parsed.keyPath, live, area, parsed.snapshotName);
-    else
-        area.deleteKey(parsed.snapshotName, true);
+        walkKey(flags, keyPath, live, area, snapshotSubkey);
+    else if (area.hasSubkey(snapshotSubkey))
+        area.deleteKey(snapshotSubkey, true);
+}
+
+// The keys of a spec below a "*" level: each subkey of `prefix`, followed by
+// `rest` (which may hold further "*" levels). Each is kept in the snapshot
+// under `snapshotPath` and the subkey's name; the records of subkeys gone
+// are dropped without a report.
+void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& parsed, unsigned flags,
+                                      const char* prefix, const char* rest, const char* snapshotPath)
+{
+    tProfile parent(parsed.root, prefix, PF_READONLY | m_view);
+    if (!parent.isOpen()) {
+        if (area.hasSubkey(snapshotPath))
+            area.deleteKey(snapshotPath, true);
+        return;
+    }
+    NameSet seen;
+    tstr name, keyPath, childSnapshot;
+    for (int i = 0; !g_main->m_aborted && parent.enumSubkey(i, name); ++i) {
+        seen.insert(name.c_str());
+        keyPath.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(), *rest ? "\\" : "", rest);
+        childSnapshot.format("%s\\%s", snapshotPath, name.c_str());
+        const char* wildcard = findAnySubkeyLevel(rest);
+        if (wildcard != nullptr) {
+            // The levels of `rest` above its "*", below this subkey.
+            std::string below = levelsAbove(rest, wildcard);
+            tstr nextPrefix;
+            nextPrefix.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(),
+                              below.empty() ? "" : "\\", below.c_str());
+            _checkAnySubkey(area, parsed, flags, nextPrefix, wildcard[1] ? wildcard + 2 : "", childSnapshot);
+        } else {
+            _checkKey(area, parsed, flags, keyPath, childSnapshot);
+        }
+    }
+    if (g_main->m_aborted || !area.hasSubkey(snapshotPath))
+        return;
+    tProfile snapshot(area, snapshotPath);
+    for (int i = 0; snapshot.enumSubkey(i, name);) {
+        bool gone = seen.count(name.c_str()) == 0;
+        if (!gone) {
+            tProfile child(snapshot, name);
+            gone = child.isEmpty();
+        }
+        if (gone && snapshot.deleteKey(name, true))
+            continue;
+        ++i;
+    }
 }
 
 void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& live, tProfile& area,
@@ -525,7 +685,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
         snapshot.moveToSubkey(snapshotSubkey);
         snapshotOpened = true;
     }
-    if (text.isEmpty()) {
+    if (text.isEmpty() && !(flags & KS_NAMED)) {
         snapshot.copyValue(live, name, snapshotName);
         return;
     }
@@ -580,7 +740,7 @@ void RegistryScanner::_reportUnreadableName(unsigned flags, const char* keyPath,
                 name.c_str(), msg(MSG_CREATED));
     description.format(msg(MSG_NEW_ENTRY_SET), text.c_str());
     unsigned problemFlags = PROBLEM_NEVER_NORMAL;
-    if ((flags & KS_DISABLEABLE) && read)
+    if ((flags & (KS_DISABLEABLE | KS_REMOVABLE)) && read)
         problemFlags |= PROBLEM_CAN_REMOVE;
     Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, 10, item, description, problemFlags);
     problem->m_numbers[0] = rootToNumber(m_root);
@@ -607,6 +767,8 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
         // A multi-string value cannot carry a marker in front of its text.
         problemFlags =
             regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    else if (flags & KS_REMOVABLE)
+        problemFlags = PROBLEM_CAN_REMOVE;
     problemFlags |= reviewItem ? PROBLEM_UNCHANGED : PROBLEM_CAN_BE_VOLATILE;
     if (findDisabledMarker(text) != 0)
         problemFlags |= PROBLEM_DISABLED;

@@ -42,7 +42,10 @@ enum KeySpecFlag {
     KS_RECURSIVE = 2,   // "**": the subkeys at any depth too
     KS_REVIEW = 4,      // area flag: listed again by the startup review
     KS_DISABLEABLE = 8, // area flag: values may be disabled and removed
-    KS_SINGLE = 16      // one value (the default value for an empty name)
+    KS_SINGLE = 16,     // one value (the default value for an empty name)
+    KS_REMOVABLE = 32,  // values may be removed, not disabled (the marker would break the system)
+    KS_ANY_SUBKEY = 64, // built-in specs: a key level "*" stands for each subkey of the level above
+    KS_NAMED = 128      // built-in specs: the value's name is what starts (a class), so an empty text counts
 };
 
 // The kind of the registry scanner's problems.
@@ -102,6 +105,10 @@ protected:
 private:
     void _runBuiltInArea(tProfile& root, int index, bool view64);
     void _runCustomArea(tProfile& root, bool view64);
+    void _checkAnySubkey(tProfile& area, const MonitoredKeySpec& parsed, unsigned flags, const char* prefix,
+                         const char* rest, const char* snapshotPath);
+    void _checkKey(tProfile& area, const MonitoredKeySpec& parsed, unsigned flags, const char* keyPath,
+                   const char* snapshotPath);
     bool _hasTwoViews(const MonitoredKeySpec& parsed) const;
     void _reportUnreadableName(unsigned flags, const char* keyPath, int index, const char* listedName);
     void _report(unsigned flags, const char* keyPath, const char* name, const char* text, int regType,

@@ -288,6 +288,48 @@ private:
     std::vector<std::wstring> m_wideNames;
 };
 
+// A value of the system that a test plants anew: saved and deleted first,
+// given back as it was at the end of the test.
+class SavedValue {
+public:
+    SavedValue(HKEY root, const std::string& path, const std::string& name, REGSAM view = 0)
+        : m_root(root), m_path(path), m_name(name), m_view(view), m_saved(false), m_type(REG_NONE)
+    {
+        HKEY key;
+        if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS | view, &key) != ERROR_SUCCESS)
+            return;
+        BYTE data[8192];
+        DWORD size = sizeof data;
+        if (RegQueryValueExA(key, name.c_str(), nullptr, &m_type, data, &size) == ERROR_SUCCESS) {
+            m_data.assign((const char*)data, size);
+            m_saved = true;
+            RegDeleteValueA(key, name.c_str());
+        }
+        RegCloseKey(key);
+    }
+    ~SavedValue()
+    {
+        HKEY key;
+        if (RegOpenKeyExA(m_root, m_path.c_str(), 0, KEY_ALL_ACCESS | m_view, &key) != ERROR_SUCCESS)
+            return;
+        if (m_saved)
+            RegSetValueExA(key, m_name.c_str(), 0, m_type, (const BYTE*)m_data.data(), (DWORD)m_data.size());
+        else
+            RegDeleteValueA(key, m_name.c_str());
+        RegCloseKey(key);
+    }
+
+private:
+    SavedValue(const SavedValue&);
+    SavedValue& operator=(const SavedValue&);
+    HKEY m_root;
+    std::string m_path, m_name;
+    REGSAM m_view;
+    bool m_saved;
+    DWORD m_type;
+    std::string m_data;
+};
+
 // A value of the snapshot store: its text, "" when missing.
 inline std::string snapshotText(const std::string& keyPath, const std::string& name)
 {

@@ -1064,3 +1064,138 @@ TEST_F(FileScannerTest, EveryDeletedEntryIsTakenInWhileTheAreaIsRecorded)
         EXPECT_EQ(entry(folderKey("files", folder.path()), name), "<none>") << name;
     EXPECT_NE(entry(folderKey("files", folder.path()), "keep.exe"), "<none>");
 }
+
+// ---- Folders first watched by a later layout
+
+namespace {
+
+const char* const USER_SHELL_FOLDERS =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+// Points the user's startup folder ("User Shell Folders", as Explorer's
+// settings do) somewhere else for the test; "Shell Folders" stays.
+class RedirectedStartup {
+public:
+    explicit RedirectedStartup(const std::string& target) : m_saved(false), m_type(REG_NONE)
+    {
+        HKEY key;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, USER_SHELL_FOLDERS, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr) != ERROR_SUCCESS)
+            return;
+        char data[MAX_PATH * 2];
+        DWORD size = sizeof data;
+        if (RegQueryValueExA(key, "Startup", nullptr, &m_type, (BYTE*)data, &size) == ERROR_SUCCESS) {
+            m_data.assign(data, size);
+            m_saved = true;
+        }
+        EXPECT_EQ(RegSetValueExA(key, "Startup", 0, REG_EXPAND_SZ, (const BYTE*)target.c_str(),
+                                 (DWORD)target.size() + 1),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    ~RedirectedStartup()
+    {
+        HKEY key;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, USER_SHELL_FOLDERS, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+            return;
+        if (m_saved)
+            RegSetValueExA(key, "Startup", 0, m_type, (const BYTE*)m_data.data(), (DWORD)m_data.size());
+        else
+            RegDeleteValueA(key, "Startup");
+        RegCloseKey(key);
+    }
+
+private:
+    bool m_saved;
+    DWORD m_type;
+    std::string m_data;
+};
+
+std::string expanded(const std::string& text)
+{
+    char path[MAX_PATH];
+    ExpandEnvironmentStringsA(text.c_str(), path, sizeof path);
+    return path;
+}
+
+void dropLayout(const char* area)
+{
+    tProfile profile(PF_INI, area, nullptr);
+    profile.deleteValue("layout");
+}
+
+} // namespace
+
+TEST_F(FileScannerTest, ARedirectedStartupFolderIsWatchedWhereItReallyIs)
+{
+    Leftovers leftovers;
+    const std::string setting = "%TEMP%\\" + uniqueName("startup", "");
+    const std::string folder = leftovers.add(expanded(setting));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string formerFolder = userStartupFolder();
+    ASSERT_NE(longPath(folder), longPath(formerFolder));
+    RedirectedStartup redirected(setting);
+    ASSERT_TRUE(scan(true).empty()) << listed();
+
+    const std::string name = uniqueName("started", ".bat");
+    writeFile(leftovers.add(folder + "\\" + name), "@echo off\r\n");
+    auto problems = scan(true);
+    ASSERT_EQ(problems.size(), 1u) << listed();
+    EXPECT_EQ(problems[0]->m_helpTopic, HELP_FILE_CREATED);
+    EXPECT_EQ(problems[0]->m_area, MSG_AREA_STARTUP_FOLDERS);
+    EXPECT_TRUE(contains(problems[0]->m_item, longPath(folder) + "\\" + name)) << problems[0]->m_item.c_str();
+    EXPECT_TRUE(apply(problems[0], ACTION_CONFIRM));
+    EXPECT_TRUE(scan(true).empty()) << listed();
+}
+
+// A snapshot of the layout before: the redirected folder was not watched;
+// what it holds is taken in once, then compared.
+TEST_F(FileScannerTest, AnUpgradeTakesInARedirectedStartupFolderAndTheShimFoldersSilently)
+{
+    Leftovers leftovers;
+    const std::string setting = "%TEMP%\\" + uniqueName("startup2", "");
+    const std::string folder = leftovers.add(expanded(setting));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string apppatch = windowsFolder() + "\\apppatch";
+    if (GetFileAttributesA(apppatch.c_str()) == INVALID_FILE_ATTRIBUTES)
+        ASSERT_TRUE(CreateDirectoryA(leftovers.add(apppatch).c_str(), nullptr));
+    const std::string custom = apppatch + "\\Custom";
+    if (GetFileAttributesA(custom.c_str()) == INVALID_FILE_ATTRIBUTES)
+        ASSERT_TRUE(CreateDirectoryA(leftovers.add(custom).c_str(), nullptr));
+    // The earlier snapshot: a confirmed startup shortcut stays as it was.
+    const std::string startup = userStartupFolder();
+    const std::string kept = uniqueName("kept", ".bat");
+    writeFile(leftovers.add(startup + "\\" + kept), "@echo kept\r\n");
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    const std::string keptRecord = entry(folderKey("startupFolders", startup), kept);
+
+    const std::string old = uniqueName("old", ".bat"), shim = uniqueName("shim", ".sdb");
+    writeFile(leftovers.add(folder + "\\" + old), "@echo old\r\n");
+    writeFile(leftovers.add(custom + "\\" + shim), "shim database");
+    RedirectedStartup redirected(setting);
+    dropLayout("startupFolders");
+    dropLayout("files");
+    {
+        // The shim folder was not watched: the first scan here listed it.
+        tProfile files(PF_INI, "files", nullptr);
+        files.deleteKey(keyName(custom).c_str(), true);
+    }
+    EXPECT_TRUE(scan(true).empty()) << listed();
+    EXPECT_NE(entry(folderKey("startupFolders", folder), old), "<none>");
+    EXPECT_NE(entry(folderKey("files", custom), shim), "<none>");
+    EXPECT_EQ(entry(folderKey("startupFolders", startup), kept), keptRecord);
+
+    // From now on both folders are compared.
+    const std::string added = uniqueName("added", ".bat"), shim2 = uniqueName("shim2", ".sdb");
+    writeFile(leftovers.add(folder + "\\" + added), "@echo added\r\n");
+    writeFile(leftovers.add(custom + "\\" + shim2), "another shim database");
+    auto problems = scan(true);
+    ASSERT_EQ(problems.size(), 2u) << listed();
+    ASSERT_EQ(about(added).size(), 1u) << listed();
+    EXPECT_EQ(about(added)[0]->m_area, MSG_AREA_STARTUP_FOLDERS);
+    ASSERT_EQ(about(shim2).size(), 1u) << listed();
+    EXPECT_EQ(about(shim2)[0]->m_helpTopic, HELP_FILE_CREATED);
+    for (Problem* problem : problems)
+        EXPECT_TRUE(apply(problem, ACTION_CONFIRM));
+    EXPECT_TRUE(scan(true).empty()) << listed();
+}

@@ -58,6 +58,13 @@ protected:
         m_main.clearProblems();
         return std::unique_ptr<RegistryRun>(new RegistryRun(m_main));
     }
+    std::string allItems() const
+    {
+        std::string items;
+        for (Problem* problem : m_main.m_problems)
+            items += std::string("\n  ") + problem->m_item.c_str();
+        return items;
+    }
     std::string firstItem() const
     {
         return m_main.m_problems.empty() ? "" : m_main.m_problems[0]->m_item.c_str();
@@ -850,4 +857,386 @@ TEST_F(RegistryScannerTest, DisableAndEnableKeepTheCharactersOutsideTheCodePage)
     problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
     EXPECT_TRUE(run->apply(&problem, ACTION_ENABLE));
     EXPECT_TRUE(runKey.getStringW(wide(name)) == text);
+}
+
+// ---- The locations from which software starts itself
+
+namespace {
+
+const char* const NT_CURRENT = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+const char* const CONTROL = "System\\CurrentControlSet\\Control";
+
+// One planted value of a watched location. `owned` is the key the test
+// makes (removed with everything below it), `key` the key that holds the
+// value; both may hold "#" for a name of this run. `shown` is the end of the
+// problem's item: the watched key as its specification writes it, the value
+// name and the closing quote.
+struct Location {
+    HKEY root;
+    const char* owned;
+    const char* key;
+    const char* value;
+    const char* text;
+    DWORD type;
+    const char* shown;
+    int area;
+    unsigned actions; // PROBLEM_CAN_DISABLE, PROBLEM_CAN_REMOVE
+};
+
+std::string withName(const char* pattern, const std::string& name)
+{
+    std::string text = pattern != nullptr ? pattern : "";
+    for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + name.size()))
+        text.replace(at, 1, name);
+    return text;
+}
+
+const unsigned DISABLE_REMOVE = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+
+std::vector<Location> locations()
+{
+    std::string nt = NT_CURRENT, control = CONTROL;
+    static std::vector<std::string> keep; // the texts the cases point at
+    auto at = [](const std::string& text) {
+        keep.push_back(text);
+        return keep.back().c_str();
+    };
+    keep.reserve(64);
+    return {
+        {HKEY_CURRENT_USER, nullptr, at(nt + "\\Winlogon"), "Shell", "C:\\x\\shell.exe", REG_SZ,
+         "currentVersion\\Winlogon\\Shell\"", MSG_AREA_STARTUP_KEYS, PROBLEM_CAN_REMOVE},
+        {HKEY_CURRENT_USER, nullptr, at(nt + "\\Winlogon"), "Userinit", "C:\\x\\init.exe,", REG_SZ,
+         "currentVersion\\Winlogon\\Userinit\"", MSG_AREA_STARTUP_KEYS, PROBLEM_CAN_REMOVE},
+        {HKEY_LOCAL_MACHINE, at("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx\\#"),
+         at("Software\\Microsoft\\Windows\\CurrentVersion\\RunOnceEx\\#"), "Step", "C:\\x\\step.exe", REG_SZ,
+         "currentVersion\\RunOnceEx\\#\\Step\"", MSG_AREA_STARTUP_KEYS, DISABLE_REMOVE},
+        {HKEY_LOCAL_MACHINE, nullptr,
+         at(nt + "\\Terminal Server\\Install\\Software\\Microsoft\\Windows\\CurrentVersion\\Run"), "#",
+         "C:\\x\\ts.exe", REG_SZ, "CurrentVersion\\Run\\#\"", MSG_AREA_STARTUP_KEYS, DISABLE_REMOVE},
+        {HKEY_CURRENT_USER, nullptr, "Environment", "UserInitMprLogonScript", "C:\\x\\logon.bat", REG_SZ,
+         "HKEY_CURRENT_USER\\Environment\\UserInitMprLogonScript\"", MSG_AREA_STARTUP_KEYS, DISABLE_REMOVE},
+        {HKEY_LOCAL_MACHINE, at(nt + "\\Winlogon\\Notify\\#"), at(nt + "\\Winlogon\\Notify\\#"), "DllName",
+         "C:\\x\\notify.dll", REG_SZ, "currentVersion\\Winlogon\\Notify\\#\\DllName\"", MSG_AREA_OTHER_KEYS,
+         DISABLE_REMOVE},
+        {HKEY_CURRENT_USER, at(nt + "\\Winlogon\\Notify\\#"), at(nt + "\\Winlogon\\Notify\\#"), "DllName",
+         "C:\\x\\notify.dll", REG_SZ, "currentVersion\\Winlogon\\Notify\\#\\DllName\"", MSG_AREA_OTHER_KEYS,
+         DISABLE_REMOVE},
+        {HKEY_LOCAL_MACHINE, at(nt + "\\Image File Execution Options\\#.exe"),
+         at(nt + "\\Image File Execution Options\\#.exe"), "Debugger", "C:\\x\\debugger.exe", REG_SZ,
+         "Image File Execution Options\\#.exe\\Debugger\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+        {HKEY_LOCAL_MACHINE, at(nt + "\\SilentProcessExit\\#.exe"), at(nt + "\\SilentProcessExit\\#.exe"),
+         "MonitorProcess", "C:\\x\\monitor.exe", REG_SZ, "SilentProcessExit\\#.exe\\MonitorProcess\"",
+         MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+        {HKEY_LOCAL_MACHINE, nullptr, at(nt + "\\Windows"), "AppInit_DLLs", "C:\\x\\appinit.dll", REG_SZ,
+         "currentVersion\\Windows\\AppInit_DLLs\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+        {HKEY_LOCAL_MACHINE, nullptr, at(control + "\\Session Manager\\AppCertDlls"), "#",
+         "C:\\x\\appcert.dll", REG_SZ, "Session Manager\\AppCertDlls\\#\"", MSG_AREA_OTHER_KEYS,
+         PROBLEM_CAN_REMOVE},
+        {HKEY_LOCAL_MACHINE, nullptr, at(control + "\\Lsa"), "Security Packages", "kerberos\tx_ssp",
+         REG_MULTI_SZ, "Control\\Lsa\\Security Packages\"", MSG_AREA_OTHER_KEYS, 0},
+        {HKEY_CURRENT_USER, at("Software\\Classes\\CLSID\\{#}"),
+         at("Software\\Classes\\CLSID\\{#}\\InprocServer32"), "", "C:\\x\\server.dll", REG_SZ,
+         "CLSID\\{#}\\InprocServer32\\\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+        {HKEY_CURRENT_USER, at("Software\\Classes\\#file"),
+         at("Software\\Classes\\#file\\shell\\open\\command"), "", "C:\\x\\open.exe \"%1\"", REG_SZ,
+         "Classes\\#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+        {HKEY_CURRENT_USER, at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"),
+         at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"), "StubPath", "C:\\x\\stub.exe",
+         REG_SZ, "Installed Components\\{#}\\StubPath\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+        {HKEY_LOCAL_MACHINE, at(control + "\\Print\\Monitors\\#"), at(control + "\\Print\\Monitors\\#"),
+         "Driver", "x_monitor.dll", REG_SZ, "Print\\Monitors\\#\\Driver\"", MSG_AREA_OTHER_KEYS, 0},
+        {HKEY_LOCAL_MACHINE, at(control + "\\Print\\Environments\\#"),
+         at(control + "\\Print\\Environments\\#\\Print Processors\\#"), "Driver", "x_processor.dll", REG_SZ,
+         "Print Processors\\#\\Driver\"", MSG_AREA_OTHER_KEYS, 0},
+        {HKEY_LOCAL_MACHINE, nullptr, "Software\\Microsoft\\NetSh", "#", "x_helper.dll", REG_SZ, "NetSh\\#\"",
+         MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+        {HKEY_LOCAL_MACHINE, at(nt + "\\AppCompatFlags\\InstalledSDB\\{#}"),
+         at(nt + "\\AppCompatFlags\\InstalledSDB\\{#}"), "DatabasePath", "C:\\x\\shim.sdb", REG_SZ,
+         "InstalledSDB\\{#}\\DatabasePath\"", MSG_AREA_OTHER_KEYS, 0},
+        {HKEY_CURRENT_USER, nullptr, "Software\\Microsoft\\Command Processor", "AutoRun", "C:\\x\\auto.cmd",
+         REG_SZ, "Command Processor\\AutoRun\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+        {HKEY_LOCAL_MACHINE, nullptr,
+         "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\ShellExecuteHooks", "{#}", "x hook", REG_SZ,
+         "ShellExecuteHooks\\{#}\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+        // The class is the value's name: registered without a description, it still counts.
+        {HKEY_LOCAL_MACHINE, nullptr,
+         "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\SharedTaskScheduler", "{#}", "", REG_SZ,
+         "SharedTaskScheduler\\{#}\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+        {HKEY_LOCAL_MACHINE, nullptr, at(control + "\\BootVerificationProgram"), "ImagePath",
+         "C:\\x\\verify.exe", REG_SZ, "BootVerificationProgram\\ImagePath\"", MSG_AREA_OTHER_KEYS, 0},
+    };
+}
+
+} // namespace
+
+// Sets a value, making its key when missing; the test's SavedValue or owned
+// TestKey takes it away again.
+void plantValue(HKEY root, const std::string& path, const std::string& name, const char* text, DWORD type)
+{
+    std::string data = text;
+    if (type == REG_MULTI_SZ) {
+        for (char& c : data)
+            if (c == '\t')
+                c = '\0';
+        data += '\0';
+    }
+    HKEY key;
+    ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS)
+        << path;
+    EXPECT_EQ(RegSetValueExA(key, name.c_str(), 0, type, (const BYTE*)data.c_str(), (DWORD)data.size() + 1),
+              ERROR_SUCCESS)
+        << path << "\\" << name;
+    RegCloseKey(key);
+}
+
+class LocationsTest : public RegistryScannerTest {
+protected:
+    // Names each case for this run and puts aside what the system held
+    // there, before the snapshot is made.
+    void prepare(const std::vector<Location>& cases)
+    {
+        for (const Location& c : cases) {
+            std::string name = uniqueName("Loc");
+            m_names.push_back(name);
+            if (c.owned != nullptr)
+                m_owned.emplace_back(new TestKey(c.root, withName(c.owned, name)));
+            m_saved.emplace_back(new SavedValue(c.root, withName(c.key, name), withName(c.value, name)));
+        }
+    }
+    // Plants every case's value.
+    void plant(const std::vector<Location>& cases)
+    {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Location& c = cases[i];
+            plantValue(c.root, withName(c.key, m_names[i]), withName(c.value, m_names[i]), c.text, c.type);
+        }
+    }
+    std::string shown(size_t i, const Location& c) const { return withName(c.shown, m_names[i]); }
+
+    std::vector<std::string> m_names;
+    std::vector<std::unique_ptr<SavedValue>> m_saved;
+    std::vector<std::unique_ptr<TestKey>> m_owned;
+};
+
+TEST_F(LocationsTest, EachLocationReportsAPlantedValueAndNothingOnceConfirmed)
+{
+    const std::vector<Location> cases = locations();
+    prepare(cases);
+    record();
+    plant(cases);
+    {
+        auto run = check();
+        size_t reported = 0;
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Location& c = cases[i];
+            std::string where = shown(i, c);
+            // A key that 64-bit Windows shares between its registry views is
+            // read, and reported, in each view.
+            std::vector<Problem*> found = m_main.problemsAbout(where + " (created)");
+            ASSERT_GE(found.size(), 1u) << where << "; problems:" << allItems();
+            ASSERT_LE(found.size(), WU_is64BitWindows() && c.root == HKEY_LOCAL_MACHINE ? 2u : 1u) << where;
+            Problem* problem = found[0];
+            std::string text = c.text;
+            for (char& ch : text)
+                if (ch == '\t')
+                    ch = ';';
+            // (A multi-string may read with empty strings after its last one.)
+            EXPECT_EQ(asString(problem->m_description).find("New entry was set to <" + text), 0u)
+                << where << ": " << problem->m_description.c_str();
+            EXPECT_EQ(problem->m_helpTopic, HELP_REGISTRY_NEW) << where;
+            EXPECT_EQ(problem->m_area, c.area) << where;
+            EXPECT_EQ(problem->m_flags, c.actions | PROBLEM_CAN_BE_VOLATILE) << where;
+            for (Problem* each : found)
+                EXPECT_TRUE(run->apply(each, ACTION_CONFIRM)) << where;
+            reported += found.size();
+        }
+        EXPECT_EQ(m_main.m_problems.size(), reported) << allItems();
+    }
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+}
+
+// A snapshot written before these locations were watched: what they hold
+// now is taken in silently, once, and what the user decided stays.
+TEST_F(LocationsTest, AnUpgradeFromTheFormerWatchListReportsNothingAndKeepsTheUsersDecisions)
+{
+    const std::vector<Location> cases = locations();
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    std::string confirmed = uniqueName("Confirmed"), disabled = uniqueName("Disabled"),
+                volatileName = uniqueName("Volatile");
+    runKey.setString(confirmed, "C:\\tools\\confirmed.exe");
+    runKey.setString(disabled, "C:\\tools\\disabled.exe");
+    runKey.setString(volatileName, "C:\\tools\\volatile.exe");
+    prepare(cases);
+    record();
+    runKey.setString(confirmed, "C:\\tools\\confirmed2.exe");
+    runKey.setString(volatileName, "C:\\tools\\volatile2.exe");
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 2u) << firstItem();
+        EXPECT_TRUE(run->apply(m_main.problemAbout(confirmed), ACTION_CONFIRM));
+        EXPECT_TRUE(run->apply(m_main.problemAbout(volatileName), ACTION_VOLATILE));
+    }
+    runKey.setString(disabled, "C:\\tools\\disabled2.exe");
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 1u) << firstItem();
+        EXPECT_TRUE(run->apply(m_main.problemAbout(disabled), ACTION_DISABLE));
+    }
+    // The values of the new locations were there when the former version
+    // made its snapshot; it stored neither them nor a layout level.
+    plant(cases);
+    {
+        tProfile root(PF_INI, "regSnapshot", nullptr);
+        for (const char* area : {"startup", "services", "others", "view64\\startup", "view64\\others"}) {
+            if (root.hasSubkey(area)) {
+                tProfile profile(root, area);
+                profile.deleteValue("layout");
+            }
+        }
+    }
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_TRUE(m_main.problemsAbout(shown(i, cases[i])).empty()) << shown(i, cases[i]);
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, confirmed), "C:\\tools\\confirmed2.exe");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, volatileName), "orvane_volatile");
+    EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, disabled), "orvane_disabled.C:\\tools\\disabled2.exe");
+    EXPECT_EQ(runKey.getString(disabled), "orvane_disabled.C:\\tools\\disabled2.exe");
+    int layout = 0;
+    tProfile others(PF_INI | PF_READONLY, "regSnapshot\\others", nullptr);
+    EXPECT_TRUE(others.getInt("layout", &layout, 0));
+    EXPECT_EQ(layout, 2);
+
+    // From then on the new locations are compared.
+    plantValue(cases[0].root, withName(cases[0].key, m_names[0]), cases[0].value, "C:\\x\\other.exe", REG_SZ);
+    auto next = check();
+    ASSERT_EQ(m_main.m_problems.size(), 1u) << firstItem();
+    EXPECT_EQ(asString(m_main.m_problems[0]->m_description), "Entry was changed to <C:\\x\\other.exe>");
+}
+
+TEST_F(LocationsTest, ALogonScriptOfTheUserIsDisabledAndEnabledLikeARunValue)
+{
+    SavedValue saved(HKEY_CURRENT_USER, "Environment", "UserInitMprLogonScript");
+    record();
+    plantValue(HKEY_CURRENT_USER, "Environment", "UserInitMprLogonScript", "C:\\x\\logon.bat", REG_SZ);
+    TestKey environment(HKEY_CURRENT_USER, "Environment");
+    const std::string where = "Environment\\UserInitMprLogonScript\"";
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(where);
+        ASSERT_TRUE(problem != nullptr) << firstItem();
+        EXPECT_TRUE(run->apply(problem, ACTION_DISABLE));
+    }
+    EXPECT_EQ(environment.getString("UserInitMprLogonScript"), "orvane_disabled.C:\\x\\logon.bat");
+    {
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+    }
+    // The startup review lists it as disabled; enabling gives the text back.
+    m_main.m_review = true;
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout(where);
+        ASSERT_TRUE(problem != nullptr) << firstItem();
+        EXPECT_NE(problem->m_flags & PROBLEM_DISABLED, 0u);
+        EXPECT_TRUE(run->apply(problem, ACTION_ENABLE));
+    }
+    m_main.m_review = false;
+    EXPECT_EQ(environment.getString("UserInitMprLogonScript"), "C:\\x\\logon.bat");
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
+}
+
+TEST_F(LocationsTest, AMovedStartupFolderIsReportedAsAChangeOfItsValue)
+{
+    const char* const folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+    TestKey key(HKEY_CURRENT_USER, folders);
+    DWORD type = REG_NONE;
+    std::string before = key.getString("Startup", &type);
+    record();
+    {
+        SavedValue saved(HKEY_CURRENT_USER, folders, "Startup");
+        plantValue(HKEY_CURRENT_USER, folders, "Startup", "%TEMP%\\OrvaneStartup", REG_EXPAND_SZ);
+        auto run = check();
+        Problem* problem = m_main.problemAbout("User Shell Folders\\Startup\"");
+        ASSERT_TRUE(problem != nullptr) << firstItem();
+        EXPECT_EQ(problem->m_helpTopic, before.empty() ? HELP_REGISTRY_NEW : HELP_REGISTRY_CHANGED);
+        EXPECT_NE(asString(problem->m_description).find("<%TEMP%\\OrvaneStartup>"), std::string::npos)
+            << problem->m_description.c_str();
+        // The system needs the value as it is: confirm, never disable.
+        EXPECT_EQ(problem->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE);
+    }
+    EXPECT_EQ(key.getString("Startup"), before);
+}
+
+// Keys whose names hold blanks and "*" levels that stand for each subkey.
+TEST(KeySpecWalk, AnySubkeyLevelsReachEveryNestedKeyAndForgetTheVanishedOnes)
+{
+    deleteSettings();
+    TestMain main;
+    main.m_creatingSnapshot = false;
+    std::string base = "Software\\Pellmark\\" + uniqueName("Walk");
+    TestKey root(HKEY_CURRENT_USER, base);
+    TestKey first(HKEY_CURRENT_USER, base + "\\one key\\sub level\\a");
+    TestKey second(HKEY_CURRENT_USER, base + "\\two\\sub level\\b");
+    TestKey other(HKEY_CURRENT_USER, base + "\\two\\other\\c");
+    first.setString("Driver", "one.dll");
+    second.setString("Driver", "two.dll");
+    other.setString("Driver", "other.dll");
+    std::string spec = "HKEY_CURRENT_USER\\" + base + "\\*\\sub level\\*\\Driver|walk";
+    struct Walker : RegistryScanner {
+        explicit Walker(Reporter* reporter) : RegistryScanner(reporter) {}
+        void walk(const std::string& spec, unsigned flags)
+        {
+            tProfile area(PF_INI, "walkArea", nullptr);
+            checkKeySpec(area, spec.c_str(), flags);
+        }
+    };
+    Walker walker(&main);
+    walker.walk(spec, KS_ANY_SUBKEY | KS_DISABLEABLE);
+    ASSERT_EQ(main.m_problems.size(), 2u);
+    EXPECT_EQ(main.problemsAbout("\\one key\\sub level\\a\\Driver\" (created)").size(), 1u);
+    EXPECT_EQ(main.problemsAbout("\\two\\sub level\\b\\Driver\" (created)").size(), 1u);
+    for (Problem* problem : main.m_problems)
+        EXPECT_TRUE(problem->setAction(ACTION_CONFIRM) && walker.applyAction(problem));
+    EXPECT_EQ(snapshotText("walkArea\\walk\\one key\\a", "Driver"), "one.dll");
+    main.clearProblems();
+    walker.walk(spec, KS_ANY_SUBKEY | KS_DISABLEABLE);
+    EXPECT_TRUE(main.m_problems.empty()) << main.m_problems[0]->m_item.c_str();
+
+    // A subkey gone: its record goes, without a report.
+    first.remove();
+    walker.walk(spec, KS_ANY_SUBKEY | KS_DISABLEABLE);
+    EXPECT_TRUE(main.m_problems.empty());
+    EXPECT_FALSE(snapshotHasKey("walkArea\\walk\\one key"));
+    EXPECT_EQ(snapshotText("walkArea\\walk\\two\\b", "Driver"), "two.dll");
+
+    // Without the flag, as in the user's own specs, "*" names a key.
+    walker.walk(spec, KS_DISABLEABLE);
+    EXPECT_TRUE(main.m_problems.empty());
+    main.clearProblems();
+    deleteSettings();
+}
+
+TEST_F(LocationsTest, ADebuggerSetForAProgramIsRemovedNotDisabled)
+{
+    const std::string options = std::string(NT_CURRENT) + "\\Image File Execution Options";
+    const std::string program = uniqueName("Program") + ".exe";
+    TestKey key(HKEY_LOCAL_MACHINE, options + "\\" + program);
+    record();
+    key.setString("Debugger", "C:\\x\\debugger.exe");
+    {
+        auto run = check();
+        std::vector<Problem*> found = m_main.problemsAbout(program + "\\Debugger\" (created)");
+        ASSERT_FALSE(found.empty()) << allItems();
+        EXPECT_EQ(found[0]->m_flags & (PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE),
+                  (unsigned)PROBLEM_CAN_REMOVE);
+        // (A key that the registry views share was reported in each: one Remove takes it from both.)
+        EXPECT_TRUE(run->apply(found[0], ACTION_REMOVE));
+    }
+    EXPECT_FALSE(key.hasValue("Debugger"));
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
 }
