@@ -11,7 +11,7 @@ source "$(dirname "$0")/common.sh"
 runs=${1:-3}
 "$ORVANE_ROOT/scripts/setup.sh"
 arch=$(orvane_run_arch)
-orvane_build "$arch" --target bench_files bench_hash bench_ini bench_registry
+orvane_build "$arch" --target bench_files bench_hash bench_ini bench_registry >&2
 
 trap orvane_cleanup EXIT
 orvane_display
@@ -27,7 +27,8 @@ for run in $(seq 1 "$runs"); do
   for program in bench_files bench_registry bench_ini "bench_hash --memory"; do
     echo "bench: run $run of $runs: $program" >&2
     # shellcheck disable=SC2086
-    "$wine" "$tools"/$program.exe 2>&1 | tee -a "$results" | grep -v '^@' >&2 || true
+    set -- $program
+    "$wine" "$tools/$1.exe" "${@:2}" 2>&1 | tee -a "$results" | grep -v '^@' >&2 || true
   done
 done
 
