@@ -340,7 +340,10 @@ bool tProfile::openFile(const char* filePath)
     if (m_tree != nullptr && TINI_sameName(m_tree->path(), path))
         return isOpen();
     close();
-    if (!isReadOnly()) {
+    // A tree the cache holds was read from its file or created by a holder
+    // that made the folder: asking the disk again costs every profile opened
+    // on it (one per value taken in during a recording run) a look at the disk.
+    if (!isReadOnly() && !tIniCache::holds(path)) {
         bool made = tmakeDirs(path, true);
         VORN_ASSERT_MSG(made, "tProfile::openFile: cannot create the folder of the file");
     }
