@@ -354,7 +354,7 @@ const char* const RegistryScanner::VIEW64_KEY = "view64";
 
 RegistryScanner::RegistryScanner(Reporter* reporter)
     : Scanner(reporter), m_root(nullptr), m_rootName(""), m_view(0), m_view64(false),
-      m_64BitWindows(WU_is64BitWindows())
+      m_64BitWindows(WU_is64BitWindows()), m_reportingLive(nullptr), m_reportingKeyPath(nullptr)
 {
 }
 
@@ -710,8 +710,12 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
         _redisable(live, snapshot, keyPath, name, snapshotName, removed);
         return;
     }
+    m_reportingLive = &live;
+    m_reportingKeyPath = keyPath;
     _report(flags, keyPath, name, text, regType, resolved, isNew, review && !differs, snapshotText, snapshot,
             snapshotName);
+    m_reportingLive = nullptr;
+    m_reportingKeyPath = nullptr;
 }
 
 // A value whose name the code page cannot write: it cannot be read, stored
@@ -856,6 +860,12 @@ bool RegistryScanner::applyAction(Problem* problem)
         VORN_ASSERT_MSG(problem->m_action == ACTION_REMOVE, "RegistryScanner::applyAction: only Remove fits");
         return problem->m_action == ACTION_REMOVE &&
                deleteRegistryValueW(root, keyPath, view, problem->m_texts[4]);
+    }
+    if (problem->m_action == ACTION_CONFIRM && problem->m_numbers[1] == 0 && m_reportingLive != nullptr &&
+        root == m_root && view == m_view && strcmp(keyPath, m_reportingKeyPath) == 0) {
+        // Taken in while checkValue reports it: the key it has just read.
+        tProfile snapshot(PF_INI, problem->m_texts[3], nullptr);
+        return snapshot.copyValue(*m_reportingLive, name, snapshotName);
     }
     tProfile live(root, keyPath, PF_READONLY | view);
     tProfile snapshot(PF_INI, problem->m_texts[3], nullptr);

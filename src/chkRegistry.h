@@ -123,6 +123,11 @@ private:
     int m_view;          // its registry view: PF_VIEW64, PF_VIEW32, or 0 for a key with one view
     bool m_view64;       // this pass reads the 64-bit view of the keys that have two
     bool m_64BitWindows; // the system has two registry views
+    // While checkValue reports a value: the live key it read the value from
+    // and that key's path, so that a problem taken in at once (a recording
+    // run) copies the value from there without opening the key again.
+    tProfile* m_reportingLive;
+    const char* m_reportingKeyPath;
 };
 
 // True when the value name is one of the setting RegIgnoredEntries (ignoring case).

@@ -65,13 +65,15 @@ Main::Main()
       m_singleSession(true), m_debugPrivilege(false), m_review(false), m_reset(false),
       m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0), m_aborted(false),
       m_incomplete(true), m_quick(true), m_monitorDeletedFiles(false), m_quietStart(false), m_logonDelay(0),
-      m_showGauge(false), m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_runSettings(nullptr)
+      m_showGauge(false), m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN),
+      m_runSettings(nullptr), m_holdsLog(false)
 {
     g_main = this;
 }
 
 Main::~Main()
 {
+    _releaseLog();
     delete m_runSettings;
     // The remaining problems, last first.
     while (!m_problems.empty()) {
@@ -511,6 +513,11 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
         tsprintfQuiet(caption, sizeof caption, "%s - %s", "Orvane", checking);
         g_ui->progress(0, 100, msg(MSG_CHECKING), caption);
     }
+    // An area logs each item it records: the lines go to the file together.
+    if (!m_holdsLog) {
+        tAssert::holdMainLog();
+        m_holdsLog = true;
+    }
     resetPace();
     m_currentArea = area;
     if (m_reset)
@@ -531,6 +538,15 @@ void Main::endSnapshot()
 {
     tAssert::trace(TL_CALLS, "Main::endSnapshot(%s)", _areaName());
     m_currentArea = 0;
+    _releaseLog();
+}
+
+void Main::_releaseLog()
+{
+    if (m_holdsLog) {
+        m_holdsLog = false;
+        tAssert::releaseMainLog();
+    }
 }
 
 void Main::report(Problem* problem)
@@ -591,7 +607,10 @@ void Main::pace()
         pause = floor;
     if (pause > 500)
         pause = 500;
+    // At full speed there is nothing to wait for: even a zero pause costs a
+    // call into the system per item.
+    if (pause <= 0)
+        return;
     _sleep((DWORD)pause);
-    if (pause > 0)
-        m_lastTick = _tickCount();
+    m_lastTick = _tickCount();
 }

@@ -123,6 +123,8 @@ private:
     void _reportSaveFailure();
     void _notice(const char* text);
     const char* _areaName() const;
+    // Ends the hold on the main log that startSnapshot took.
+    void _releaseLog();
 
     // Orvane.ini as the run held it, kept from the end of run() to
     // _saveState so that the snapshot and the version record are written
@@ -130,6 +132,8 @@ private:
     class tProfile* m_runSettings;
     // The files warnUnreadableFile told the user about.
     std::vector<std::string> m_unreadableFiles;
+    // startSnapshot holds the main log until endSnapshot (tAssert::holdMainLog).
+    bool m_holdsLog;
 };
 
 // The Main object while it lives; null otherwise.

@@ -14,6 +14,8 @@
 #include <string.h>
 #include <time.h>
 
+#include <string>
+
 namespace {
 
 // The assertion handler's state, part of the library's central state.
@@ -26,6 +28,19 @@ struct AssertState {
 };
 
 AssertState g_state = {false, 0, 0, "", ""};
+
+// Main-log lines held back while a thread holds the log (see holdMainLog).
+struct MainLogHold {
+    int depth;
+    DWORD thread;
+    std::string pending;
+};
+
+MainLogHold g_hold = {0, 0, std::string()};
+
+// Held lines go to the file when they reach this size, so that a long
+// recording run neither grows the buffer without end nor opens the file per line.
+const size_t HELD_LOG_LIMIT = 64 * 1024;
 tAssertHook g_hook = nullptr;
 tTraceHook g_traceHook = nullptr;
 unsigned g_failures = 0;
@@ -299,9 +314,18 @@ void tAssert::vtrace(unsigned flags, const char* format, va_list args)
     prefix[n] = 0;
 
     if (target[0] != 0 && (flags & (g_state.traceLevel | 7))) {
-        VORN::_append(target, prefix, n);
-        VORN::_append(target, message.c_str(), message.length());
-        VORN::_append(target, "\r\n", 2);
+        // One write per line: another process appending to the same log
+        // then never cuts into it.
+        std::string line;
+        line.reserve((size_t)n + (size_t)message.length() + 2);
+        line.append(prefix, (size_t)n).append(message.c_str(), (size_t)message.length()).append("\r\n", 2);
+        if ((flags & TL_LOG) && g_hold.depth > 0 && g_hold.thread == GetCurrentThreadId()) {
+            g_hold.pending += line;
+            if (g_hold.pending.size() >= HELD_LOG_LIMIT)
+                flushMainLog();
+        } else {
+            VORN::_append(target, line.data(), (int)line.size());
+        }
     }
     if (flags & TL_CONSOLE) {
         fputs(prefix, stdout);
@@ -309,6 +333,33 @@ void tAssert::vtrace(unsigned flags, const char* format, va_list args)
         fputs("\r\n", stdout);
         fflush(stdout);
     }
+}
+
+void tAssert::holdMainLog()
+{
+    if (g_hold.depth++ == 0)
+        g_hold.thread = GetCurrentThreadId();
+    VORN_ASSERT_MSG(g_hold.thread == GetCurrentThreadId(), "tAssert::holdMainLog: held by another thread");
+}
+
+void tAssert::releaseMainLog()
+{
+    VORN_ASSERT_MSG(g_hold.depth > 0 && g_hold.thread == GetCurrentThreadId(),
+                    "tAssert::releaseMainLog: not held by this thread");
+    if (g_hold.depth <= 0 || g_hold.thread != GetCurrentThreadId())
+        return;
+    if (--g_hold.depth == 0)
+        flushMainLog();
+}
+
+void tAssert::flushMainLog()
+{
+    if (g_hold.pending.empty() || (g_hold.depth > 0 && g_hold.thread != GetCurrentThreadId()))
+        return;
+    std::string lines;
+    lines.swap(g_hold.pending);
+    if (g_state.mainLogPath[0] != 0)
+        VORN::_append(g_state.mainLogPath, lines.data(), (int)lines.size());
 }
 
 void VORN_log(const char* format, ...)

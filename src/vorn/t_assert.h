@@ -69,6 +69,16 @@ public:
     static const char* debugLogPath();
     static const char* mainLogPath();
 
+    // While the calling thread holds the main log, its main-log lines are
+    // gathered in memory and appended in pieces of 64 KB, and the rest when
+    // the last hold is released: a run that logs every item it records
+    // opens the file a few times instead of once per line. Holds nest; the
+    // lines of other threads go to the file at once.
+    static void holdMainLog();
+    static void releaseMainLog();
+    // Appends the lines gathered so far (also called by the crash report).
+    static void flushMainLog();
+
     // Installs a hook and returns the previous one (null for none).
     static tAssertHook setHook(tAssertHook hook);
     static tTraceHook setTraceHook(tTraceHook hook);

@@ -645,6 +645,47 @@ bool treplaceFile(const char* source, const char* target)
 
 // ---- tFileFinder
 
+namespace {
+
+// The system's critical-error boxes stay off while any search runs: an empty
+// removable drive would otherwise ask the user to insert a disk. The first
+// search to start turns them off and the last to end puts the mode back,
+// instead of each call doing both: under Wine every change of the mode is
+// a call into the server, which doubled the cost of a listing.
+class SearchErrorMode {
+public:
+    SearchErrorMode() : m_searches(0), m_previous(0) { InitializeCriticalSection(&m_section); }
+    ~SearchErrorMode() { DeleteCriticalSection(&m_section); }
+
+    void acquire()
+    {
+        EnterCriticalSection(&m_section);
+        if (m_searches++ == 0)
+            m_previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+        LeaveCriticalSection(&m_section);
+    }
+    void release()
+    {
+        EnterCriticalSection(&m_section);
+        if (m_searches > 0 && --m_searches == 0)
+            SetErrorMode(m_previous);
+        LeaveCriticalSection(&m_section);
+    }
+
+private:
+    CRITICAL_SECTION m_section;
+    int m_searches;
+    UINT m_previous; // the mode before the first running search
+};
+
+SearchErrorMode& searchErrorMode()
+{
+    static SearchErrorMode mode;
+    return mode;
+}
+
+} // namespace
+
 tFileFinder::tFileFinder() : m_first(false), m_handle(INVALID_HANDLE_VALUE)
 {
     memset(&m_data, 0, sizeof m_data);
@@ -667,13 +708,13 @@ bool tFileFinder::start(const char* folder, const char* pattern)
         search.format("%s%c%s", folder, '\\', pattern);
     else
         search.assign(folder);
-    // An empty removable drive would otherwise ask the user to insert a disk.
-    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
+    searchErrorMode().acquire();
     m_handle = FindFirstFileA(search, &m_data);
-    SetErrorMode(previous);
     m_first = true;
-    if (m_handle == INVALID_HANDLE_VALUE)
+    if (m_handle == INVALID_HANDLE_VALUE) {
+        searchErrorMode().release();
         memset(&m_data, 0, sizeof m_data);
+    }
     return isRunning();
 }
 
@@ -685,10 +726,7 @@ bool tFileFinder::next()
         m_first = false;
         return true;
     }
-    UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS);
-    bool found = FindNextFileA(m_handle, &m_data) != 0;
-    SetErrorMode(previous);
-    return found;
+    return FindNextFileA(m_handle, &m_data) != 0;
 }
 
 void tFileFinder::end()
@@ -699,6 +737,7 @@ void tFileFinder::end()
     VORN_ASSERT_MSG(closed, "tFileFinder::end: the search could not be closed");
     m_handle = INVALID_HANDLE_VALUE;
     m_first = false;
+    searchErrorMode().release();
 }
 
 // ---- Local date and time

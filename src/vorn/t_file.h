@@ -126,8 +126,9 @@ public:
     ~tFileFinder(); // ends a running search
 
     // Starts a search for folder "\" pattern (the folder alone when `pattern`
-    // is null), with the system's critical-error boxes off. The finder must
-    // not be running (assertion). True when something was found.
+    // is null), with the system's critical-error boxes off until the last
+    // running search ends. The finder must not be running (assertion). True
+    // when something was found.
     bool start(const char* folder, const char* pattern);
     // The first call after start gives the entry start found; later calls the next one.
     bool next();

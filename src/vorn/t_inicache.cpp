@@ -100,6 +100,13 @@ void tIniCache::releaseTree(tIniTree* tree)
     delete VORN_UNCOUNT(TC_TINITREE, tree); // writes it back when valid and changed
 }
 
+bool tIniCache::holds(const char* path)
+{
+    if (path == nullptr)
+        path = tIniCache::defaultPath();
+    return g_cache.initialised && path != nullptr && findTree(path) >= 0;
+}
+
 int tIniCache::references(const tIniTree* tree)
 {
     int index = findTree(tree);

@@ -27,6 +27,8 @@ public:
     static void releaseTree(tIniTree* tree);
     // The references held on a tree; 0 for a tree the cache does not hold.
     static int references(const tIniTree* tree);
+    // True when the cache holds the tree of `path` (null: the default path).
+    static bool holds(const char* path);
 
     // Library start-up: stage 1 builds the default path and takes the
     // default tree, stage 2 releases it, stage 3 takes it again.

@@ -8,6 +8,8 @@
 
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 const char* MAKER = "Pellmark";
@@ -54,7 +56,41 @@ private:
     unsigned char* m_data;
     DWORD m_size;
     DWORD m_type;
+
+public:
+    static const DWORD LOCAL_SIZE = sizeof m_local;
+
+    // Takes a copy of data read before (no longer than LOCAL_SIZE).
+    void assign(DWORD type, const unsigned char* data, DWORD size)
+    {
+        _free();
+        m_type = type;
+        m_size = size <= LOCAL_SIZE ? size : LOCAL_SIZE;
+        memcpy(m_local, data, m_size);
+    }
 };
+
+} // namespace
+
+// The value that enumValue read with its name (see tProfile::enumValue).
+struct tEnumeratedValue {
+    HKEY key; // the profile's key then; null when nothing is kept
+    std::string name;
+    DWORD type;
+    DWORD size;
+    unsigned char data[tValueData::LOCAL_SIZE];
+};
+
+namespace {
+
+// Reads the value, from what enumValue kept when it is there.
+bool readValue(const tEnumeratedValue* kept, HKEY key, const char* name, tValueData& value)
+{
+    if (kept == nullptr)
+        return value.read(key, name);
+    value.assign(kept->type, kept->data, kept->size);
+    return true;
+}
 
 // Reads exactly `size` bytes of any type.
 bool readFixed(HKEY key, const char* name, void* out, DWORD size, const char* notThatSize)
@@ -206,6 +242,7 @@ void tProfile::_init(int flags)
     m_root = nullptr;
     m_tree = nullptr;
     m_key = nullptr;
+    m_enumerated = nullptr;
 }
 
 tProfile::tProfile(int flags, const char* keyPath, const char* filePath)
@@ -282,6 +319,7 @@ void tProfile::_copy(const tProfile& parent, const char* subkey, int flags)
 tProfile::~tProfile()
 {
     close();
+    delete m_enumerated;
 }
 
 // ---------------------------------------------------------------- position
@@ -302,7 +340,10 @@ bool tProfile::openFile(const char* filePath)
     if (m_tree != nullptr && TINI_sameName(m_tree->path(), path))
         return isOpen();
     close();
-    if (!isReadOnly()) {
+    // A tree the cache holds was read from its file or created by a holder
+    // that made the folder: asking the disk again costs every profile opened
+    // on it (one per value taken in during a recording run) a look at the disk.
+    if (!isReadOnly() && !tIniCache::holds(path)) {
         bool made = tmakeDirs(path, true);
         VORN_ASSERT_MSG(made, "tProfile::openFile: cannot create the folder of the file");
     }
@@ -333,9 +374,24 @@ bool tProfile::_openRegistryKey(HKEY parent, const char* path, HKEY* key) const
 
 void tProfile::_closeKey()
 {
+    _forgetEnumerated();
     if (m_hkey != nullptr)
         RegCloseKey(m_hkey);
     m_hkey = nullptr;
+}
+
+const tEnumeratedValue* tProfile::_enumerated(const char* name) const
+{
+    if (m_enumerated == nullptr || m_enumerated->key == nullptr || m_enumerated->key != m_hkey ||
+        name == nullptr || m_enumerated->name != name)
+        return nullptr;
+    return m_enumerated;
+}
+
+void tProfile::_forgetEnumerated()
+{
+    if (m_enumerated != nullptr)
+        m_enumerated->key = nullptr;
 }
 
 bool tProfile::moveTo(const char* keyPath)
@@ -502,7 +558,8 @@ bool tProfile::getString(const char* name, tstr& out, const char* defaultText, c
         return false;
     }
     tValueData value;
-    if (!value.read(m_hkey, name) || registryValueType(value.type(), value.size()) != VT_STRING) {
+    if (!readValue(_enumerated(name), m_hkey, name, value) ||
+        registryValueType(value.type(), value.size()) != VT_STRING) {
         out.assign(defaultText ? defaultText : "");
         return false;
     }
@@ -544,7 +601,7 @@ bool tProfile::getBinary(const char* name, unsigned char** array, int* lengthOut
     if (isIni())
         return m_key && m_key->getBinary(name, array, lengthOut);
     tValueData value;
-    if (!value.read(m_hkey, name))
+    if (!readValue(_enumerated(name), m_hkey, name, value))
         return false;
     *array = VORN_COUNT(TC_BYTE_ARRAY, new unsigned char[value.size() > 0 ? value.size() : 1]);
     memcpy(*array, value.data(), value.size());
@@ -559,6 +616,8 @@ tValueType tProfile::getType(const char* name)
         tIniEntry* entry = m_key ? m_key->findEntry(name) : nullptr;
         return entry ? entry->type() : VT_NONE;
     }
+    if (const tEnumeratedValue* kept = _enumerated(name))
+        return registryValueType(kept->type, kept->size);
     DWORD type, size = 0;
     if (m_hkey == nullptr || RegQueryValueExA(m_hkey, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return VT_NONE;
@@ -568,6 +627,8 @@ tValueType tProfile::getType(const char* name)
 int tProfile::getRegType(const char* name)
 {
     VORN_ASSERT_MSG(!isIni(), "tProfile::getRegType: not a registry profile");
+    if (const tEnumeratedValue* kept = isIni() ? nullptr : _enumerated(name))
+        return (int)kept->type;
     DWORD type;
     if (isIni() || m_hkey == nullptr ||
         RegQueryValueExA(m_hkey, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
@@ -579,7 +640,8 @@ bool tProfile::hasValue(const char* name)
 {
     if (isIni())
         return m_key && m_key->findEntry(name) != nullptr;
-    return m_hkey && RegQueryValueExA(m_hkey, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    return m_hkey && (_enumerated(name) != nullptr ||
+                      RegQueryValueExA(m_hkey, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS);
 }
 
 bool tProfile::hasSubkey(const char* path)
@@ -635,6 +697,30 @@ bool tProfile::enumValue(int index, tstr& name)
     }
     if (name.capacity() < 32)
         name.reserve(32, 0);
+    _forgetEnumerated();
+    if (m_hkey != nullptr) {
+        // With the data when both fit; otherwise the name alone below.
+        if (m_enumerated == nullptr)
+            m_enumerated = new tEnumeratedValue;
+        tEnumeratedValue& kept = *m_enumerated;
+        DWORD size = (DWORD)name.capacity() + 1;
+        kept.size = sizeof kept.data;
+        LONG result = RegEnumValueA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, &kept.type,
+                                    kept.data, &kept.size);
+        if (result == ERROR_SUCCESS) {
+            // A "?" may stand for a character the code page lacks: such a
+            // name may name no value, which only the registry can tell.
+            if (strchr(name.c_str(), '?') == nullptr) {
+                kept.key = m_hkey;
+                kept.name.assign(name.c_str());
+            }
+            return true;
+        }
+        if (result == ERROR_NO_MORE_ITEMS) {
+            name.assign("");
+            return false;
+        }
+    }
     while (m_hkey != nullptr) {
         DWORD size = (DWORD)name.capacity() + 1;
         LONG result =
@@ -670,6 +756,7 @@ bool tProfile::setInt(const char* name, int value)
 {
     if (isIni())
         return _writable() && m_key->setInt(name, value);
+    _forgetEnumerated();
     return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_DWORD, (const BYTE*)&value, 4) == ERROR_SUCCESS;
 }
 
@@ -677,6 +764,7 @@ bool tProfile::setInt64(const char* name, long long value)
 {
     if (isIni())
         return _writable() && m_key->setInt64(name, value);
+    _forgetEnumerated();
     return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_QWORD, (const BYTE*)&value, 8) == ERROR_SUCCESS;
 }
 
@@ -684,6 +772,7 @@ bool tProfile::setReal(const char* name, double value)
 {
     if (isIni())
         return _writable() && m_key->setReal(name, value);
+    _forgetEnumerated();
     return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_BINARY, (const BYTE*)&value, 8) == ERROR_SUCCESS;
 }
 
@@ -694,6 +783,7 @@ bool tProfile::setString(const char* name, const char* text)
         return false;
     if (isIni())
         return _writable() && m_key->setString(name, text);
+    _forgetEnumerated();
     return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1) ==
                          ERROR_SUCCESS;
 }
@@ -705,6 +795,7 @@ bool tProfile::setBinary(const char* name, const void* bytes, int length)
         return false;
     if (isIni())
         return _writable() && m_key->setBinary(name, bytes, length);
+    _forgetEnumerated();
     return m_hkey &&
            RegSetValueExA(m_hkey, name, 0, REG_BINARY, (const BYTE*)bytes, (DWORD)length) == ERROR_SUCCESS;
 }
@@ -713,6 +804,7 @@ bool tProfile::deleteValue(const char* name)
 {
     if (isIni())
         return _writable() && m_key->deleteEntry(name);
+    _forgetEnumerated();
     return m_hkey && RegDeleteValueA(m_hkey, name) == ERROR_SUCCESS;
 }
 
@@ -727,6 +819,7 @@ bool tProfile::deleteSubkey(const char* name)
         tIniKey* key = m_key->findPath(name, false);
         return key != nullptr && key != m_key && key->parent()->deleteSubkey(key);
     }
+    _forgetEnumerated();
     return m_hkey && RegDeleteKeyA(m_hkey, name) == ERROR_SUCCESS;
 }
 
@@ -776,8 +869,9 @@ bool tProfile::copyValue(tProfile& source, const char* name, const char* destina
         destinationName = name;
     if (!isIni() && !source.isIni()) {
         tValueData value;
-        if (m_hkey == nullptr || !value.read(source.m_hkey, name))
+        if (m_hkey == nullptr || !readValue(source._enumerated(name), source.m_hkey, name, value))
             return false;
+        _forgetEnumerated();
         return RegSetValueExA(m_hkey, destinationName, 0, value.type(), value.data(), value.size()) ==
                ERROR_SUCCESS;
     }

@@ -115,6 +115,10 @@ public:
     // The name of the subkey or value at `index` (from 0) in the backend's
     // order; false past the end (the name is then empty).
     bool enumSubkey(int index, tstr& name);
+    // In the registry the value's data comes with its name, and the reads of
+    // that value through this profile that follow take it from there, until
+    // the next enumValue, write or move of the profile: one call to the
+    // registry per value for a caller that lists a key and reads each value.
     bool enumValue(int index, tstr& name);
     bool isEmpty();
 
@@ -157,6 +161,9 @@ private:
     bool _queryValue(const char* name, DWORD* type, unsigned char** data, DWORD* size, unsigned char* local,
                      DWORD localSize) const;
     bool _writable() const;
+    // The value enumValue read last (see there), when it is `name`'s.
+    const struct tEnumeratedValue* _enumerated(const char* name) const;
+    void _forgetEnumerated();
     // The REGSAM bits of the registry view (PF_VIEW64, PF_VIEW32).
     REGSAM _view() const;
 
@@ -166,6 +173,7 @@ private:
     tIniTree* m_tree; // ini: the reference held on the cache's tree, null when none
     tIniKey* m_key;   // ini: the current key of the tree, null when none
     tstrBuf<260> m_keyPath;
+    struct tEnumeratedValue* m_enumerated; // registry: owned, null until enumValue
 };
 
 // ---- Registry wrappers. Each returns false and stores the default when the

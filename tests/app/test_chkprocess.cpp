@@ -222,16 +222,20 @@ public:
     }
 
     std::vector<int> m_started; // the areas started, in order
-    int m_abortInArea = 0;      // cancels at the first pause in this area
+    int m_abortInArea = 0;      // cancels at the first pacing step in this area
 
 protected:
-    void _sleep(DWORD) override
+    // Every step of progress reads the pacing clock, also at full speed,
+    // where no pause is made.
+    DWORD _tickCount() override
     {
         if (m_abortInArea != 0 && m_currentArea == m_abortInArea) {
             m_aborted = true;
             m_incomplete = true;
         }
+        return Main::_tickCount();
     }
+    void _sleep(DWORD) override {}
 };
 
 // The scanner with paths the tests choose for some names: a path to give,

@@ -190,10 +190,11 @@ TEST(Reporter, AnAreaWithoutDateIsRecorded)
     char date[32] = "";
     ASSERT_TRUE(area.profile().getString("snapshotDate", date, sizeof date, ""));
     EXPECT_TRUE(strlen(date) == 10 && date[4] == '/' && date[7] == '/') << date;
-    EXPECT_NE(mainLog().find("-- Creation of the snapshot for the area: \"Startup keys in registry\""),
-              std::string::npos);
     main.endSnapshot();
     EXPECT_EQ(main.m_currentArea, 0);
+    // The area's log lines are in the file once it ends.
+    EXPECT_NE(mainLog().find("-- Creation of the snapshot for the area: \"Startup keys in registry\""),
+              std::string::npos);
 
     // Dated now: compared, not recorded, unless forced or reset.
     EXPECT_TRUE(main.startSnapshot(area.profile(), MSG_AREA_STARTUP_KEYS, false));
@@ -245,6 +246,7 @@ TEST(Reporter, RecordingConfirmsWhatMayBeConfirmed)
         main.startSnapshot(area.profile(), MSG_AREA_CUSTOM_KEYS, false);
         int before = TCOUNT::typeCount(TC_PROBLEM);
         main.report(newProblem(&scanner, c.flags, "the item", "the description"));
+        main.endSnapshot();
         EXPECT_EQ(main.m_problems.size(), c.kept ? 1u : 0u) << c.flags;
         bool applyAsked = !(c.flags & (PROBLEM_UNCHANGED | PROBLEM_NEVER_NORMAL | PROBLEM_NOTICE));
         EXPECT_EQ(scanner.m_applied.size(), applyAsked ? 1u : 0u) << c.flags;
@@ -334,7 +336,7 @@ TEST(Pacing, SpeedSetsTheShareOfWork)
     struct Case {
         int speed;
         DWORD work;       // milliseconds of work before the step
-        DWORD sleep;      // expected pause
+        DWORD sleep;      // expected pause; none at all for 0
     } cases[] = {
         {100, 0, 0}, {100, 37, 0},
         {50, 0, 25}, {50, 10, 25}, {50, 40, 40}, {50, 700, 500},
@@ -346,8 +348,9 @@ TEST(Pacing, SpeedSetsTheShareOfWork)
         main.resetPace();
         main.m_now += c.work;
         main.pace();
-        ASSERT_EQ(main.m_sleeps.size(), 1u);
-        EXPECT_EQ(main.m_sleeps[0], c.sleep) << c.speed << " " << c.work;
+        ASSERT_EQ(main.m_sleeps.size(), c.sleep > 0 ? 1u : 0u) << c.speed << " " << c.work;
+        if (c.sleep > 0)
+            EXPECT_EQ(main.m_sleeps[0], c.sleep) << c.speed << " " << c.work;
     }
 }
 

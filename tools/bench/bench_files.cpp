@@ -341,6 +341,10 @@ int main(int argc, char** argv)
         printLine("  without zero pauses", quickNoYield, walkFloor, "walk", quickProblems, quickItems);
         printLine("unchanged deep run", deep, readFloor + sha1, "read+sha", deepProblems, deepItems);
         printf("%-22s %8s     %6.2f x %-6s\n", "", "", deep / readFloor, "read");
+        // For scripts/bench.sh: workload, seconds, floor seconds, floor.
+        printf("@bench|unchanged quick file run|%.6f|%.6f|bare directory walk\n", quick, walkFloor);
+        printf("@bench|unchanged deep file run|%.6f|%.6f|read + SHA-1\n", deep, readFloor + sha1);
+        printf("@bench|first file run|%.6f|%.6f|read + SHA-1\n", first, readFloor + sha1);
         reporter.clearProblems();
     } else {
         fprintf(stderr, "bench_files: cannot write the tree under %s\n", g_root.c_str());

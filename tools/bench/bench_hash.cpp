@@ -1,6 +1,6 @@
 // Benchmark of the hash codes: how fast a deep scan can read and hash files.
 //
-//   bench_hash [file]
+//   bench_hash [file | --memory]
 //
 // Without a file it writes 256 MB of pseudo-random bytes to the temporary
 // folder and deletes them at the end. Each measurement reads the file in
@@ -58,18 +58,48 @@ private:
 struct Candidate {
     const char* name;
     tHashCode* (*make)();
-    bool needsShaExtensions;
+    bool (*available)();
     bool readsOnly;
 };
 
+bool always()
+{
+    return true;
+}
+
+bool shaExtensions()
+{
+    return tHashCodeSha1::hasShaExtensions();
+}
+
 const Candidate CANDIDATES[] = {
-    {"read only", []() -> tHashCode* { return new NullHash; }, false, true},
-    {"sha1 portable", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_PORTABLE); }, false,
-     false},
-    {"sha1 sha-ni", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_BEST); }, true,
-     false},
-    {"crc32", []() -> tHashCode* { return new Crc32Hash; }, false, false},
+    {"read only", []() -> tHashCode* { return new NullHash; }, always, true},
+    {"sha1 portable", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_PORTABLE); },
+     always, false},
+#ifdef TSHA1_ENGINE_NAMES
+    {"sha1 ssse3", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_SSSE3); },
+     [] { return tHashCodeSha1::isAvailable(tHashCodeSha1::ENGINE_SSSE3); }, false},
+    {"sha1 avx2", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_AVX2); },
+     [] { return tHashCodeSha1::isAvailable(tHashCodeSha1::ENGINE_AVX2); }, false},
+    {"sha1 sha-ni", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_SHA_EXTENSIONS); },
+     shaExtensions, false},
+#else
+    {"sha1 sha-ni", []() -> tHashCode* { return new tHashCodeSha1(tHashCodeSha1::ENGINE_BEST); },
+     shaExtensions, false},
+#endif
+    {"crc32", []() -> tHashCode* { return new Crc32Hash; }, always, false},
 };
+
+// The block function a deep scan uses here. Builds whose tHashCodeSha1
+// names its engines say which; older ones have two.
+const char* sha1EngineName()
+{
+#ifdef TSHA1_ENGINE_NAMES
+    return tHashCodeSha1().engineName();
+#else
+    return tHashCodeSha1::hasShaExtensions() ? "SHA extensions" : "portable";
+#endif
+}
 
 // ---- Timing.
 
@@ -149,7 +179,7 @@ void measureFile(const Candidate& candidate, const char* path, double megabytes)
 }
 
 // The best time of MEMORY_RUNS passes over a buffer in memory, in 4096-byte updates.
-void measureMemory(const Candidate& candidate, const unsigned char* buffer, size_t size)
+double measureMemory(const Candidate& candidate, const unsigned char* buffer, size_t size)
 {
     double best = 0;
     char digest[tHashCode::HEX_DIGEST_SIZE] = "";
@@ -165,6 +195,7 @@ void measureMemory(const Candidate& candidate, const unsigned char* buffer, size
             best = seconds;
     }
     printFigure("memory", candidate.name, (double)size / (1024.0 * 1024.0), best, digest);
+    return (double)size / (1024.0 * 1024.0) / best;
 }
 
 } // namespace
@@ -173,7 +204,10 @@ int main(int argc, char** argv)
 {
     char path[MAX_PATH] = "";
     bool madeFile = false;
-    if (argc > 1) {
+    // --memory: the block functions alone, without the file.
+    const bool memoryOnly = argc > 1 && strcmp(argv[1], "--memory") == 0;
+    if (memoryOnly) {
+    } else if (argc > 1) {
         snprintf(path, sizeof path, "%s", argv[1]);
     } else {
         char folder[MAX_PATH];
@@ -193,14 +227,16 @@ int main(int argc, char** argv)
     const bool shaNi = tHashCodeSha1::hasShaExtensions();
     printf("SHA extensions: %s\n", shaNi ? "yes" : "no");
 
-    const double megabytes = fileMegabytes(path);
-    // A first read brings the file into the system's cache, so that every
-    // measurement sees the same cached file.
-    NullHash warm;
-    warm.hashFile(path);
-    for (const Candidate& c : CANDIDATES)
-        if (shaNi || !c.needsShaExtensions)
-            measureFile(c, path, megabytes);
+    if (!memoryOnly) {
+        const double megabytes = fileMegabytes(path);
+        // A first read brings the file into the system's cache, so that every
+        // measurement sees the same cached file.
+        NullHash warm;
+        warm.hashFile(path);
+        for (const Candidate& c : CANDIDATES)
+            if (c.available())
+                measureFile(c, path, megabytes);
+    }
 
     const size_t size = (size_t)MEMORY_MEGABYTES << 20;
     unsigned char* buffer = (unsigned char*)malloc(size);
@@ -208,8 +244,12 @@ int main(int argc, char** argv)
         uint32_t seed = 0x9E3779B9;
         fillRandom(buffer, size, seed);
         for (const Candidate& c : CANDIDATES)
-            if (!c.readsOnly && (shaNi || !c.needsShaExtensions))
+            if (!c.readsOnly && c.available())
                 measureMemory(c, buffer, size);
+        // For scripts/bench.sh: what a deep scan gets, the block function
+        // the program chooses on this machine.
+        Candidate best = {"sha1 best", []() -> tHashCode* { return new tHashCodeSha1(); }, always, false};
+        printf("@sha1|%s|%.1f\n", sha1EngineName(), measureMemory(best, buffer, size));
         free(buffer);
     }
 

@@ -165,20 +165,29 @@ int main(int argc, char** argv)
     // of the file times) and deep hash (SHA-1 of the content).
     const char* record = "1,3f2a9c1d,9b1e22c4a0f3d5e6b7c8d9e0f1a2b3c4d5e6f7a8";
 
-    double start = now();
-    tIniTree* tree = new tIniTree(path.c_str());
-    for (int k = 0; k < keys; ++k) {
-        tIniKey* key = tree->root()->findPath(keyNames[k].c_str(), true);
-        key->setInt64("snapshotDate", 1234567890123LL);
-        for (int i = 0; i < perKey; ++i)
-            key->setString(names[i].c_str(), record);
-    }
-    double build = now() - start;
+    // Built and saved a few times: the best round counts.
+    double build = 1e30, save = 1e30;
+    bool saved = true;
+    tIniTree* tree = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        DeleteFileA(path.c_str());
+        double start = now();
+        tree = new tIniTree(path.c_str());
+        for (int k = 0; k < keys; ++k) {
+            tIniKey* key = tree->root()->findPath(keyNames[k].c_str(), true);
+            key->setInt64("snapshotDate", 1234567890123LL);
+            for (int i = 0; i < perKey; ++i)
+                key->setString(names[i].c_str(), record);
+        }
+        double ms = now() - start;
+        build = ms < build ? ms : build;
 
-    start = now();
-    bool saved = tree->save();
-    double save = now() - start;
-    delete tree; // already saved: writes nothing
+        start = now();
+        saved = tree->save() && saved;
+        ms = now() - start;
+        save = ms < save ? ms : save;
+        delete tree; // already saved: writes nothing
+    }
 
     int lines = 0;
     double floor = 1e30;
@@ -188,6 +197,7 @@ int main(int argc, char** argv)
     }
 
     double load = 1e30;
+    double start;
     tree = nullptr;
     for (int round = 0; round < 3; ++round) {
         delete tree;
@@ -251,6 +261,11 @@ int main(int argc, char** argv)
     print("delete half", remove, floor);
     print("walk the rest by index", walk, floor);
     print("save the rest", saveHalf, floor);
+    // For scripts/bench.sh: workload, seconds, floor seconds, floor.
+    printf("@bench|%d-entry snapshot: load|%.6f|%.6f|read and split\n", perKey * keys, load / 1000,
+           floor / 1000);
+    printf("@bench|%d-entry snapshot: save|%.6f|%.6f|read and split\n", perKey * keys, save / 1000,
+           floor / 1000);
     if (!saved || !savedAgain || found != perKey * keys || deleted != (perKey + 1) / 2 * keys ||
         walked != perKey * keys + keys - deleted || !clean) {
         printf("bench_ini: FAILED (saved %d/%d, found %d, deleted %d, walked %d, counters %s)\n", saved,

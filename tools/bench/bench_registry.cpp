@@ -272,6 +272,11 @@ int main(int argc, char** argv)
            (unsigned)recordingProblems, recording, recording / floor);
     printf("comparing run: %u values visited, %u problems: %.0f ms (%.1f x floor)\n", visited,
            (unsigned)comparingProblems, comparing, comparing / floor);
+    // For scripts/bench.sh: workload, seconds, floor seconds, floor.
+    printf("@bench|registry comparing run, %d values|%.6f|%.6f|enumeration\n", floorValues, comparing / 1000,
+           floor / 1000);
+    printf("@bench|registry recording run, %d values|%.6f|%.6f|enumeration\n", floorValues, recording / 1000,
+           floor / 1000);
 
     deleteKeyTree(HKEY_LOCAL_MACHINE, root);
     VORN_Term();

@@ -1,35 +1,20 @@
-// SHA-1: the buffering and padding of the message, and the two block
-// functions (portable C++ and the x86 SHA extensions).
+// SHA-1: the buffering and padding of the message, the portable block
+// function and the choice among the block functions of sha1_blocks.h.
 #include "hashcode/sha1.h"
+
+#include "hashcode/sha1_blocks.h"
 
 #include "t_assert.h"
 
 #include <string.h>
 #include <windows.h>
 
-// The SHA extensions exist on x86 processors only; the compiler must accept
-// the instructions in one function without enabling them for the whole file
-// (which would let it use them elsewhere, on processors that lack them).
-#if defined(__i386__) || defined(__x86_64__) || defined(_M_IX86) || defined(_M_X64)
-#define SHA1_HAVE_SHANI 1
-#include <immintrin.h>
+#if SHA1_HAVE_X86_BLOCKS
 #if defined(_MSC_VER)
 #include <intrin.h>
 #else
 #include <cpuid.h>
 #endif
-#if (defined(__GNUC__) || defined(__clang__)) && defined(__i386__)
-// 32-bit Windows promises only a 4-byte aligned stack (a window procedure may
-// be entered so), while the compiler keeps XMM values there that the SHA
-// instructions read with 16-byte alignment: realign on entry.
-#define SHA1_TARGET_SHANI __attribute__((target("sha,sse4.1,ssse3"), force_align_arg_pointer))
-#elif defined(__GNUC__) || defined(__clang__)
-#define SHA1_TARGET_SHANI __attribute__((target("sha,sse4.1,ssse3")))
-#else
-#define SHA1_TARGET_SHANI
-#endif
-#else
-#define SHA1_HAVE_SHANI 0
 #endif
 
 // The 80 rounds must become straight-line code with the five working words in
@@ -141,111 +126,44 @@ void compressPortable(uint32_t state[5], const unsigned char* blocks, size_t cou
     state[4] = e;
 }
 
-// ---- Block function on the SHA extensions.
+// ---- What this machine supports.
 
-#if SHA1_HAVE_SHANI
+#if SHA1_HAVE_X86_BLOCKS
 
-// The processor's state register holds A, B, C, D with A in the highest lane;
-// E travels in the highest lane of a second register, added to the message
-// words of the next four rounds. Message registers hold four words, the first
-// in the highest lane, so each 16 bytes are reversed on loading.
-
-// Four rounds with the function of stage F. `e` receives E (from the state
-// before the previous four rounds, `previous`) plus the message words.
-template <int F>
-SHA1_TARGET_SHANI SHA1_INLINE void fourRounds(__m128i& abcd, __m128i& previous, const __m128i& message)
+// The processor's part, from CPUID: leaf 1 ECX has SSSE3 (bit 9), SSE4.1
+// (bit 19), OSXSAVE (bit 27: the system has enabled XGETBV) and AVX (bit 28);
+// leaf 7 EBX has AVX2 (bit 5) and the SHA extensions (bit 29).
+void detectProcessor(tHashCodeSha1::Support& support)
 {
-    __m128i e = _mm_sha1nexte_epu32(previous, message);
-    previous = abcd;
-    abcd = _mm_sha1rnds4_epu32(abcd, e, F);
-}
-
-// Rounds 16-79: expands the next four message words into m0 from the sixteen
-// before, W[t] = rol1(W[t-3] ^ W[t-8] ^ W[t-14] ^ W[t-16]) with m0 holding
-// W[t-16..t-13] and m3 W[t-4..t-1], then runs four rounds with them.
-template <int F>
-SHA1_TARGET_SHANI SHA1_INLINE void nextFourRounds(__m128i& abcd, __m128i& previous, __m128i& m0,
-                                                  const __m128i& m1, const __m128i& m2, const __m128i& m3)
-{
-    m0 = _mm_sha1msg2_epu32(_mm_xor_si128(_mm_sha1msg1_epu32(m0, m1), m2), m3);
-    fourRounds<F>(abcd, previous, m0);
-}
-
-SHA1_TARGET_SHANI void compressShaNi(uint32_t state[5], const unsigned char* blocks, size_t count)
-{
-    const __m128i reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    __m128i abcd = _mm_shuffle_epi32(_mm_loadu_si128((const __m128i*)state), 0x1B);
-    __m128i e0 = _mm_set_epi32((int)state[4], 0, 0, 0);
-
-    for (; count > 0; --count, blocks += 64) {
-        const __m128i abcdSaved = abcd;
-        const __m128i eSaved = e0;
-        __m128i previous = abcd;
-
-        // Rounds 0-15: the words of the block itself. The very first E has
-        // no earlier state to come from, so it is added directly.
-        __m128i m0 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)blocks), reverse);
-        __m128i m1 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(blocks + 16)), reverse);
-        __m128i m2 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(blocks + 32)), reverse);
-        __m128i m3 = _mm_shuffle_epi8(_mm_loadu_si128((const __m128i*)(blocks + 48)), reverse);
-        abcd = _mm_sha1rnds4_epu32(abcd, _mm_add_epi32(e0, m0), 0);
-        fourRounds<0>(abcd, previous, m1);
-        fourRounds<0>(abcd, previous, m2);
-        fourRounds<0>(abcd, previous, m3);
-
-        // Rounds 16-79: the four registers take turns as the oldest words.
-        nextFourRounds<0>(abcd, previous, m0, m1, m2, m3);
-        nextFourRounds<1>(abcd, previous, m1, m2, m3, m0);
-        nextFourRounds<1>(abcd, previous, m2, m3, m0, m1);
-        nextFourRounds<1>(abcd, previous, m3, m0, m1, m2);
-        nextFourRounds<1>(abcd, previous, m0, m1, m2, m3);
-        nextFourRounds<1>(abcd, previous, m1, m2, m3, m0);
-        nextFourRounds<2>(abcd, previous, m2, m3, m0, m1);
-        nextFourRounds<2>(abcd, previous, m3, m0, m1, m2);
-        nextFourRounds<2>(abcd, previous, m0, m1, m2, m3);
-        nextFourRounds<2>(abcd, previous, m1, m2, m3, m0);
-        nextFourRounds<2>(abcd, previous, m2, m3, m0, m1);
-        nextFourRounds<3>(abcd, previous, m3, m0, m1, m2);
-        nextFourRounds<3>(abcd, previous, m0, m1, m2, m3);
-        nextFourRounds<3>(abcd, previous, m1, m2, m3, m0);
-        nextFourRounds<3>(abcd, previous, m2, m3, m0, m1);
-        nextFourRounds<3>(abcd, previous, m3, m0, m1, m2);
-
-        // E of the last state, then the sums with the block's starting state.
-        e0 = _mm_sha1nexte_epu32(previous, eSaved);
-        abcd = _mm_add_epi32(abcd, abcdSaved);
-    }
-
-    _mm_storeu_si128((__m128i*)state, _mm_shuffle_epi32(abcd, 0x1B));
-    state[4] = (uint32_t)_mm_extract_epi32(e0, 3);
-}
-
-// SHA extensions (leaf 7, EBX bit 29) and the SSSE3 and SSE4.1 instructions
-// that go with them (leaf 1, ECX bits 9 and 19). That the processor has them
-// does not say that the system saves their registers: see systemSavesXmm.
-bool cpuHasShaExtensions()
-{
-    const unsigned SSSE3 = 1u << 9, SSE41 = 1u << 19, SHA = 1u << 29;
+    const unsigned SSSE3 = 1u << 9, SSE41 = 1u << 19, OSXSAVE = 1u << 27, AVX = 1u << 28;
+    const unsigned AVX2 = 1u << 5, SHA = 1u << 29;
+    unsigned ecx1 = 0, ebx7 = 0;
 #if defined(_MSC_VER)
     int info[4];
     __cpuid(info, 0);
-    if (info[0] < 7)
-        return false;
+    const int highest = info[0];
+    if (highest < 1)
+        return;
     __cpuid(info, 1);
-    const unsigned ecx1 = (unsigned)info[2];
-    __cpuidex(info, 7, 0);
-    const unsigned ebx7 = (unsigned)info[1];
+    ecx1 = (unsigned)info[2];
+    if (highest >= 7) {
+        __cpuidex(info, 7, 0);
+        ebx7 = (unsigned)info[1];
+    }
 #else
-    // __get_cpuid also copes with the old 32-bit processors that lack CPUID.
+    // __get_cpuid also copes with the old 32-bit processors that lack CPUID,
+    // and __get_cpuid_count with those whose CPUID stops before leaf 7.
     unsigned eax, ebx, ecx, edx;
     if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx))
-        return false;
-    const unsigned ecx1 = ecx;
-    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
-        return false;
-    const unsigned ebx7 = ebx;
+        return;
+    ecx1 = ecx;
+    if (__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx))
+        ebx7 = ebx;
 #endif
-    return (ecx1 & SSSE3) && (ecx1 & SSE41) && (ebx7 & SHA);
+    support.ssse3 = (ecx1 & SSSE3) != 0;
+    support.avx2 = (ecx1 & AVX) && (ebx7 & AVX2);
+    support.processor = (ecx1 & SSSE3) && (ecx1 & SSE41) && (ebx7 & SHA);
+    support.osxsave = (ecx1 & OSXSAVE) != 0;
 }
 
 // Every 64-bit Windows saves the XMM registers. A 32-bit one says so through
@@ -266,7 +184,42 @@ bool systemSavesXmm()
 #endif
 }
 
-#endif // SHA1_HAVE_SHANI
+// The YMM registers are saved only where the system says so in XCR0 (bits 1
+// and 2: the XMM and the upper YMM state), which XGETBV reads; the
+// instruction exists only where OSXSAVE is set. Windows 7 SP1 and later.
+bool systemSavesYmm(bool osxsave)
+{
+    if (!osxsave)
+        return false;
+#if defined(_MSC_VER)
+    const unsigned long long xcr0 = _xgetbv(0);
+#else
+    // The instruction by its bytes: the compiler's _xgetbv wants the whole
+    // file compiled for XSAVE.
+    unsigned eax, edx;
+    __asm__ volatile(".byte 0x0f, 0x01, 0xd0" : "=a"(eax), "=d"(edx) : "c"(0));
+    const unsigned long long xcr0 = ((unsigned long long)edx << 32) | eax;
+#endif
+    return (xcr0 & 6) == 6;
+}
+
+#endif // SHA1_HAVE_X86_BLOCKS
+
+struct EngineInfo {
+    tHashCodeSha1::Engine engine;
+    tHashCodeSha1::BlockFunction compress;
+    const char* name;
+};
+
+// From the fastest to the slowest: ENGINE_BEST takes the first usable one.
+const EngineInfo ENGINES[] = {
+#if SHA1_HAVE_X86_BLOCKS
+    {tHashCodeSha1::ENGINE_SHA_EXTENSIONS, sha1CompressShaExtensions, "SHA extensions"},
+    {tHashCodeSha1::ENGINE_AVX2, sha1CompressAvx2, "AVX2"},
+    {tHashCodeSha1::ENGINE_SSSE3, sha1CompressSsse3, "SSSE3"},
+#endif
+    {tHashCodeSha1::ENGINE_PORTABLE, compressPortable, "portable"},
+};
 
 } // namespace
 
@@ -274,33 +227,65 @@ bool systemSavesXmm()
 
 tHashCodeSha1::Support tHashCodeSha1::detectSupport()
 {
-    Support support = {false, false};
-#if SHA1_HAVE_SHANI
-    support.processor = cpuHasShaExtensions();
+    Support support = {false, false, false, false, false, false};
+#if SHA1_HAVE_X86_BLOCKS
+    detectProcessor(support);
     support.system = systemSavesXmm();
+    support.systemYmm = support.system && systemSavesYmm(support.osxsave);
 #endif
     return support;
 }
 
+bool tHashCodeSha1::canUse(Engine engine, const Support& support)
+{
+    switch (engine) {
+    case ENGINE_PORTABLE:
+        return true;
+    case ENGINE_SSSE3:
+        return SHA1_HAVE_X86_BLOCKS && support.ssse3 && support.system;
+    case ENGINE_AVX2:
+        return SHA1_HAVE_X86_BLOCKS && support.avx2 && support.system && support.systemYmm;
+    case ENGINE_SHA_EXTENSIONS:
+        return SHA1_HAVE_X86_BLOCKS && support.processor && support.system;
+    default:
+        return false;
+    }
+}
+
 bool tHashCodeSha1::canUseShaExtensions(const Support& support)
 {
-    return SHA1_HAVE_SHANI && support.processor && support.system;
+    return canUse(ENGINE_SHA_EXTENSIONS, support);
+}
+
+bool tHashCodeSha1::isAvailable(Engine engine)
+{
+    // CPUID is slow under a hypervisor; ask once.
+    static const Support here = detectSupport();
+    return engine == ENGINE_BEST || canUse(engine, here);
 }
 
 bool tHashCodeSha1::hasShaExtensions()
 {
-    // CPUID is slow under a hypervisor; ask once.
-    static const bool usable = canUseShaExtensions(detectSupport());
-    return usable;
+    return isAvailable(ENGINE_SHA_EXTENSIONS);
 }
 
 tHashCodeSha1::tHashCodeSha1(Engine engine) : m_compress(compressPortable)
 {
-#if SHA1_HAVE_SHANI
-    if (engine == ENGINE_BEST && hasShaExtensions())
-        m_compress = compressShaNi;
-#endif
+    for (const EngineInfo& info : ENGINES) {
+        if ((engine == ENGINE_BEST || engine == info.engine) && isAvailable(info.engine)) {
+            m_compress = info.compress;
+            break;
+        }
+    }
     reset();
+}
+
+const char* tHashCodeSha1::engineName() const
+{
+    for (const EngineInfo& info : ENGINES)
+        if (info.compress == m_compress)
+            return info.name;
+    return "";
 }
 
 bool tHashCodeSha1::isAccelerated() const

@@ -200,8 +200,11 @@ LONG WINAPI VORN_crashFilter(EXCEPTION_POINTERS* pointers)
     bool breakpoint = tisReadable(pointers, sizeof *pointers) &&
                       tisReadable(pointers->ExceptionRecord, sizeof(EXCEPTION_RECORD)) &&
                       pointers->ExceptionRecord->ExceptionCode == EXCEPTION_BREAKPOINT;
-    if (!breakpoint)
+    if (!breakpoint) {
+        // The main-log lines held back by this thread are the run's last ones.
+        tAssert::flushMainLog();
         VORN_crashReport(pointers);
+    }
     if (g_previousFilter != nullptr)
         return g_previousFilter(pointers);
     return EXCEPTION_CONTINUE_SEARCH;

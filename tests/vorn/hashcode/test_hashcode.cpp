@@ -124,22 +124,54 @@ class Sha1Engine : public ::testing::TestWithParam<tHashCodeSha1::Engine> {
 protected:
     void SetUp() override
     {
-        if (GetParam() == tHashCodeSha1::ENGINE_BEST && !tHashCodeSha1::hasShaExtensions())
-            GTEST_SKIP() << "this processor has no SHA extensions";
+        if (!tHashCodeSha1::isAvailable(GetParam()))
+            GTEST_SKIP() << "this machine cannot run this block function";
     }
 };
 
+const tHashCodeSha1::Engine ACCELERATED_ENGINES[] = {tHashCodeSha1::ENGINE_SSSE3, tHashCodeSha1::ENGINE_AVX2,
+                                                     tHashCodeSha1::ENGINE_SHA_EXTENSIONS};
+
+std::string engineLabel(tHashCodeSha1::Engine engine)
+{
+    switch (engine) {
+    case tHashCodeSha1::ENGINE_PORTABLE:
+        return "Portable";
+    case tHashCodeSha1::ENGINE_SSSE3:
+        return "Ssse3";
+    case tHashCodeSha1::ENGINE_AVX2:
+        return "Avx2";
+    case tHashCodeSha1::ENGINE_SHA_EXTENSIONS:
+        return "ShaExtensions";
+    default:
+        return "Best";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Sha1Engine,
-                         ::testing::Values(tHashCodeSha1::ENGINE_PORTABLE, tHashCodeSha1::ENGINE_BEST),
+                         ::testing::Values(tHashCodeSha1::ENGINE_PORTABLE, tHashCodeSha1::ENGINE_SSSE3,
+                                           tHashCodeSha1::ENGINE_AVX2, tHashCodeSha1::ENGINE_SHA_EXTENSIONS,
+                                           tHashCodeSha1::ENGINE_BEST),
                          [](const ::testing::TestParamInfo<tHashCodeSha1::Engine>& info) {
-                             return std::string(
-                                 info.param == tHashCodeSha1::ENGINE_PORTABLE ? "Portable" : "ShaExtensions");
+                             return engineLabel(info.param);
                          });
 
 TEST_P(Sha1Engine, UsesTheChosenBlockFunction)
 {
     tHashCodeSha1 hash(GetParam());
-    EXPECT_EQ(GetParam() == tHashCodeSha1::ENGINE_BEST, hash.isAccelerated());
+    if (GetParam() == tHashCodeSha1::ENGINE_BEST) {
+        // The fastest one there is: anything but the portable code where
+        // some other block function can run.
+        bool other = false;
+        for (tHashCodeSha1::Engine engine : ACCELERATED_ENGINES)
+            other = other || tHashCodeSha1::isAvailable(engine);
+        EXPECT_EQ(other, hash.isAccelerated());
+        EXPECT_EQ(tHashCodeSha1::hasShaExtensions(), std::string(hash.engineName()) == "SHA extensions");
+    } else {
+        EXPECT_EQ(GetParam() != tHashCodeSha1::ENGINE_PORTABLE, hash.isAccelerated());
+        const char* names[] = {"", "portable", "SSSE3", "AVX2", "SHA extensions"};
+        EXPECT_STREQ(names[GetParam()], hash.engineName());
+    }
 }
 
 TEST_P(Sha1Engine, PublishedVectors)
@@ -213,44 +245,65 @@ TEST_P(Sha1Engine, ResetForgetsTheBytes)
     EXPECT_EQ("a9993e364706816aba3e25717850c26c9cd0d89d", hexDigest(hash));
 }
 
-TEST(Sha1, BothBlockFunctionsAgreeOnRandomData)
+// Every block function this machine can run against the portable one, on
+// random bytes of lengths around the block size and of many blocks (odd and
+// even counts: the AVX2 one takes blocks in pairs), fed in uneven pieces.
+TEST_P(Sha1Engine, AgreesWithThePortableCodeOnRandomData)
 {
-    if (!tHashCodeSha1::hasShaExtensions())
-        GTEST_SKIP() << "this processor has no SHA extensions";
+    if (GetParam() == tHashCodeSha1::ENGINE_PORTABLE)
+        GTEST_SKIP() << "the reference itself";
     std::mt19937 generator(1234);
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 300; ++n)
         lengths.push_back(n);
-    for (size_t n : {511, 512, 513, 4095, 4096, 4097, 65536 + 13, 1000003})
+    for (size_t n : {511, 512, 513, 575, 576, 577, 4095, 4096, 4097, 65536 + 13, 1000003})
         lengths.push_back(n);
     for (size_t length : lengths) {
         Bytes input = randomBytes(length, (unsigned)length);
         std::vector<int> pieces = {(int)(generator() % 200), (int)(generator() % 5000) + 1};
-        std::string portable = sha1InPieces(tHashCodeSha1::ENGINE_PORTABLE, input, pieces);
-        std::string accelerated = sha1(tHashCodeSha1::ENGINE_BEST, input);
-        ASSERT_EQ(portable, accelerated) << length << " bytes";
+        std::string portable = sha1(tHashCodeSha1::ENGINE_PORTABLE, input);
+        ASSERT_EQ(portable, sha1(GetParam(), input)) << length << " bytes";
+        ASSERT_EQ(portable, sha1InPieces(GetParam(), input, pieces)) << length << " bytes in pieces";
     }
 }
 
-// The SHA extensions keep their state in the XMM registers: a processor that
-// has them is not enough, the system must also save those registers when it
-// switches threads (Windows 95 and NT 4.0 do not).
-TEST(Sha1, ExtensionsNeedTheSystemToSaveTheirRegisters)
+// Vector registers keep their values only where the system saves them when
+// it switches threads: a processor that has an instruction set is not
+// enough (Windows 95 and NT 4.0 save no XMM register, systems before
+// Windows 7 SP1 no YMM register).
+TEST(Sha1, BlockFunctionsNeedTheSystemToSaveTheirRegisters)
 {
+    typedef tHashCodeSha1 H;
     struct Case {
-        bool processor, system, usable;
+        H::Engine engine;
+        H::Support support; // processor, system, ssse3, avx2, osxsave, systemYmm
+        bool usable;
     };
     const Case cases[] = {
-        {true, true, true}, {true, false, false}, {false, true, false}, {false, false, false}};
-    for (const Case& c : cases) {
-        tHashCodeSha1::Support support = {c.processor, c.system};
-        EXPECT_EQ(c.usable, tHashCodeSha1::canUseShaExtensions(support)) << c.processor << c.system;
-    }
-    // This system saves them (every Windows of these days does), and the
-    // choice made here follows the rule.
-    tHashCodeSha1::Support here = tHashCodeSha1::detectSupport();
+        {H::ENGINE_SHA_EXTENSIONS, {true, true, true, true, true, true}, true},
+        {H::ENGINE_SHA_EXTENSIONS, {true, false, true, false, false, false}, false},
+        {H::ENGINE_SHA_EXTENSIONS, {false, true, true, true, true, true}, false},
+        {H::ENGINE_SSSE3, {false, true, true, false, false, false}, true},
+        {H::ENGINE_SSSE3, {false, false, true, false, false, false}, false},
+        {H::ENGINE_SSSE3, {false, true, false, false, false, false}, false},
+        {H::ENGINE_AVX2, {false, true, true, true, true, true}, true},
+        {H::ENGINE_AVX2, {false, true, true, true, true, false}, false},
+        {H::ENGINE_AVX2, {false, false, true, true, true, true}, false},
+        {H::ENGINE_AVX2, {false, true, true, false, true, true}, false},
+        {H::ENGINE_PORTABLE, {false, false, false, false, false, false}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.usable, H::canUse(c.engine, c.support))
+            << engineLabel(c.engine) << " case " << (&c - cases);
+    EXPECT_TRUE(H::canUseShaExtensions(cases[0].support));
+    EXPECT_FALSE(H::canUseShaExtensions(cases[1].support));
+    // This system saves the XMM registers (every Windows of these days
+    // does), and the choices made here follow the rules.
+    H::Support here = H::detectSupport();
     EXPECT_TRUE(here.system);
-    EXPECT_EQ(tHashCodeSha1::canUseShaExtensions(here), tHashCodeSha1::hasShaExtensions());
+    EXPECT_EQ(H::canUseShaExtensions(here), H::hasShaExtensions());
+    for (H::Engine engine : ACCELERATED_ENGINES)
+        EXPECT_EQ(H::canUse(engine, here), H::isAvailable(engine)) << engineLabel(engine);
 }
 
 TEST(Sha1, HexDigestNeedsRoomForFortyDigits)
