@@ -65,7 +65,10 @@ orvane_wine() {
 orvane_wineserver() {
   local arch=$1
   export WINEPREFIX=$ORVANE_BUILD/$arch/wineprefix
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  # No menu builder: it would copy every shortcut written under the Start menu
+  # into the host's menus, and it reads the tests' startup shortcuts from a
+  # process of its own while they are renamed.
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   "$ORVANE_ROOT/scripts/wineprefix.sh" "$WINEPREFIX" "$(orvane_wine "$arch")"
   wineserver -p
   "$(orvane_wine "$arch")" net start schedule >/dev/null 2>&1 || true

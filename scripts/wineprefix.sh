@@ -12,7 +12,7 @@ flock 9
 # The settings below, version 2: the virtual desktop.
 [ -f "$prefix/.orvane-ready-2" ] && exit 0
 
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 if [ ! -f "$prefix/.orvane-ready" ]; then
   rm -rf "$prefix"
   echo "wineprefix: creating $prefix" >&2
