@@ -496,9 +496,13 @@ bool tIniEntry::setValue(tValueType type, const void* data, int length, bool cop
     VORN_ASSERT(data != nullptr || type == VT_STRING || type == VT_BINARY);
     if (type < VT_STRING || type > VT_REAL || (data == nullptr && type != VT_STRING && type != VT_BINARY))
         return false;
+    if ((type == VT_STRING || type == VT_BINARY) && length < 0)
+        length = data ? (int)strlen((const char*)data) : 0;
+    // The same value again changes nothing: the file need not be written
+    // for it (a run that finds everything as it was saves nothing).
+    if (_holds(type, data, length))
+        return true;
     if (type == VT_STRING || type == VT_BINARY) {
-        if (length < 0)
-            length = data ? (int)strlen((const char*)data) : 0;
         char* block;
         if (copy) {
             // Copied before the old block goes: the data may be the entry's own.
@@ -527,6 +531,25 @@ bool tIniEntry::setValue(tValueType type, const void* data, int length, bool cop
     if (m_owner)
         m_owner->_setDirty();
     return true;
+}
+
+bool tIniEntry::_holds(tValueType type, const void* data, int length) const
+{
+    if (m_type != (unsigned char)type)
+        return false;
+    switch (type) {
+    case VT_STRING:
+    case VT_BINARY:
+        return m_length == length &&
+               (length == 0 || (data != nullptr && memcmp(m_value.data, data, (size_t)length) == 0));
+    case VT_INT32:
+        return m_value.i == *(const int*)data;
+    case VT_INT64:
+        return m_value.i64 == *(const long long*)data;
+    default:
+        // Bit for bit: -0.0 is no 0.0 in the file.
+        return memcmp(&m_value.real, data, sizeof m_value.real) == 0;
+    }
 }
 
 void tIniEntry::parseValue(char* text, int length)
@@ -1027,33 +1050,41 @@ bool tIniKey::setString(const char* name, const char* text)
 
 bool tIniKey::setString(const char* name, const char* text, int length)
 {
-    tIniEntry* entry = getEntry(name, true);
-    return entry && entry->setValue(VT_STRING, text, length, true);
+    if (length < 0)
+        length = text ? (int)strlen(text) : 0;
+    return _store(name, VT_STRING, text, length);
 }
 
 bool tIniKey::setInt(const char* name, int value)
 {
-    tIniEntry* entry = getEntry(name, true);
-    return entry && entry->setValue(VT_INT32, &value, sizeof value, true);
+    return _store(name, VT_INT32, &value, sizeof value);
 }
 
 bool tIniKey::setInt64(const char* name, long long value)
 {
-    tIniEntry* entry = getEntry(name, true);
-    return entry && entry->setValue(VT_INT64, &value, sizeof value, true);
+    return _store(name, VT_INT64, &value, sizeof value);
 }
 
 bool tIniKey::setReal(const char* name, double value)
 {
-    tIniEntry* entry = getEntry(name, true);
-    return entry && entry->setValue(VT_REAL, &value, sizeof value, true);
+    return _store(name, VT_REAL, &value, sizeof value);
 }
 
 bool tIniKey::setBinary(const char* name, const void* bytes, int length)
 {
     VORN_ASSERT(length >= 0);
-    tIniEntry* entry = getEntry(name, true);
-    return entry && length >= 0 && entry->setValue(VT_BINARY, bytes, length, true);
+    return length >= 0 && _store(name, VT_BINARY, bytes, length);
+}
+
+// A value that is there already leaves the tree as it was: a run that finds
+// everything unchanged then has no file to write.
+bool tIniKey::_store(const char* name, tValueType type, const void* data, int length)
+{
+    tIniEntry* entry = name != nullptr ? findEntry(name) : nullptr;
+    if (entry != nullptr && entry->_holds(type, data, length))
+        return true;
+    entry = getEntry(name, true);
+    return entry && entry->setValue(type, data, length, true);
 }
 
 bool tIniKey::compareEntry(tIniKey* a, tIniKey* b, const char* nameA, const char* nameB)

@@ -119,6 +119,8 @@ private:
     tIniEntry& operator=(const tIniEntry&) = delete;
 
     void _freeData();
+    // True when the entry holds this value already, of this type.
+    bool _holds(tValueType type, const void* data, int length) const;
     void _writeValue(std::string& out) const;
 
     // Laid out so that a large snapshot touches little memory: the length
@@ -236,6 +238,7 @@ private:
     tIniKey* _addSubkey(const char* name, int length);
     tIniEntry* _findEntry(const char* name, int length);
     tIniEntry* _newEntry(char* name, bool ownName);
+    bool _store(const char* name, tValueType type, const void* data, int length);
     void _appendEntry(tIniEntry* entry);
     void _appendLine(tIniEntry* line);
     void _compact();

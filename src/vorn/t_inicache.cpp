@@ -207,8 +207,8 @@ bool tIniCache::setInt(const char* path, const char* section, const char* name, 
     tIniTree* tree = getTree(path, true);
     if (tree == nullptr)
         return false;
-    tIniEntry* entry = tree->getEntry(section, name, true);
-    bool stored = entry && entry->setValue(VT_INT32, &value, sizeof value, true);
+    tIniKey* key = tree->root()->findPath(section, true);
+    bool stored = key && key->setInt(name, value);
     releaseTree(tree);
     return stored;
 }

@@ -14,8 +14,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -793,6 +795,51 @@ TEST(IniTree, DirtyTracking)
     Parsed third("[s]");
     third.tree->root()->findSubkey("s")->clear();
     EXPECT_TRUE(third.tree->isDirty());
+}
+
+// Writing a value an entry holds already leaves the tree clean, so that a run
+// that finds everything as it was writes no file; any other write dirties it.
+TEST(IniTree, WritingTheSameValueAgainChangesNothing)
+{
+    const char* input = "s=\"text\"\nraw=plain\ni=7\nq=qword:12345678901\nr=real:0.5\nb=hex:01,02\ne=\"\"";
+    struct Case {
+        const char* what;
+        std::function<bool(tIniKey*)> write;
+        bool dirty;
+    };
+    const unsigned char bytes[] = {1, 2};
+    const unsigned char other[] = {1, 3};
+    const Case cases[] = {
+        {"same string", [](tIniKey* k) { return k->setString("s", "text"); }, false},
+        {"same string, other case of the name", [](tIniKey* k) { return k->setString("S", "text"); }, false},
+        {"same string as an unquoted value", [](tIniKey* k) { return k->setString("raw", "plain"); }, false},
+        {"same empty string", [](tIniKey* k) { return k->setString("e", ""); }, false},
+        {"same int", [](tIniKey* k) { return k->setInt("i", 7); }, false},
+        {"same int64", [](tIniKey* k) { return k->setInt64("q", 12345678901LL); }, false},
+        {"same real", [](tIniKey* k) { return k->setReal("r", 0.5); }, false},
+        {"same bytes", [&](tIniKey* k) { return k->setBinary("b", bytes, 2); }, false},
+        {"other string", [](tIniKey* k) { return k->setString("s", "texts"); }, true},
+        {"string cut short", [](tIniKey* k) { return k->setString("s", "text", 3); }, true},
+        {"other int", [](tIniKey* k) { return k->setInt("i", 8); }, true},
+        {"other int64", [](tIniKey* k) { return k->setInt64("q", 12345678902LL); }, true},
+        {"other real", [](tIniKey* k) { return k->setReal("r", -0.5); }, true},
+        {"other bytes", [&](tIniKey* k) { return k->setBinary("b", other, 2); }, true},
+        {"fewer bytes", [&](tIniKey* k) { return k->setBinary("b", bytes, 1); }, true},
+        {"new entry", [](tIniKey* k) { return k->setString("new", "text"); }, true},
+        {"new empty entry", [](tIniKey* k) { return k->setString("new", ""); }, true},
+    };
+    for (const Case& row : cases) {
+        Parsed parsed(input);
+        std::string before = parsed.written();
+        EXPECT_TRUE(row.write(parsed.tree->root())) << row.what;
+        EXPECT_EQ(row.dirty, parsed.tree->isDirty()) << row.what;
+        if (!row.dirty)
+            EXPECT_EQ(before, parsed.written()) << row.what;
+    }
+    // Of another type: refused, as before.
+    Parsed parsed(input);
+    EXPECT_FALSE(parsed.tree->root()->setInt("s", 7));
+    EXPECT_FALSE(parsed.tree->root()->setString("i", "7"));
 }
 
 TEST(IniTree, CommentsKeepTheirPlace)

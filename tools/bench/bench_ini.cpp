@@ -189,6 +189,35 @@ int main(int argc, char** argv)
         delete tree; // already saved: writes nothing
     }
 
+    // What the save is made of: the text formatted in memory, that text
+    // written to a file, and the flush to the disk that makes it crash-safe.
+    double format = 1e30, write = 1e30, flush = 1e30;
+    {
+        tIniTree* saved = new tIniTree(path.c_str());
+        std::string scratch = path + ".parts";
+        for (int round = 0; round < 3; ++round) {
+            std::string text;
+            double start = now();
+            saved->format(text);
+            double ms = now() - start;
+            format = ms < format ? ms : format;
+            HANDLE file = CreateFileA(scratch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD written = 0;
+            start = now();
+            WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
+            ms = now() - start;
+            write = ms < write ? ms : write;
+            start = now();
+            FlushFileBuffers(file);
+            ms = now() - start;
+            flush = ms < flush ? ms : flush;
+            CloseHandle(file);
+            DeleteFileA(scratch.c_str());
+        }
+        delete saved;
+    }
+
     int lines = 0;
     double floor = 1e30;
     for (int round = 0; round < 3; ++round) {
@@ -256,6 +285,9 @@ int main(int argc, char** argv)
     printf("  %-28s %8.1f ms\n", "floor: read and split lines", floor);
     print("build in memory", build, floor);
     print("save", save, floor);
+    print("  its text formatted", format, floor);
+    print("  that text in one write", write, floor);
+    print("  the flush to the disk", flush, floor);
     print("load", load, floor);
     print("look up every entry", lookup, floor);
     print("delete half", remove, floor);
