@@ -29,7 +29,7 @@ const int DEFAULT_TOTAL = 3000;
 // found there: KS_DISABLEABLE (disable, enable, remove), KS_REMOVABLE (remove
 // only: a marker in its text would break the system or not stop the code) or
 // nothing (the system needs the value as it is). `since` is the layout level
-// that first watched the spec: an area whose snapshot has a lower level
+// that first watched the row: an area whose snapshot has a lower level
 // records it silently at its first run (see _runBuiltInArea).
 struct BuiltInSpec {
     const char* spec;
@@ -488,8 +488,8 @@ void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned ar
     _checkKey(area, parsed, flags, parsed.keyPath, nullptr);
 }
 
-// One key of a spec. `snapshotPath` is the snapshot subkey, below the area,
-// of a key met through a "*" level; null for the spec's own key.
+// One key of a watched location. `snapshotPath` is the snapshot subkey, below the area,
+// of a key met through a "*" level; null for the watched key itself.
 void RegistryScanner::_checkKey(tProfile& area, const MonitoredKeySpec& parsed, unsigned flags,
                                 const char* keyPath, const char* snapshotPath)
 {
