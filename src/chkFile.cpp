@@ -11,6 +11,7 @@
 #include "util.h"
 
 #include "t_assert.h"
+#include "t_codepage.h"
 #include "t_count.h"
 #include "t_file.h"
 #include "tprofile.h"
@@ -130,8 +131,7 @@ bool aborted()
 std::string folded(const char* text)
 {
     std::string out(text);
-    if (!out.empty())
-        CharLowerBuffA(&out[0], (DWORD)out.size());
+    tCodePage::ansi().lower(&out[0], out.size());
     return out;
 }
 
@@ -338,7 +338,11 @@ void NamePatterns::assign(const xstr_array& patterns)
 
 bool NamePatterns::matches(const char* name) const
 {
-    std::string lower = folded(name);
+    return matches(name, folded(name));
+}
+
+bool NamePatterns::matches(const char* name, const std::string& lower) const
+{
     for (const std::string& suffix : m_suffixes)
         if (endsWith(lower, suffix))
             return true;
@@ -454,10 +458,9 @@ void FileScanner::run()
     tAssert::trace(TL_CALLS, "-FileScanner::run");
 }
 
-// One step of progress, over a file or folder path.
+// One step of progress, over a file or folder path the scan has made.
 void FileScanner::_step(const char* path)
 {
-    VORN_ASSERT(tisText(path));
     progress(path);
 }
 
@@ -632,14 +635,15 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
 void FileScanner::_checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
                              const WIN32_FIND_DATAA* entry)
 {
-    if (filter && m_ignored.matches(name))
+    std::string lower = filter ? folded(name) : std::string();
+    if (filter && m_ignored.matches(name, lower))
         return;
     _step(path);
     FileInfo snapshot(key, name);
     FileInfo live(path, quick, entry);
     if ((live.flags() & FI_UNREADABLE) && !pathExists(path))
         return;
-    bool isVolatile = filter && m_volatile.matches(name);
+    bool isVolatile = filter && m_volatile.matches(name, lower);
     bool compared = !(snapshot.flags() & FI_VOLATILE_USER) && !isVolatile;
     bool changed = false;
     if (compared) {

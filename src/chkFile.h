@@ -72,6 +72,8 @@ class NamePatterns {
 public:
     void assign(const xstr_array& patterns);
     bool matches(const char* name) const;
+    // The same with the name already in lower case, as the code page has it.
+    bool matches(const char* name, const std::string& lower) const;
 
 private:
     std::vector<std::string> m_suffixes;  // "*.ext" folded, without the "*"

@@ -674,7 +674,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     int regType = live.getRegType(name);
     if (regType == REG_MULTI_SZ)
         live.getString(name, text, nullptr, ';');
-    bool resolved = resolveClsid(text, m_view);
+    bool resolved = m_clsids.resolve(text, m_view);
     bool notMonitored = false;
     if (flags & KS_FILTERED) {
         notMonitored = !isMonitoredEntry(name, text);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "scanner.h"
+#include "util.h"
 
 #include "t_string.h"
 
@@ -128,6 +129,7 @@ private:
     // run) copies the value from there without opening the key again.
     tProfile* m_reportingLive;
     const char* m_reportingKeyPath;
+    ClsidResolver m_clsids;  // the values that name a COM class
 };
 
 // True when the value name is one of the setting RegIgnoredEntries (ignoring case).

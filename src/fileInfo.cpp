@@ -8,6 +8,7 @@
 #include "hashcode/sha1.h"
 #include "hashcode/thashCodeCrc32.h"
 #include "t_assert.h"
+#include "t_file.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
@@ -29,11 +30,13 @@ bool isShortcutPath(const char* path)
 {
     if (endsWithShortcutExtension(path, strlen(path)))
         return true;
+    // Only the file's own name can say so (a folder may carry the marker).
+    const char* name = tsplitPath(path);
     int position = 0;
-    if (findDisabledMarker(path, &position) == 0 || position < 5)
+    if (findDisabledMarker(name, &position) == 0 || position < 5)
         return false;
     // The marker follows ".lnk" and the dot that joins them.
-    return endsWithShortcutExtension(path, (size_t)position - 1);
+    return endsWithShortcutExtension(name, (size_t)position - 1);
 }
 
 // `length` bytes of `text` with character references decoded.
@@ -62,8 +65,9 @@ FileInfo::FileInfo(const char* path, bool quick, const WIN32_FIND_DATAA* findDat
     : m_missing(false), m_profile(nullptr), m_flags(0), m_find(findData), m_attributes(INVALID_FILE_ATTRIBUTES),
       m_quick(quick)
 {
-    VORN_ASSERT(tisText(path));
-    m_name.assign(tisText(path) ? path : "");
+    bool valid = tisText(path);
+    VORN_ASSERT(valid);
+    m_name.assign(valid ? path : "");
     WU_nativePath(m_name, m_nativePath);
     m_attributes = findData != nullptr ? findData->dwFileAttributes : GetFileAttributesA(m_nativePath);
     // What cannot tell its attributes is taken for a file.
@@ -83,8 +87,9 @@ FileInfo::FileInfo(tProfile& profile, const char* name)
     : m_missing(false), m_profile(&profile), m_flags(0), m_find(nullptr), m_attributes(INVALID_FILE_ATTRIBUTES),
       m_quick(false)
 {
-    VORN_ASSERT(tisText(name));
-    m_name.assign(tisText(name) ? name : "");
+    bool valid = tisText(name);
+    VORN_ASSERT(valid);
+    m_name.assign(valid ? name : "");
     _load();
 }
 
@@ -210,9 +215,15 @@ void FileInfo::_hashTimes()
     memcpy(bytes + 8, &times[1], 8);
     unsigned crc = 0;
     tHashCodeCrc32(bytes, sizeof bytes, &crc, true);
-    char text[9];
-    tsprintf(text, sizeof text, "%x", crc);
-    m_quickHash = text;
+    // In hexadecimal as "%x" writes it, without a format run per file.
+    char text[8];
+    char* end = text + sizeof text;
+    char* digits = end;
+    do {
+        *--digits = "0123456789abcdef"[crc & 15];
+        crc >>= 4;
+    } while (crc != 0);
+    m_quickHash.assign(digits, (int)(end - digits));
 }
 
 void FileInfo::setHashes(const char* quickHash, const char* deepHash)

@@ -406,6 +406,15 @@ void listServers(tProfile& classKey, tstr& servers)
 
 bool resolveClsid(tstr& text, int view)
 {
+    ClsidResolver resolver;
+    return resolver.resolve(text, view);
+}
+
+ClsidResolver::ClsidResolver() = default;
+ClsidResolver::~ClsidResolver() = default;
+
+bool ClsidResolver::resolve(tstr& text, int view)
+{
     int length = text.length();
     if (length == 0 || text[length - 1] != '}')
         return false;
@@ -419,10 +428,12 @@ bool resolveClsid(tstr& text, int view)
         if (identifier[0] != '{')
             return false;
     }
-    tProfile classKey(HKEY_CLASSES_ROOT, "CLSID", PF_READONLY | (view & (PF_VIEW64 | PF_VIEW32)));
-    if (!classKey.isOpen() || strchr(identifier, '\\') != nullptr || !classKey.hasSubkey(identifier))
+    tProfile* classes = _classKey(view);
+    if (classes == nullptr || strchr(identifier, '\\') != nullptr)
         return false;
-    classKey.moveToSubkey(identifier);
+    tProfile classKey(*classes, identifier);
+    if (!classKey.isOpen())
+        return false;
     tstr name;
     if (!classKey.getString(nullptr, name, nullptr))
         name.assign("?");
@@ -432,4 +443,15 @@ bool resolveClsid(tstr& text, int view)
     resolved.format("%s (%s) - CLSID=%s", name.c_str(), servers.c_str(), text.c_str());
     text = resolved;
     return true;
+}
+
+// HKEY_CLASSES_ROOT\CLSID in `view`, opened at the first call; null when it
+// cannot be opened.
+tProfile* ClsidResolver::_classKey(int view)
+{
+    int which = (view & PF_VIEW64) ? 1 : (view & PF_VIEW32) ? 2 : 0;
+    std::unique_ptr<tProfile>& key = m_classKeys[which];
+    if (key == nullptr)
+        key.reset(new tProfile(HKEY_CLASSES_ROOT, "CLSID", PF_READONLY | (view & (PF_VIEW64 | PF_VIEW32))));
+    return key->isOpen() ? key.get() : nullptr;
 }

@@ -12,6 +12,10 @@
 
 #include <windows.h>
 
+#include <memory>
+
+class tProfile;
+
 class tProfile;
 
 // The marker of an item disabled by the user (message 64).
@@ -59,6 +63,23 @@ bool reportAccessFailure(const char* where);
 // registry view of the value that held it (PF_VIEW64, PF_VIEW32 or 0), whose
 // class registrations are looked up.
 bool resolveClsid(tstr& text, int view = 0);
+
+// resolveClsid for the many values of a scan: HKEY_CLASSES_ROOT\CLSID of each
+// view stays open from the first lookup to the end of the resolver, where a
+// lookup alone opens it every time.
+class ClsidResolver {
+public:
+    ClsidResolver();
+    ~ClsidResolver();
+    ClsidResolver(const ClsidResolver&) = delete;
+    ClsidResolver& operator=(const ClsidResolver&) = delete;
+
+    bool resolve(tstr& text, int view);
+
+private:
+    tProfile* _classKey(int view);
+    std::unique_ptr<tProfile> m_classKeys[3]; // the default, 64-bit and 32-bit views
+};
 
 // Deletes the value whose name is `utf8Name` (UTF-8, for a name the code page
 // cannot write) from `keyPath` under `root` in the registry view `view`

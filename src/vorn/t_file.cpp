@@ -2,6 +2,7 @@
 #include "t_file.h"
 
 #include "t_assert.h"
+#include "t_codepage.h"
 
 #include <string.h>
 
@@ -34,16 +35,15 @@ bool _isSeparator(char c)
 // over a path steps over the lead bytes.
 const char* _nextChar(const char* p)
 {
-    if (IsDBCSLeadByte((BYTE)*p) && p[1] != 0)
-        return p + 2;
-    return p + 1;
+    return tCodePage::ansi().next(p);
 }
 
 // The last separator of a path, or null.
 const char* _lastSeparator(const char* path)
 {
+    const tCodePage& codePage = tCodePage::ansi();
     const char* last = nullptr;
-    for (const char* p = path; *p; p = _nextChar(p))
+    for (const char* p = path; *p; p = codePage.next(p))
         if (_isSeparator(*p))
             last = p;
     return last;
@@ -53,8 +53,9 @@ const char* _lastSeparator(const char* path)
 // double-byte character).
 bool _endsWithSeparator(const char* path)
 {
+    const tCodePage& codePage = tCodePage::ansi();
     const char* last = nullptr;
-    for (const char* p = path; *p; p = _nextChar(p))
+    for (const char* p = path; *p; p = codePage.next(p))
         last = p;
     return last != nullptr && _isSeparator(*last);
 }
@@ -247,14 +248,13 @@ void tjoinPath(const char* folder, const char* name, tstr& out)
         name = "";
     bool folderEnds = _endsWithSeparator(folder);
     bool nameStarts = _isSeparator(name[0]);
-    // Joined apart from `out`, which may hold the folder itself.
-    tstrBuf<MAX_PATH> joined;
     if (folderEnds && nameStarts)
-        joined.format("%s%s", folder, name + 1);
-    else if (folderEnds || nameStarts || folder[0] == 0)
-        joined.format("%s%s", folder, name);
-    else
-        joined.format("%s%c%s", folder, '\\', name);
+        ++name;
+    // Joined apart from `out`, which may hold the folder itself.
+    tstrBuf<MAX_PATH> joined(folder);
+    if (!folderEnds && !nameStarts && folder[0] != 0)
+        joined.append("\\", 1);
+    joined.append(name);
     out.assign(joined);
 }
 

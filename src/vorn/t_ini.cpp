@@ -17,6 +17,7 @@
 #include "t_ini.h"
 
 #include "t_assert.h"
+#include "t_codepage.h"
 #include "t_count.h"
 #include "t_file.h"
 
@@ -33,42 +34,20 @@ namespace {
 // stops at 512 levels); a file that asks for more is not ours to rewrite.
 const int MAX_SECTION_DEPTH = 1024;
 
-// ---- Case folding by the ANSI code page.
-
-struct tFoldTable {
-    unsigned char fold[256];
-    bool lead[256];
-
-    tFoldTable()
-    {
-        for (int c = 0; c < 256; ++c) {
-            lead[c] = c != 0 && IsDBCSLeadByte((BYTE)c) != 0;
-            char one[2] = {(char)c, 0};
-            if (c != 0 && !lead[c])
-                CharLowerBuffA(one, 1);
-            fold[c] = (unsigned char)one[0];
-        }
-    }
-};
-
-const tFoldTable& foldTable()
-{
-    static const tFoldTable table;
-    return table;
-}
+// ---- Names compare without case, as the ANSI code page folds them.
 
 // A double-byte character counts as one unit, compared and hashed unfolded.
 unsigned nameHash(const char* name, int length)
 {
-    const tFoldTable& table = foldTable();
+    const tCodePage& table = tCodePage::ansi();
     unsigned hash = 2166136261u;
     for (int i = 0; i < length; ++i) {
         unsigned char c = (unsigned char)name[i];
-        if (table.lead[c] && i + 1 < length) {
+        if (table.isLeadByte(c) && i + 1 < length) {
             hash = (hash ^ c) * 16777619u;
             c = (unsigned char)name[++i];
         } else {
-            c = table.fold[c];
+            c = table.fold(c);
         }
         hash = (hash ^ c) * 16777619u;
     }
@@ -77,19 +56,19 @@ unsigned nameHash(const char* name, int length)
 
 bool sameName(const char* a, int lengthA, const char* b, int lengthB)
 {
-    const tFoldTable& table = foldTable();
+    const tCodePage& table = tCodePage::ansi();
     int i = 0, j = 0;
     while (i < lengthA && j < lengthB) {
         unsigned char ca = (unsigned char)a[i], cb = (unsigned char)b[j];
-        bool unitA = table.lead[ca] && i + 1 < lengthA;
-        bool unitB = table.lead[cb] && j + 1 < lengthB;
+        bool unitA = table.isLeadByte(ca) && i + 1 < lengthA;
+        bool unitB = table.isLeadByte(cb) && j + 1 < lengthB;
         if (unitA || unitB) {
             if (!unitA || !unitB || ca != cb || a[i + 1] != b[j + 1])
                 return false;
             i += 2;
             j += 2;
         } else {
-            if (table.fold[ca] != table.fold[cb])
+            if (table.fold(ca) != table.fold(cb))
                 return false;
             ++i;
             ++j;
@@ -102,9 +81,9 @@ bool sameName(const char* a, int lengthA, const char* b, int lengthB)
 // character, or null.
 const char* findSeparator(const char* path)
 {
-    const tFoldTable& table = foldTable();
+    const tCodePage& table = tCodePage::ansi();
     for (const char* p = path; *p; ++p) {
-        if (table.lead[(unsigned char)*p] && p[1])
+        if (table.isLeadByte((unsigned char)*p) && p[1])
             ++p;
         else if (*p == '\\')
             return p;
@@ -152,10 +131,10 @@ bool needsQuotes(const char* name, int length, bool isKey)
         return true;
     if (!isKey && length > 0 && (name[0] == ';' || isBlank(name[0]) || isBlank(name[length - 1])))
         return true;
-    const tFoldTable& table = foldTable();
+    const tCodePage& table = tCodePage::ansi();
     for (int i = 0; i < length; ++i) {
         char c = name[i];
-        if (table.lead[(unsigned char)c] && i + 1 < length)
+        if (table.isLeadByte((unsigned char)c) && i + 1 < length)
             ++i;
         else if (c == '\r' || c == '\n' || (isKey ? c == '\\' : c == '='))
             return true;

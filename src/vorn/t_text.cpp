@@ -339,10 +339,24 @@ public:
                 m_full = true;
                 return false;
             }
-            memcpy(m_out + m_length, piece, (size_t)n);
+            // Decoding in place writes over what was read already.
+            memmove(m_out + m_length, piece, (size_t)n);
         }
         m_length += n;
         return true;
+    }
+
+    // Characters that stand for themselves: as many as there is room for.
+    bool putPlain(const char* text, int n)
+    {
+        if (m_out != nullptr && (long long)m_length + n + 1 > m_size) {
+            int room = m_size - m_length - 1;
+            if (room > 0)
+                put(text, room);
+            m_full = true;
+            return false;
+        }
+        return put(text, n);
     }
 
     int finish()
@@ -361,6 +375,17 @@ private:
     bool m_full;
 };
 
+// "&", the zero byte and the characters of `special` are written as references.
+bool needsReference(char c, const char* special)
+{
+    if (c == '&' || c == 0)
+        return true;
+    for (const char* p = special; *p != 0; ++p)
+        if (*p == c)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int tstrHtmlEncode(char* destination, int size, const char* source, const char* special, int length)
@@ -376,14 +401,21 @@ int tstrHtmlEncode(char* destination, int size, const char* source, const char* 
     tRefWriter out(destination, size);
     char reference[8];
     for (int i = 0; i < length; ++i) {
+        // A run of characters that stand as they are goes in one piece.
+        int run = i;
+        while (run < length && !needsReference(source[run], special))
+            ++run;
+        if (run > i && !out.putPlain(source + i, run - i))
+            break;
+        if (run == length)
+            break;
+        i = run;
         char c = source[i];
         bool fits;
         if (c == '&')
             fits = out.put("&amp;", 5);
         else if (c == 0)
             fits = out.put("&#0;", 4);
-        else if (strchr(special, c) == nullptr)
-            fits = out.put(&c, 1);
         else if (c == '<')
             fits = out.put("&lt;", 4);
         else if (c == '>')
@@ -398,6 +430,9 @@ int tstrHtmlEncode(char* destination, int size, const char* source, const char* 
 
 int tstrHtmlEncode(tstr& destination, const char* source, const char* special, int length)
 {
+    // Measured once here rather than checked in both passes.
+    if (length < 0 && tisText(source))
+        length = (int)strlen(source);
     int needed = tstrHtmlEncode(nullptr, 0, source, special, length);
     destination.assign("");
     destination.reserve(needed, 0);
@@ -421,12 +456,19 @@ int tstrHtmlDecode(char* destination, int size, const char* source, int length)
     while (i < length) {
         const char* p = source + i;
         int left = length - i;
+        if (*p != '&') {
+            // Up to the next reference in one piece.
+            const char* next = (const char*)memchr(p, '&', (size_t)left);
+            int run = next != nullptr ? (int)(next - p) : left;
+            if (!out.putPlain(p, run))
+                break;
+            i += run;
+            continue;
+        }
         char piece[8];
         int n = 1;
         piece[0] = *p;
-        if (*p != '&') {
-            i += 1;
-        } else if (left >= 5 && memcmp(p, "&amp;", 5) == 0) {
+        if (left >= 5 && memcmp(p, "&amp;", 5) == 0) {
             piece[0] = '&';
             i += 5;
         } else if (left >= 4 && memcmp(p, "&lt;", 4) == 0) {

@@ -304,6 +304,13 @@ void tProfile::_copy(const tProfile& parent, const char* subkey, int flags)
         }
     } else {
         m_root = parent.m_root;
+        // A subkey opens from the parent's key at once: a copy of the
+        // parent's own handle first would cost two more calls to the system.
+        if (parent.m_hkey != nullptr && subkey != nullptr) {
+            _appendKeyPath(subkey);
+            _openSubkey(parent.m_hkey, subkey);
+            return;
+        }
         if (parent.m_hkey != nullptr) {
             REGSAM access = (isReadOnly() ? KEY_READ : KEY_READ | KEY_WRITE) | _view();
             LONG result = RegOpenKeyExA(parent.m_hkey, nullptr, 0, access, &m_hkey);
@@ -421,9 +428,7 @@ bool tProfile::moveToSubkey(const char* subkey)
     VORN_ASSERT(subkey != nullptr);
     if (subkey == nullptr)
         return isOpen();
-    if (!m_keyPath.isEmpty())
-        m_keyPath.append("\\");
-    m_keyPath.append(subkey);
+    _appendKeyPath(subkey);
     if (isIni()) {
         if (m_key != nullptr)
             m_key = m_key->findPath(subkey, !isReadOnly());
@@ -431,8 +436,21 @@ bool tProfile::moveToSubkey(const char* subkey)
     }
     if (m_hkey == nullptr)
         return false;
+    return _openSubkey(m_hkey, subkey);
+}
+
+void tProfile::_appendKeyPath(const char* subkey)
+{
+    if (!m_keyPath.isEmpty())
+        m_keyPath.append("\\");
+    m_keyPath.append(subkey);
+}
+
+// The key `subkey` of `from` becomes this profile's key.
+bool tProfile::_openSubkey(HKEY from, const char* subkey)
+{
     HKEY key;
-    bool opened = _openRegistryKey(m_hkey, subkey, &key);
+    bool opened = _openRegistryKey(from, subkey, &key);
     VORN_ASSERT_MSG(opened || isReadOnly(), "tProfile::moveToSubkey: cannot create the key");
     _closeKey();
     m_hkey = key;

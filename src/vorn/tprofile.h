@@ -158,6 +158,8 @@ private:
     void _copy(const tProfile& parent, const char* subkey, int flags);
     void _closeKey();
     bool _openRegistryKey(HKEY parent, const char* path, HKEY* key) const;
+    void _appendKeyPath(const char* subkey);
+    bool _openSubkey(HKEY from, const char* subkey);
     bool _queryValue(const char* name, DWORD* type, unsigned char** data, DWORD* size, unsigned char* local,
                      DWORD localSize) const;
     bool _writable() const;

@@ -1157,11 +1157,13 @@ TEST_F(FileScannerTest, AnUpgradeTakesInARedirectedStartupFolderAndTheShimFolder
     const std::string folder = leftovers.add(expanded(setting));
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     const std::string apppatch = windowsFolder() + "\\apppatch";
-    if (GetFileAttributesA(apppatch.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesA(apppatch.c_str()) == INVALID_FILE_ATTRIBUTES) {
         ASSERT_TRUE(CreateDirectoryA(leftovers.add(apppatch).c_str(), nullptr));
+    }
     const std::string custom = apppatch + "\\Custom";
-    if (GetFileAttributesA(custom.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (GetFileAttributesA(custom.c_str()) == INVALID_FILE_ATTRIBUTES) {
         ASSERT_TRUE(CreateDirectoryA(leftovers.add(custom).c_str(), nullptr));
+    }
     // The earlier snapshot: a confirmed startup shortcut stays as it was.
     const std::string startup = userStartupFolder();
     const std::string kept = uniqueName("kept", ".bat");

@@ -275,6 +275,9 @@ TEST_F(FileInfoTest, LiveRecordsTellFilesFoldersAndShortcuts)
     writeFile(m_folder.file("e.txt.orvane_disabled"), "x");
     writeFile(m_folder.file("orvane_disabled"), "x");
     CreateDirectoryA(m_folder.file("sub").c_str(), nullptr);
+    // A folder named like a disabled shortcut makes no shortcut of its files.
+    CreateDirectoryA(m_folder.file("f.lnk.orvane_disabled").c_str(), nullptr);
+    writeFile(m_folder.file("f.lnk.orvane_disabled\\g.txt"), "x");
     const struct {
         const char* name;
         unsigned flags;
@@ -286,6 +289,7 @@ TEST_F(FileInfoTest, LiveRecordsTellFilesFoldersAndShortcuts)
         {"e.txt.orvane_disabled", FI_FILE},
         {"orvane_disabled", FI_FILE},
         {"sub", 0},
+        {"f.lnk.orvane_disabled\\g.txt", FI_FILE},
         {"missing.txt", FI_FILE | FI_UNREADABLE},
     };
     for (const auto& c : cases) {

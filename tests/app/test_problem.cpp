@@ -349,8 +349,9 @@ TEST(Pacing, SpeedSetsTheShareOfWork)
         main.m_now += c.work;
         main.pace();
         ASSERT_EQ(main.m_sleeps.size(), c.sleep > 0 ? 1u : 0u) << c.speed << " " << c.work;
-        if (c.sleep > 0)
+        if (c.sleep > 0) {
             EXPECT_EQ(main.m_sleeps[0], c.sleep) << c.speed << " " << c.work;
+        }
     }
 }
 

@@ -384,6 +384,9 @@ TEST_F(ClsidTest, AClassResolvesToItsNameServersAndIdentifier)
          "orvane_disabled.",
          "Off (InprocServer32=C:\\x\\a.dll) - CLSID=%s"},
     };
+    // A scan's resolver keeps the classes key open: it sees each class
+    // registered after its first lookup as a lookup alone does.
+    ClsidResolver resolver;
     for (const Case& c : cases) {
         std::string given = c.marker + registerClass(c.name, c.servers);
         char expected[512];
@@ -391,6 +394,9 @@ TEST_F(ClsidTest, AClassResolvesToItsNameServersAndIdentifier)
         tstr text(given.c_str());
         EXPECT_TRUE(resolveClsid(text)) << given;
         EXPECT_STREQ(text.c_str(), expected);
+        tstr again(given.c_str());
+        EXPECT_TRUE(resolver.resolve(again, 0)) << given;
+        EXPECT_STREQ(again.c_str(), expected);
     }
 }
 
@@ -405,9 +411,12 @@ TEST_F(ClsidTest, OtherTextsAndUnregisteredClassesStayAsTheyAre)
         "orvane_disabled.{5EC0A1B2-0000-4000-8000-FFFFFFFFFFFF}",
         "orvane_disabled.x}",
     };
+    ClsidResolver resolver;
     for (const char* given : texts) {
         tstr text(given);
         EXPECT_FALSE(resolveClsid(text)) << given;
+        EXPECT_STREQ(text.c_str(), given);
+        EXPECT_FALSE(resolver.resolve(text, 0)) << given;
         EXPECT_STREQ(text.c_str(), given);
     }
 }

@@ -545,6 +545,13 @@ TEST(References, DecodeInPlace)
     EXPECT_EQ(bytes(text, n), "a&b\r\nc");
 }
 
+TEST(References, DecodeInPlaceMovesTheTextBetweenReferences)
+{
+    char text[] = "one&amp;two&lt;three&#62;four &amp;&amp; five";
+    int n = tstrHtmlDecode(text, sizeof text, text);
+    EXPECT_EQ(bytes(text, n), "one&two<three>four && five");
+}
+
 TEST(References, OutputStopsWhenTheDestinationIsFull)
 {
     char out[6];
@@ -552,6 +559,13 @@ TEST(References, OutputStopsWhenTheDestinationIsFull)
     EXPECT_STREQ(out, "ab");  // "&amp;" no longer fits whole
     EXPECT_EQ(tstrHtmlDecode(out, 4, "abcdef"), 4);
     EXPECT_STREQ(out, "abc");
+    // Plain characters fill what is left, up to the terminator.
+    EXPECT_EQ(tstrHtmlEncode(out, sizeof out, "&abcdef"), 6);
+    EXPECT_STREQ(out, "&amp;");
+    EXPECT_EQ(tstrHtmlEncode(out, sizeof out, "abcdefgh<"), 6);
+    EXPECT_STREQ(out, "abcde");
+    EXPECT_EQ(tstrHtmlDecode(out, sizeof out, "&lt;abcdefgh"), 6);
+    EXPECT_STREQ(out, "<abcd");
 }
 
 TEST(References, EncodeIntoTstr)

@@ -2,6 +2,7 @@
 // what the disk work alone costs.
 //
 //   bench_files [small files] [large megabytes]
+//   bench_files --quick N [small files]
 //
 // Fills a folder tree under the temporary folder (by default 20,000 small
 // files in 20 folders and 200 MB in 2 MB files in a folder of their own),
@@ -17,6 +18,9 @@
 // written), so the floors are those of a warm cache. Each figure but the
 // first run is the best of a few runs. The tree and the data folder are
 // deleted at the end.
+//
+// With --quick, only the unchanged quick run is made, N times after the
+// first run, beside the walk: a loop to look at under a profiler.
 #include "chkFile.h"
 #include "main.h"
 #include "messages.h"
@@ -71,7 +75,8 @@ void fillRandom(unsigned char* buffer, size_t size, uint32_t& seed)
 
 bool writeBytes(const std::string& path, const unsigned char* bytes, size_t size)
 {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;
@@ -277,16 +282,35 @@ double scan(BenchMain& reporter, bool quick, size_t* problems, unsigned* items)
 void printLine(const char* what, double seconds, double floor, const char* floorName, size_t problems,
                unsigned items)
 {
-    printf("%-22s %8.3f s   %6.2f x %-6s  (%u items, %u problems)\n", what, seconds, seconds / floor, floorName,
-           items, (unsigned)problems);
+    printf("%-22s %8.3f s   %6.2f x %-6s  (%u items, %u problems)\n", what, seconds, seconds / floor,
+           floorName, items, (unsigned)problems);
 }
 
-}  // namespace
+// The unchanged quick run alone, `runs` times, beside the best walk.
+void profileQuick(const Tree& tree, BenchMain& reporter, int runs)
+{
+    double walkFloor = 0, quick = 0;
+    size_t problems = 0;
+    unsigned items = 0;
+    for (int round = 0; round < runs; ++round) {
+        keepBest(walkFloor, round, timed([&] { walk(tree); }));
+        keepBest(quick, round, scan(reporter, true, &problems, &items));
+    }
+    printLine("unchanged quick run", quick, walkFloor, "walk", problems, items);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    int quickRuns = 0;
+    if (argc > 2 && strcmp(argv[1], "--quick") == 0) {
+        quickRuns = atoi(argv[2]);
+        argc -= 2;
+        argv += 2;
+    }
     int smallFiles = argc > 1 ? atoi(argv[1]) : DEFAULT_SMALL_FILES;
-    int largeMegabytes = argc > 2 ? atoi(argv[2]) : DEFAULT_LARGE_MEGABYTES;
+    int largeMegabytes = quickRuns > 0 ? 0 : argc > 2 ? atoi(argv[2]) : DEFAULT_LARGE_MEGABYTES;
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
     std::string tag = std::to_string(GetCurrentProcessId());
@@ -300,7 +324,8 @@ int main(int argc, char** argv)
     CoInitialize(nullptr);
 
     Tree tree;
-    printf("writing %d small files and %d MB in larger ones under %s\n", smallFiles, largeMegabytes, g_root.c_str());
+    printf("writing %d small files and %d MB in larger ones under %s\n", smallFiles, largeMegabytes,
+           g_root.c_str());
     bool made = makeTree(smallFiles, largeMegabytes, tree);
     if (made) {
         printf("%d files, %.0f MB, %d folders; SHA extensions: %s\n\n", tree.files, tree.megabytes,
@@ -312,6 +337,10 @@ int main(int argc, char** argv)
         double first = scan(reporter, true, &problems, &items);
         size_t firstProblems = problems;
         unsigned firstItems = items;
+        if (quickRuns > 0) {
+            profileQuick(tree, reporter, quickRuns);
+            quickRuns = -1;
+        }
 
         // The rest in rounds, each measuring everything once, so that a busy
         // moment of a shared machine spoils one round of each, not one figure.
@@ -320,7 +349,7 @@ int main(int argc, char** argv)
         double walkFloor = 0, readFloor = 0, sha1 = 0, quick = 0, deep = 0, quickNoYield = 0, load = 0;
         size_t quickProblems = 0, deepProblems = 0;
         unsigned quickItems = 0, deepItems = 0;
-        for (int round = 0; round < RUNS; ++round) {
+        for (int round = 0; round < RUNS && quickRuns == 0; ++round) {
             keepBest(walkFloor, round, timed([&] { entries = walk(tree); }));
             keepBest(readFloor, round, timed([&] { bytes = readAll(tree); }));
             keepBest(sha1, round, timed([&] { sha1Seconds(tree); }));
@@ -331,20 +360,23 @@ int main(int argc, char** argv)
             keepBest(quickNoYield, round, scan(reporter, true, &quickProblems, &quickItems));
             reporter.m_skipZeroPause = false;
         }
-        printf("%-22s %8.3f s   (%d entries)\n", "walk floor", walkFloor, entries);
-        printf("%-22s %8.3f s   (%.0f MB)\n", "read floor", readFloor, bytes / (1024.0 * 1024.0));
-        printf("%-22s %8.3f s\n", "sha-1 in memory", sha1);
-        printf("%-22s %8.3f s\n", "read + sha-1", readFloor + sha1);
-        printf("%-22s %8.3f s   (reading and parsing the snapshot, part of every run)\n\n", "load Orvane.ini", load);
-        printLine("first run (quick)", first, readFloor + sha1, "read+sha", firstProblems, firstItems);
-        printLine("unchanged quick run", quick, walkFloor, "walk", quickProblems, quickItems);
-        printLine("  without zero pauses", quickNoYield, walkFloor, "walk", quickProblems, quickItems);
-        printLine("unchanged deep run", deep, readFloor + sha1, "read+sha", deepProblems, deepItems);
-        printf("%-22s %8s     %6.2f x %-6s\n", "", "", deep / readFloor, "read");
-        // For scripts/bench.sh: workload, seconds, floor seconds, floor.
-        printf("@bench|unchanged quick file run|%.6f|%.6f|bare directory walk\n", quick, walkFloor);
-        printf("@bench|unchanged deep file run|%.6f|%.6f|read + SHA-1\n", deep, readFloor + sha1);
-        printf("@bench|first file run|%.6f|%.6f|read + SHA-1\n", first, readFloor + sha1);
+        if (quickRuns == 0) {
+            printf("%-22s %8.3f s   (%d entries)\n", "walk floor", walkFloor, entries);
+            printf("%-22s %8.3f s   (%.0f MB)\n", "read floor", readFloor, bytes / (1024.0 * 1024.0));
+            printf("%-22s %8.3f s\n", "sha-1 in memory", sha1);
+            printf("%-22s %8.3f s\n", "read + sha-1", readFloor + sha1);
+            printf("%-22s %8.3f s   (reading and parsing the snapshot, part of every run)\n\n",
+                   "load Orvane.ini", load);
+            printLine("first run (quick)", first, readFloor + sha1, "read+sha", firstProblems, firstItems);
+            printLine("unchanged quick run", quick, walkFloor, "walk", quickProblems, quickItems);
+            printLine("  without zero pauses", quickNoYield, walkFloor, "walk", quickProblems, quickItems);
+            printLine("unchanged deep run", deep, readFloor + sha1, "read+sha", deepProblems, deepItems);
+            printf("%-22s %8s     %6.2f x %-6s\n", "", "", deep / readFloor, "read");
+            // For scripts/bench.sh: workload, seconds, floor seconds, floor.
+            printf("@bench|unchanged quick file run|%.6f|%.6f|bare directory walk\n", quick, walkFloor);
+            printf("@bench|unchanged deep file run|%.6f|%.6f|read + SHA-1\n", deep, readFloor + sha1);
+            printf("@bench|first file run|%.6f|%.6f|read + SHA-1\n", first, readFloor + sha1);
+        }
         reporter.clearProblems();
     } else {
         fprintf(stderr, "bench_files: cannot write the tree under %s\n", g_root.c_str());

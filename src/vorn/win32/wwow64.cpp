@@ -191,8 +191,9 @@ const char* WU_inSystemDirectory(const char* path)
 
 void WU_nativePath(const char* path, tstr& out)
 {
-    VORN_ASSERT(tisText(path));
-    if (!tisText(path)) {
+    bool valid = tisText(path);
+    VORN_ASSERT(valid);
+    if (!valid) {
         out = "";
         return;
     }
