@@ -428,7 +428,8 @@ void migrateFileSnapshot(const char* oldVersion)
 // ---- The run
 
 FileScanner::FileScanner(Reporter* reporter, bool quick)
-    : Scanner(reporter), m_quick(quick), m_firstRealSystemFolder(false), m_recordNewFolders(false)
+    : Scanner(reporter), m_quick(quick), m_firstRealSystemFolder(false), m_recordNewFolders(false),
+      m_reportingLive(nullptr)
 {
 }
 
@@ -777,7 +778,9 @@ void FileScanner::_reportFile(int helpTopic, const char* name, const char* path,
     problem->m_texts[2] = key.keyPath();
     problem->m_texts[3] = live.quickHash();
     problem->m_texts[4] = live.deepHash();
+    m_reportingLive = &live;
     m_reporter->report(problem);
+    m_reportingLive = nullptr;
 }
 
 void FileScanner::_reportDeleted(const char* name, const char* path, tProfile& key, const FileInfo& record)
@@ -865,12 +868,20 @@ bool FileScanner::applyAction(Problem* problem)
 // Confirm or Volatile: the file as the scan saw it goes into the snapshot.
 bool FileScanner::_confirmFile(Problem* problem, FileInfo& record)
 {
-    FileInfo live(problem->m_texts[0], true);
-    if (live.isShortcut())
-        live.computeHash(HASH_OWN);
-    else
-        live.setHashes(problem->m_texts[3], problem->m_texts[4]);
-    record.copyFrom(live);
+    // Taken in while _reportFile reports it: the record it has at hand
+    // holds the same hashes (a shortcut is read again: a volatile one was
+    // not read by the scan).
+    if (m_reportingLive != nullptr && !m_reportingLive->isShortcut() &&
+        strcmp(m_reportingLive->getName(), problem->m_texts[0]) == 0) {
+        record.copyFrom(*m_reportingLive);
+    } else {
+        FileInfo live(problem->m_texts[0], true);
+        if (live.isShortcut())
+            live.computeHash(HASH_OWN);
+        else
+            live.setHashes(problem->m_texts[3], problem->m_texts[4]);
+        record.copyFrom(live);
+    }
     if (problem->m_action == ACTION_VOLATILE)
         record.addFlags(FI_VOLATILE_USER);
     if (problem->m_numbers[0] & FILE_STATE_VOLATILE)

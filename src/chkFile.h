@@ -126,4 +126,8 @@ private:
                                   // layout)
     NamePatterns m_ignored;   // IgnoredFiles of this run
     NamePatterns m_volatile;  // VolatileFiles of this run
+    // While _reportFile reports a file: the live record the scan has just
+    // made, so that a problem taken in at once (a recording run) needs no
+    // second look at the file.
+    const FileInfo* m_reportingLive;
 };

@@ -15,9 +15,9 @@
 //     deep run, through FileScanner::run with the pacing at speed 100 (and
 //     the quick run once more without the processor yield of its zero pauses).
 // Everything runs on files the system has in its cache (they were just
-// written), so the floors are those of a warm cache. Each figure but the
-// first run is the best of a few runs. The tree and the data folder are
-// deleted at the end.
+// written), so the floors are those of a warm cache. Each figure is the best
+// of a few runs; each first run starts from an empty snapshot. The tree and
+// the data folder are deleted at the end.
 //
 // With --quick, only the unchanged quick run is made, N times after the
 // first run, beside the walk: a loop to look at under a profiler.
@@ -286,12 +286,62 @@ void printLine(const char* what, double seconds, double floor, const char* floor
            floorName, items, (unsigned)problems);
 }
 
-// The unchanged quick run alone, `runs` times, beside the best walk.
+// The snapshot of the files dropped, so that the next run is a first run.
+void forgetFileSnapshot()
+{
+    tProfile root(PF_INI, nullptr, nullptr);
+    root.deleteKey("files", true);
+    root.deleteKey("startupFolders", true);
+}
+
+// Every workload and floor, in rounds that each measure everything once, so
+// that a busy moment of a shared machine spoils one round of each, not one
+// figure. Each round begins with a first run from an empty snapshot.
+void measureAll(const Tree& tree, BenchMain& reporter)
+{
+    int entries = 0;
+    double bytes = 0;
+    double walkFloor = 0, readFloor = 0, sha1 = 0, first = 0, quick = 0, deep = 0, quickNoYield = 0, load = 0;
+    size_t firstProblems = 0, quickProblems = 0, deepProblems = 0;
+    unsigned firstItems = 0, quickItems = 0, deepItems = 0;
+    for (int round = 0; round < RUNS; ++round) {
+        forgetFileSnapshot();
+        keepBest(first, round, scan(reporter, true, &firstProblems, &firstItems));
+        keepBest(walkFloor, round, timed([&] { entries = walk(tree); }));
+        keepBest(readFloor, round, timed([&] { bytes = readAll(tree); }));
+        keepBest(sha1, round, timed([&] { sha1Seconds(tree); }));
+        keepBest(load, round, timed([] { tProfile settings(PF_INI, nullptr, nullptr); }));
+        keepBest(quick, round, scan(reporter, true, &quickProblems, &quickItems));
+        keepBest(deep, round, scan(reporter, false, &deepProblems, &deepItems));
+        reporter.m_skipZeroPause = true;
+        keepBest(quickNoYield, round, scan(reporter, true, &quickProblems, &quickItems));
+        reporter.m_skipZeroPause = false;
+    }
+    printf("%-22s %8.3f s   (%d entries)\n", "walk floor", walkFloor, entries);
+    printf("%-22s %8.3f s   (%.0f MB)\n", "read floor", readFloor, bytes / (1024.0 * 1024.0));
+    printf("%-22s %8.3f s\n", "sha-1 in memory", sha1);
+    printf("%-22s %8.3f s\n", "read + sha-1", readFloor + sha1);
+    printf("%-22s %8.3f s   (reading and parsing the snapshot, part of every run)\n\n", "load Orvane.ini",
+           load);
+    printLine("first run (quick)", first, readFloor + sha1, "read+sha", firstProblems, firstItems);
+    printLine("unchanged quick run", quick, walkFloor, "walk", quickProblems, quickItems);
+    printLine("  without zero pauses", quickNoYield, walkFloor, "walk", quickProblems, quickItems);
+    printLine("unchanged deep run", deep, readFloor + sha1, "read+sha", deepProblems, deepItems);
+    printf("%-22s %8s     %6.2f x %-6s\n", "", "", deep / readFloor, "read");
+    // For scripts/bench.sh: workload, seconds, floor seconds, floor.
+    printf("@bench|unchanged quick file run|%.6f|%.6f|bare directory walk\n", quick, walkFloor);
+    printf("@bench|unchanged deep file run|%.6f|%.6f|read + SHA-1\n", deep, readFloor + sha1);
+    printf("@bench|first file run|%.6f|%.6f|read + SHA-1\n", first, readFloor + sha1);
+}
+
+// After a first run, the unchanged quick run alone, `runs` times, beside the
+// best walk.
 void profileQuick(const Tree& tree, BenchMain& reporter, int runs)
 {
     double walkFloor = 0, quick = 0;
     size_t problems = 0;
     unsigned items = 0;
+    scan(reporter, true, &problems, &items);
     for (int round = 0; round < runs; ++round) {
         keepBest(walkFloor, round, timed([&] { walk(tree); }));
         keepBest(quick, round, scan(reporter, true, &problems, &items));
@@ -332,51 +382,10 @@ int main(int argc, char** argv)
                (int)tree.folders.size(), tHashCodeSha1::hasShaExtensions() ? "yes" : "no");
         BenchMain reporter;
         setSpecs(tree);
-        size_t problems = 0;
-        unsigned items = 0;
-        double first = scan(reporter, true, &problems, &items);
-        size_t firstProblems = problems;
-        unsigned firstItems = items;
-        if (quickRuns > 0) {
+        if (quickRuns > 0)
             profileQuick(tree, reporter, quickRuns);
-            quickRuns = -1;
-        }
-
-        // The rest in rounds, each measuring everything once, so that a busy
-        // moment of a shared machine spoils one round of each, not one figure.
-        int entries = 0;
-        double bytes = 0;
-        double walkFloor = 0, readFloor = 0, sha1 = 0, quick = 0, deep = 0, quickNoYield = 0, load = 0;
-        size_t quickProblems = 0, deepProblems = 0;
-        unsigned quickItems = 0, deepItems = 0;
-        for (int round = 0; round < RUNS && quickRuns == 0; ++round) {
-            keepBest(walkFloor, round, timed([&] { entries = walk(tree); }));
-            keepBest(readFloor, round, timed([&] { bytes = readAll(tree); }));
-            keepBest(sha1, round, timed([&] { sha1Seconds(tree); }));
-            keepBest(load, round, timed([] { tProfile settings(PF_INI, nullptr, nullptr); }));
-            keepBest(quick, round, scan(reporter, true, &quickProblems, &quickItems));
-            keepBest(deep, round, scan(reporter, false, &deepProblems, &deepItems));
-            reporter.m_skipZeroPause = true;
-            keepBest(quickNoYield, round, scan(reporter, true, &quickProblems, &quickItems));
-            reporter.m_skipZeroPause = false;
-        }
-        if (quickRuns == 0) {
-            printf("%-22s %8.3f s   (%d entries)\n", "walk floor", walkFloor, entries);
-            printf("%-22s %8.3f s   (%.0f MB)\n", "read floor", readFloor, bytes / (1024.0 * 1024.0));
-            printf("%-22s %8.3f s\n", "sha-1 in memory", sha1);
-            printf("%-22s %8.3f s\n", "read + sha-1", readFloor + sha1);
-            printf("%-22s %8.3f s   (reading and parsing the snapshot, part of every run)\n\n",
-                   "load Orvane.ini", load);
-            printLine("first run (quick)", first, readFloor + sha1, "read+sha", firstProblems, firstItems);
-            printLine("unchanged quick run", quick, walkFloor, "walk", quickProblems, quickItems);
-            printLine("  without zero pauses", quickNoYield, walkFloor, "walk", quickProblems, quickItems);
-            printLine("unchanged deep run", deep, readFloor + sha1, "read+sha", deepProblems, deepItems);
-            printf("%-22s %8s     %6.2f x %-6s\n", "", "", deep / readFloor, "read");
-            // For scripts/bench.sh: workload, seconds, floor seconds, floor.
-            printf("@bench|unchanged quick file run|%.6f|%.6f|bare directory walk\n", quick, walkFloor);
-            printf("@bench|unchanged deep file run|%.6f|%.6f|read + SHA-1\n", deep, readFloor + sha1);
-            printf("@bench|first file run|%.6f|%.6f|read + SHA-1\n", first, readFloor + sha1);
-        }
+        else
+            measureAll(tree, reporter);
         reporter.clearProblems();
     } else {
         fprintf(stderr, "bench_files: cannot write the tree under %s\n", g_root.c_str());
