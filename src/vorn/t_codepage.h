@@ -13,6 +13,8 @@ public:
     static const tCodePage& ansi();
 
     bool isLeadByte(unsigned char c) const { return m_lead[c]; }
+    // Some byte leads a double-byte character (a code page of East Asia).
+    bool hasLeadBytes() const { return m_doubleByte; }
     // `c` in lower case; a lead byte and the terminator stay as they are.
     unsigned char fold(unsigned char c) const { return m_fold[c]; }
     // The character after the one at `p`: a lead byte and its second byte

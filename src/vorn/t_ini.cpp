@@ -22,6 +22,7 @@
 #include "t_file.h"
 
 #include <float.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 #include <windows.h>
@@ -101,6 +102,42 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
+// ---- Bytes the format writes otherwise.
+
+// True when some byte of `word` is below 14 (the zero byte, CR and LF among
+// them) or equals the byte repeated in `marks`.
+inline bool mayHoldSpecial(uint32_t word, uint32_t marks)
+{
+    const uint32_t ones = 0x01010101u, highs = 0x80808080u;
+    uint32_t other = word ^ marks;
+    return (((word - ones * 14) & ~word) | ((other - ones) & ~other)) & highs;
+}
+
+// The first of the `length` bytes of `text` that is the zero byte, CR, LF or
+// `mark`, or `length` when there is none. A snapshot's texts are long and
+// almost always plain: they are looked at four bytes at a time.
+int findSpecial(const char* text, int length, char mark)
+{
+    const uint32_t marks = 0x01010101u * (unsigned char)mark;
+    int i = 0;
+    while (i < length) {
+        if (i + 4 <= length) {
+            uint32_t word;
+            memcpy(&word, text + i, 4);
+            if (!mayHoldSpecial(word, marks)) {
+                i += 4;
+                continue;
+            }
+        }
+        for (int end = i + 4 < length ? i + 4 : length; i < end; ++i) {
+            char c = text[i];
+            if (c == 0 || c == '\r' || c == '\n' || c == mark)
+                return i;
+        }
+    }
+    return length;
+}
+
 // ---- Quoted names.
 
 // A name read from a file, in place: a name in double quotes is read like a
@@ -132,6 +169,9 @@ bool needsQuotes(const char* name, int length, bool isKey)
     if (!isKey && length > 0 && (name[0] == ';' || isBlank(name[0]) || isBlank(name[length - 1])))
         return true;
     const tCodePage& table = tCodePage::ansi();
+    // Without lead bytes no byte can be the second one of a character.
+    if (!table.hasLeadBytes())
+        return findSpecial(name, length, isKey ? '\\' : '=') < length;
     for (int i = 0; i < length; ++i) {
         char c = name[i];
         if (table.isLeadByte((unsigned char)c) && i + 1 < length)
@@ -574,7 +614,7 @@ bool tIniEntry::write(std::string& out) const
     VORN_ASSERT_MSG(m_type != TYPE_UNSET, "tIniEntry::write: entry without a type");
     if (m_type == TYPE_UNSET)
         return false;
-    out += "\r\n";
+    out.append("\r\n", 2);
     appendName(out, m_name, false);
     out += '=';
     _writeValue(out);
@@ -589,10 +629,7 @@ void tIniEntry::_writeValue(std::string& out) const
     switch (m_type) {
     case VT_STRING: {
         out += '"';
-        bool plain = true;
-        for (int i = 0; i < length && plain; ++i)
-            plain = data[i] != '&' && data[i] != 0 && data[i] != '\r' && data[i] != '\n';
-        if (plain) {
+        if (findSpecial(data, length, '&') == length) {
             out.append(data, length);
         } else {
             tstr encoded;

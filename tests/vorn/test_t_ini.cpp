@@ -594,6 +594,37 @@ TEST(IniFormat, RandomNastyNamesRoundTrip)
     EXPECT_EQ(0, capture.count());
 }
 
+// The writer looks at names and values four bytes at a time: a byte that
+// must be written otherwise is found wherever it stands, and no other is.
+TEST(IniFormat, EachSpecialByteIsFoundWhereverItStands)
+{
+    const char bytes[] = {'&', '\r', '\n', '=', '\\', '\t', '\x01', '\x0e', '%', '\xa6'};
+    AssertCapture capture;
+    for (int length = 1; length <= 12; ++length) {
+        for (int at = 0; at < length; ++at) {
+            for (char c : bytes) {
+                std::string text(length, 'x');
+                text[at] = c;
+                tIniTree tree(nullptr);
+                ASSERT_TRUE(tree.root()->setString(text.c_str(), text.c_str(), length));
+                std::string out;
+                tree.format(out);
+                SCOPED_TRACE(visible(out.c_str()));
+                bool blankEnd = c == '\t' && (at == 0 || at == length - 1);
+                bool quotedName = out[2] == '"';
+                EXPECT_EQ(quotedName, c == '=' || c == '\r' || c == '\n' || blankEnd);
+                std::string value = out.substr(out.find('='));
+                EXPECT_EQ(value.find('&') != std::string::npos, c == '&' || c == '\r' || c == '\n');
+                Parsed again(out);
+                tstr read;
+                ASSERT_TRUE(again.tree->root()->getString(text.c_str(), read, nullptr));
+                EXPECT_EQ(visible(text.c_str()), visible(read.c_str()));
+            }
+        }
+    }
+    EXPECT_EQ(0, capture.count());
+}
+
 TEST(IniFormat, LongNamesAndPaths)
 {
     tIniTree tree(nullptr);
@@ -833,8 +864,9 @@ TEST(IniTree, WritingTheSameValueAgainChangesNothing)
         std::string before = parsed.written();
         EXPECT_TRUE(row.write(parsed.tree->root())) << row.what;
         EXPECT_EQ(row.dirty, parsed.tree->isDirty()) << row.what;
-        if (!row.dirty)
+        if (!row.dirty) {
             EXPECT_EQ(before, parsed.written()) << row.what;
+        }
     }
     // Of another type: refused, as before.
     Parsed parsed(input);
