@@ -96,7 +96,9 @@ FileInfo::FileInfo(tProfile& profile, const char* name)
 void FileInfo::_load()
 {
     m_flags = 0;
-    tstr name, text;
+    // Room for a path and a file's record without a call to the heap.
+    tstrBuf<MAX_PATH> name;
+    tstrBuf<80> text;
     entryName(m_name, name);
     m_missing = !m_profile->getString(name, text, "") || !_parse(text);
     if (m_missing)

@@ -116,7 +116,7 @@ private:
     bool m_missing;                   // snapshot: no entry, or one that does not parse
     tProfile* m_profile;              // snapshot: the key holding the entry; null for a live record
     tstrBuf<MAX_PATH> m_name;         // live: the full path; snapshot: the entry name, unescaped
-    tstr m_nativePath;                // live: the path by which this process opens it (WU_nativePath)
+    tstrBuf<MAX_PATH> m_nativePath;   // live: the path by which this process opens it (WU_nativePath)
     unsigned m_flags;                 // FileInfoFlag bits
     const WIN32_FIND_DATAA* m_find;   // live: the listing entry, or null
     DWORD m_attributes;               // live: attributes, INVALID_FILE_ATTRIBUTES when unknown

@@ -183,10 +183,14 @@ int tstr::assign(const char* text, int length, int offset)
     VORN_ASSERT(tisReadable(text, 1));
     if (length < 0)
         length = (int)strlen(text);
-    int current = length_();
-    VORN_ASSERT(offset >= 0 && offset <= current);
-    if (offset < 0 || offset > current)
-        offset = current;
+    // Only an offset past the start is checked against the current length
+    // (which a tstr does not keep: it is counted).
+    if (offset != 0) {
+        int current = length_();
+        VORN_ASSERT(offset >= 0 && offset <= current);
+        if (offset < 0 || offset > current)
+            offset = current;
+    }
     if (offset + length == 0 && capacity() == 0)
         return 0;
 
