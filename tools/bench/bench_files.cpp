@@ -27,6 +27,7 @@
 #include "problem.h"
 
 #include "hashcode/sha1.h"
+#include "hashcode/thashCodeCrc32.h"
 #include "t_central.h"
 #include "t_count.h"
 #include "t_string.h"
@@ -167,6 +168,35 @@ int walk(const Tree& tree)
     return entries;
 }
 
+// The least a quick run must add to the walk, for comparison: each listed
+// file's record looked up in the snapshot and its times hashed as the quick
+// hash is. Returns the records found.
+int walkAndLookUp(const Tree& tree)
+{
+    int found = 0;
+    tProfile files(PF_INI | PF_READONLY, "files", nullptr);
+    tstrBuf<128> record;
+    for (const std::string& folder : tree.folders) {
+        std::string keyName = folder;
+        for (char& c : keyName)
+            c = c == '\\' ? '/' : c;
+        tProfile key(files, keyName.c_str());
+        WIN32_FIND_DATAA data;
+        HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        do {
+            FILETIME times[2] = {data.ftCreationTime, data.ftLastWriteTime};
+            unsigned crc = 0;
+            tHashCodeCrc32((const unsigned char*)times, sizeof times, &crc, true);
+            if (key.getString(data.cFileName, record, nullptr) && crc != 0)
+                ++found;
+        } while (FindNextFileA(find, &data));
+        FindClose(find);
+    }
+    return found;
+}
+
 // Reads every byte of every file in 4096-byte blocks; returns the bytes read.
 double readAll(const Tree& tree)
 {
@@ -299,9 +329,10 @@ void forgetFileSnapshot()
 // figure. Each round begins with a first run from an empty snapshot.
 void measureAll(const Tree& tree, BenchMain& reporter)
 {
-    int entries = 0;
+    int entries = 0, found = 0;
     double bytes = 0;
-    double walkFloor = 0, readFloor = 0, sha1 = 0, first = 0, quick = 0, deep = 0, quickNoYield = 0, load = 0;
+    double walkFloor = 0, readFloor = 0, sha1 = 0, first = 0, quick = 0, deep = 0, quickNoYield = 0, load = 0,
+           lookUp = 0;
     size_t firstProblems = 0, quickProblems = 0, deepProblems = 0;
     unsigned firstItems = 0, quickItems = 0, deepItems = 0;
     for (int round = 0; round < RUNS; ++round) {
@@ -312,6 +343,7 @@ void measureAll(const Tree& tree, BenchMain& reporter)
         keepBest(sha1, round, timed([&] { sha1Seconds(tree); }));
         keepBest(load, round, timed([] { tProfile settings(PF_INI, nullptr, nullptr); }));
         keepBest(quick, round, scan(reporter, true, &quickProblems, &quickItems));
+        keepBest(lookUp, round, timed([&] { found = walkAndLookUp(tree); }));
         keepBest(deep, round, scan(reporter, false, &deepProblems, &deepItems));
         reporter.m_skipZeroPause = true;
         keepBest(quickNoYield, round, scan(reporter, true, &quickProblems, &quickItems));
@@ -326,6 +358,8 @@ void measureAll(const Tree& tree, BenchMain& reporter)
     printLine("first run (quick)", first, readFloor + sha1, "read+sha", firstProblems, firstItems);
     printLine("unchanged quick run", quick, walkFloor, "walk", quickProblems, quickItems);
     printLine("  without zero pauses", quickNoYield, walkFloor, "walk", quickProblems, quickItems);
+    printf("%-22s %8.3f s   %6.2f x walk    (%d records looked up, their times hashed)\n", "  walk + look-up",
+           lookUp, lookUp / walkFloor, found);
     printLine("unchanged deep run", deep, readFloor + sha1, "read+sha", deepProblems, deepItems);
     printf("%-22s %8s     %6.2f x %-6s\n", "", "", deep / readFloor, "read");
     // For scripts/bench.sh: workload, seconds, floor seconds, floor.
