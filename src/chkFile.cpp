@@ -20,8 +20,10 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -133,6 +135,33 @@ std::string folded(const char* text)
     std::string out(text);
     tCodePage::ansi().lower(&out[0], out.size());
     return out;
+}
+
+// A hash of a name without regard to case, as the snapshot's keys compare
+// names (a double-byte character unfolded).
+unsigned nameHash(const char* name)
+{
+    const tCodePage& codePage = tCodePage::ansi();
+    unsigned hash = 2166136261u;
+    for (const char* p = name; *p != 0; ++p) {
+        unsigned char c = (unsigned char)*p;
+        if (codePage.isLeadByte(c) && p[1] != 0) {
+            hash = (hash ^ c) * 16777619u;
+            c = (unsigned char)*++p;
+        } else {
+            c = codePage.fold(c);
+        }
+        hash = (hash ^ c) * 16777619u;
+    }
+    return hash;
+}
+
+// No two of `hashes` are the same: no two names of a listing (a folder that
+// tells case apart may hold "A" and "a") share one snapshot record.
+bool allDistinct(std::vector<unsigned>& hashes)
+{
+    std::sort(hashes.begin(), hashes.end());
+    return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
 }
 
 bool endsWith(const std::string& text, const std::string& suffix)
@@ -306,7 +335,11 @@ bool renamedPath(int action, const char* path, tstr& out)
 // whose file was listed needs no further look at the disk.
 class NameSet {
 public:
-    void add(const char* name) { m_names.insert(_fold(name)); }
+    explicit NameSet(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names)
+            m_names.insert(_fold(name.c_str()));
+    }
     bool contains(const char* name) const { return m_names.count(_fold(name)) != 0; }
 
 private:
@@ -611,7 +644,11 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
         ((m_firstRealSystemFolder && isSystemFolderPath(folder)) || m_recordNewFolders) &&
         !area.hasSubkey(keyName));
     tProfile key(area, keyName);
-    NameSet listed;
+    // Records met in the listing: when every record of the folder was, none
+    // is of a file that went, and the records need no second look.
+    int records = key.valueCount(), met = 0;
+    std::vector<std::string> listed;
+    std::vector<unsigned> hashes;
     tstrBuf<MAX_PATH> full;
     while (!aborted() && finder.next()) {
         const WIN32_FIND_DATAA& entry = finder.data();
@@ -622,28 +659,32 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
             continue;
         tjoinPath(folder, name, full);
-        listed.add(name);
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            _checkSubdirectory(name, full, key, entry);
-        else
-            _checkFile(name, full, key, filter, quick, &entry);
+        listed.push_back(name);
+        hashes.push_back(nameHash(name));
+        bool recorded = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                            ? _checkSubdirectory(name, full, key, entry)
+                            : _checkFile(name, full, key, filter, quick, &entry);
+        met += recorded ? 1 : 0;
     }
     finder.end();
-    if (!aborted())
-        _checkDeletedEntries(key, folder, &listed);
+    if (!aborted() && !(met == records && allDistinct(hashes))) {
+        NameSet names(listed);
+        _checkDeletedEntries(key, folder, &names);
+    }
 }
 
-void FileScanner::_checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
+bool FileScanner::_checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
                              const WIN32_FIND_DATAA* entry)
 {
     std::string lower = filter ? folded(name) : std::string();
     if (filter && m_ignored.matches(name, lower))
-        return;
+        return false;
     _step(path);
     FileInfo snapshot(key, name);
+    bool recorded = !snapshot.isMissing();
     FileInfo live(path, quick, entry);
     if ((live.flags() & FI_UNREADABLE) && !pathExists(path))
-        return;
+        return recorded;
     bool isVolatile = filter && m_volatile.matches(name, lower);
     bool compared = !(snapshot.flags() & FI_VOLATILE_USER) && !isVolatile;
     bool changed = false;
@@ -677,15 +718,16 @@ void FileScanner::_checkFile(const char* name, const char* path, tProfile& key, 
         topic = HELP_FILE_REVIEW;
     if (topic != 0)
         _reportFile(topic, name, path, key, live, snapshot, isVolatile, changed);
+    return recorded;
 }
 
-void FileScanner::_checkSubdirectory(const char* name, const char* path, tProfile& key,
+bool FileScanner::_checkSubdirectory(const char* name, const char* path, tProfile& key,
                                      const WIN32_FIND_DATAA& entry)
 {
     _step(path);
     FileInfo snapshot(key, name);
     if (!snapshot.isMissing() && !snapshot.isFile())
-        return;
+        return true;
     tstr item;
     item.format(msg(MSG_DIRECTORY_ITEM), path);
     appendAttributes(item, entry.dwFileAttributes);
@@ -693,6 +735,7 @@ void FileScanner::_checkSubdirectory(const char* name, const char* path, tProfil
     if (hasDisabledMarker(path))
         flags |= PROBLEM_DISABLED;
     _report(KIND_FILE_NEW, HELP_DIRECTORY_CREATED, item, msg(MSG_DIRECTORY_CREATED), flags, path, name, key);
+    return !snapshot.isMissing();
 }
 
 // Entries whose file or folder is gone: forgotten, or reported with

@@ -103,9 +103,10 @@ private:
     void _scanPath(tProfile& area, const FileSpec& parsed);
     void _moveRedirectedRecords(tProfile& area);
     void _scanDirectory(const char* path, tProfile& area, bool filter, bool quick);
-    void _checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
+    // Each checks one listed entry; true when the snapshot held a record of it.
+    bool _checkFile(const char* name, const char* path, tProfile& key, bool filter, bool quick,
                     const WIN32_FIND_DATAA* entry);
-    void _checkSubdirectory(const char* name, const char* path, tProfile& key, const WIN32_FIND_DATAA& entry);
+    bool _checkSubdirectory(const char* name, const char* path, tProfile& key, const WIN32_FIND_DATAA& entry);
     void _checkDeletedEntries(tProfile& key, const char* folder, const NameSet* listed);
 
     void _reportFile(int helpTopic, const char* name, const char* path, tProfile& key, FileInfo& live,

@@ -763,6 +763,17 @@ bool tProfile::isEmpty()
     return !enumSubkey(0, name) && !enumValue(0, name);
 }
 
+int tProfile::valueCount()
+{
+    if (isIni())
+        return m_key != nullptr ? m_key->entryCount() : 0;
+    DWORD values = 0;
+    if (m_hkey == nullptr || RegQueryInfoKeyA(m_hkey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                                              nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        return 0;
+    return (int)values;
+}
+
 // ---------------------------------------------------------------- writes
 
 bool tProfile::_writable() const

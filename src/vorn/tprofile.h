@@ -121,6 +121,8 @@ public:
     // registry per value for a caller that lists a key and reads each value.
     bool enumValue(int index, tstr& name);
     bool isEmpty();
+    // The number of values of the current key (0 without one).
+    int valueCount();
 
     // ---- Writes: false when the value holds another type (ini), when the
     // profile is read-only or has no current key, or when the registry refuses.

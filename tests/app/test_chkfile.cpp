@@ -667,6 +667,28 @@ TEST_F(FileScannerTest, DeletedEntriesAreForgottenOrReportedAndVolatileKeepsThem
     }
 }
 
+// A folder listing as many names as it has records is no proof that none
+// went: one may have taken another's place.
+TEST_F(FileScannerTest, AFileInThePlaceOfAnotherIsSeenNewAndTheOtherGone)
+{
+    TempFolder folder("orvane_chkfile");
+    writeFile(folder.file("a.exe"), "a");
+    writeFile(folder.file("b.exe"), "b");
+    setSpecs({folder.path() + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    m_main->m_monitorDeletedFiles = true;
+    DeleteFileA(folder.file("b.exe").c_str());
+    writeFile(folder.file("c.exe"), "c");
+    scan(true);
+    ASSERT_EQ(m_main->m_problems.size(), 2u) << listed();
+    auto gone = about(folder.file("b.exe"));
+    auto added = about(folder.file("c.exe"));
+    ASSERT_EQ(gone.size(), 1u);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(gone[0]->m_helpTopic, HELP_FILE_DELETED);
+    EXPECT_EQ(added[0]->m_helpTopic, HELP_FILE_CREATED);
+}
+
 // ---- The startup folder: a shortcut through its life
 
 TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)

@@ -333,8 +333,12 @@ TEST_F(Profile, RegistryEnumerationGrowsItsBuffer)
     EXPECT_FALSE(profile.enumSubkey(1, keyName));
     EXPECT_STREQ("", keyName);
     EXPECT_FALSE(profile.isEmpty());
+    EXPECT_EQ(2, profile.valueCount());
     tProfile empty(profile, "empty");
     EXPECT_TRUE(empty.isEmpty());
+    EXPECT_EQ(0, empty.valueCount());
+    tProfile missing(profile, "missing", PF_READONLY);
+    EXPECT_EQ(0, missing.valueCount());
 }
 
 TEST_F(Profile, RegistryDeleteAndClear)
@@ -524,6 +528,7 @@ TEST_F(Profile, IniDeleteAndClear)
         deep.setInt("v", 1);
     }
     profile.setInt("value", 1);
+    EXPECT_EQ(1, profile.valueCount());
     {
         AssertCapture capture;
         EXPECT_FALSE(profile.deleteKey("top", false));
@@ -541,6 +546,7 @@ TEST_F(Profile, IniDeleteAndClear)
     EXPECT_FALSE(readOnly.clear());
     EXPECT_TRUE(profile.clear());
     EXPECT_TRUE(profile.isEmpty());
+    EXPECT_EQ(0, profile.valueCount());
 }
 
 // ---- Across the backends.
