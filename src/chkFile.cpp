@@ -137,25 +137,6 @@ std::string folded(const char* text)
     return out;
 }
 
-// A hash of a name without regard to case, as the snapshot's keys compare
-// names (a double-byte character unfolded).
-unsigned nameHash(const char* name)
-{
-    const tCodePage& codePage = tCodePage::ansi();
-    unsigned hash = 2166136261u;
-    for (const char* p = name; *p != 0; ++p) {
-        unsigned char c = (unsigned char)*p;
-        if (codePage.isLeadByte(c) && p[1] != 0) {
-            hash = (hash ^ c) * 16777619u;
-            c = (unsigned char)*++p;
-        } else {
-            c = codePage.fold(c);
-        }
-        hash = (hash ^ c) * 16777619u;
-    }
-    return hash;
-}
-
 // No two of `hashes` are the same: no two names of a listing (a folder that
 // tells case apart may hold "A" and "a") share one snapshot record.
 bool allDistinct(std::vector<unsigned>& hashes)
@@ -660,7 +641,7 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
             continue;
         tjoinPath(folder, name, full);
         listed.push_back(name);
-        hashes.push_back(nameHash(name));
+        hashes.push_back(TINI_nameHash(name));
         bool recorded = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                             ? _checkSubdirectory(name, full, key, entry)
                             : _checkFile(name, full, key, filter, quick, &entry);

@@ -374,6 +374,11 @@ struct tIniOutput {
     }
 };
 
+unsigned TINI_nameHash(const char* name)
+{
+    return name != nullptr ? nameHash(name, (int)strlen(name)) : nameHash("", 0);
+}
+
 bool TINI_sameName(const char* a, const char* b)
 {
     if (a == nullptr || b == nullptr)

@@ -43,6 +43,8 @@ struct tIniOutput;
 
 // True when two names are the same without regard to case.
 bool TINI_sameName(const char* a, const char* b);
+// A hash of a name that TINI_sameName names alike hash alike.
+unsigned TINI_nameHash(const char* name);
 
 // What entries and keys share for the name index of their key: the name, its
 // case-folded hash and the next item of the same name in list order.

@@ -1041,12 +1041,15 @@ TEST(IniTree, CaseFoldingOfTheCodePage)
     if (GetACP() == 1252) {
         EXPECT_TRUE(parsed.tree->root()->getInt("\xe9t\xe9", &value, 0));
         EXPECT_EQ(1, value);
+        EXPECT_EQ(TINI_nameHash("\xc9T\xc9"), TINI_nameHash("\xe9t\xe9"));
     }
     EXPECT_TRUE(TINI_sameName("ABC", "abc"));
     EXPECT_FALSE(TINI_sameName("ABC", "abd"));
     EXPECT_FALSE(TINI_sameName("ABC", "AB"));
     EXPECT_TRUE(TINI_sameName(nullptr, nullptr));
     EXPECT_FALSE(TINI_sameName("a", nullptr));
+    EXPECT_EQ(TINI_nameHash("File.DLL"), TINI_nameHash("file.dll"));
+    EXPECT_NE(TINI_nameHash("file.dll"), TINI_nameHash("file.dl"));
 }
 
 // ---- Files.
