@@ -104,39 +104,172 @@ bool isDigit(char c)
 
 // ---- Bytes the format writes otherwise.
 
-// True when some byte of `word` is below 14 (the zero byte, CR and LF among
-// them) or equals the byte repeated in `marks`.
-inline bool mayHoldSpecial(uint32_t word, uint32_t marks)
+// A snapshot's lines are long and almost always plain text: the bytes that
+// end a line or a name, or that the format writes otherwise, are looked for
+// four bytes at a time. Every such byte is below 14 (the zero byte, CR, LF)
+// or is the one mark the caller names.
+
+const uint32_t ONES = 0x01010101u, HIGHS = 0x80808080u;
+
+// True when some byte of `word` is below 14.
+inline bool mayHoldControl(uint32_t word)
 {
-    const uint32_t ones = 0x01010101u, highs = 0x80808080u;
-    uint32_t other = word ^ marks;
-    return (((word - ones * 14) & ~word) | ((other - ones) & ~other)) & highs;
+    return ((word - ONES * 14) & ~word & HIGHS) != 0;
 }
 
-// The first of the `length` bytes of `text` that is the zero byte, CR, LF or
-// `mark`, or `length` when there is none. A snapshot's texts are long and
-// almost always plain: they are looked at four bytes at a time.
-int findSpecial(const char* text, int length, char mark)
+// True when some byte of `word` is below 14 or equals the byte repeated in
+// `marks`.
+inline bool mayHoldControlOr(uint32_t word, uint32_t marks)
 {
-    const uint32_t marks = 0x01010101u * (unsigned char)mark;
+    uint32_t other = word ^ marks;
+    return (((word - ONES * 14) & ~word) | ((other - ONES) & ~other)) & HIGHS;
+}
+
+inline uint32_t wordAt(const char* p)
+{
+    uint32_t word;
+    memcpy(&word, p, 4);
+    return word;
+}
+
+// The first byte from `p` that is below 14 or is `mark`, or `end`.
+inline const char* skipPlain(const char* p, const char* end, char mark)
+{
+    const uint32_t marks = ONES * (unsigned char)mark;
+    while (end - p >= 4 && !mayHoldControlOr(wordAt(p), marks))
+        p += 4;
+    while (p < end && (unsigned char)*p >= 14 && *p != mark)
+        ++p;
+    return p;
+}
+
+// The first byte from `p` that is below 14, or `end`.
+inline const char* skipPlain(const char* p, const char* end)
+{
+    while (end - p >= 4 && !mayHoldControl(wordAt(p)))
+        p += 4;
+    while (p < end && (unsigned char)*p >= 14)
+        ++p;
+    return p;
+}
+
+inline bool endsLine(char c)
+{
+    return c == '\n' || c == 0;
+}
+
+inline bool isSpecial(char c, char mark)
+{
+    return c == 0 || c == '\r' || c == '\n' || c == mark;
+}
+
+// Copies `text` to `to` up to its first zero byte, CR, LF or `mark`, in the
+// same pass that looks for them; returns how many bytes were copied, which is
+// `length` when the text holds none of them.
+int copyPlain(char* to, const char* text, int length, char mark)
+{
+    const uint32_t marks = ONES * (unsigned char)mark;
     int i = 0;
     while (i < length) {
         if (i + 4 <= length) {
-            uint32_t word;
-            memcpy(&word, text + i, 4);
-            if (!mayHoldSpecial(word, marks)) {
+            uint32_t word = wordAt(text + i);
+            if (!mayHoldControlOr(word, marks)) {
+                memcpy(to + i, &word, 4);
                 i += 4;
                 continue;
             }
         }
         for (int end = i + 4 < length ? i + 4 : length; i < end; ++i) {
-            char c = text[i];
-            if (c == 0 || c == '\r' || c == '\n' || c == mark)
+            if (isSpecial(text[i], mark))
                 return i;
+            to[i] = text[i];
         }
     }
     return length;
 }
+
+// True when the `length` bytes of `text` hold `mark`.
+bool holdsByte(const char* text, int length, char mark)
+{
+    const char* end = text + length;
+    const char* p = skipPlain(text, end, mark);
+    while (p < end && *p != mark)
+        p = skipPlain(p + 1, end, mark);
+    return p < end;
+}
+
+// The end of the line at `p`: its LF, the zero byte that ends the text, or
+// `end`. `*equal` is the line's first "=", or null; `*reference` the first
+// "&" after it (where a value's character references begin), or null.
+char* findLineEnd(char* p, char* end, char** equal, char** reference)
+{
+    *equal = *reference = nullptr;
+    const char* q = skipPlain(p, end, '=');
+    while (q < end && !endsLine(*q) && *q != '=')
+        q = skipPlain(q + 1, end, '=');
+    if (q < end && *q == '=') {
+        *equal = const_cast<char*>(q);
+        q = skipPlain(q + 1, end, '&');
+        while (q < end && !endsLine(*q)) {
+            if (*q == '&' && *reference == nullptr)
+                *reference = const_cast<char*>(q);
+            q = skipPlain(q + 1, end, *reference ? '\n' : '&');
+        }
+    }
+    return const_cast<char*>(q);
+}
+
+} // namespace
+
+// ---- The writer's text.
+
+// Bytes appended at the end of a buffer that grows as needed. A writer to a
+// file empties it there whenever a line ends past 64 KB.
+struct tIniOutput {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    bool unicode = false;
+    bool failed = false;
+
+    const char* text() const { return m_bytes.data(); }
+    size_t size() const { return m_size; }
+    // Room for `count` more bytes at the end, which put() or commit() take.
+    char* room(size_t count)
+    {
+        if (m_bytes.size() - m_size < count)
+            m_bytes.resize(m_size + count + m_size / 2 + 256);
+        return m_bytes.data() + m_size;
+    }
+    void commit(size_t count) { m_size += count; }
+    void put(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+    }
+    void put(const char* bytes, size_t count)
+    {
+        memcpy(room(count), bytes, count);
+        m_size += count;
+    }
+    void put(const char* text) { put(text, strlen(text)); }
+    void truncate(size_t size) { m_size = size; }
+    void endLine()
+    {
+        if (file != INVALID_HANDLE_VALUE && m_size >= 65536)
+            flush();
+    }
+    void flush()
+    {
+        if (!failed && m_size > 0 && !tfileWriteText(file, unicode, text(), (int)m_size))
+            failed = true;
+        m_size = 0;
+    }
+
+private:
+    std::vector<char> m_bytes;
+    size_t m_size = 0;
+};
+
+namespace {
 
 // ---- Quoted names.
 
@@ -149,7 +282,7 @@ int readName(char* name, int length)
         return length;
     int n = length - 2;
     memmove(name, name + 1, n);
-    if (memchr(name, '&', n) != nullptr)
+    if (holdsByte(name, n, '&'))
         n = tstrHtmlDecode(name, n + 1, name, n);
     // A hand-written reference to a zero byte ends the name there.
     const char* zero = (const char*)memchr(name, 0, n);
@@ -159,49 +292,59 @@ int readName(char* name, int length)
     return n;
 }
 
-// True when a name would not read back the same as it stands: an entry name
-// holding "=", CR or LF, beginning with ";" or with a blank, or ending with a
-// blank; a key name holding "\", CR or LF; any name in double quotes.
-bool needsQuotes(const char* name, int length, bool isKey)
+// True when a name would not read back the same for its ends: a name in
+// double quotes, or an entry name beginning with ";" or a blank or ending
+// with a blank.
+bool needsQuotesForItsEnds(const char* name, int length, bool isKey)
 {
     if (length >= 2 && name[0] == '"' && name[length - 1] == '"')
         return true;
-    if (!isKey && length > 0 && (name[0] == ';' || isBlank(name[0]) || isBlank(name[length - 1])))
-        return true;
+    return !isKey && length > 0 && (name[0] == ';' || isBlank(name[0]) || isBlank(name[length - 1]));
+}
+
+// Appends a name that reads back the same as it stands: one without CR, LF
+// or `mark` ("=" in an entry name, "\" in a key name). False, nothing
+// appended, for any other.
+bool appendPlainName(tIniOutput& out, const char* name, int length, char mark)
+{
     const tCodePage& table = tCodePage::ansi();
     // Without lead bytes no byte can be the second one of a character.
-    if (!table.hasLeadBytes())
-        return findSpecial(name, length, isKey ? '\\' : '=') < length;
+    if (!table.hasLeadBytes()) {
+        if (copyPlain(out.room(length), name, length, mark) < length)
+            return false;
+        out.commit(length);
+        return true;
+    }
     for (int i = 0; i < length; ++i) {
         char c = name[i];
         if (table.isLeadByte((unsigned char)c) && i + 1 < length)
             ++i;
-        else if (c == '\r' || c == '\n' || (isKey ? c == '\\' : c == '='))
-            return true;
+        else if (c == '\r' || c == '\n' || c == mark)
+            return false;
     }
-    return false;
+    out.put(name, length);
+    return true;
 }
 
 // Appends a key or entry name as the format needs it: as it stands when it
 // reads back the same, else in double quotes with "&" and the bytes that
 // would break the line written as character references.
-void appendName(std::string& out, const char* name, bool isKey, bool quoteEmpty = false)
+void appendName(tIniOutput& out, const char* name, bool isKey, bool quoteEmpty = false)
 {
     int length = (int)strlen(name);
-    if (!(length == 0 && quoteEmpty) && !needsQuotes(name, length, isKey)) {
-        out.append(name, length);
+    if (!(length == 0 && quoteEmpty) && !needsQuotesForItsEnds(name, length, isKey) &&
+        appendPlainName(out, name, length, isKey ? '\\' : '='))
         return;
-    }
     tstr encoded;
     tstrHtmlEncode(encoded, name, isKey ? "\\\r\n" : "=\r\n", length);
-    out += '"';
-    out.append(encoded.c_str(), encoded.length());
-    out += '"';
+    out.put('"');
+    out.put(encoded.c_str(), encoded.length());
+    out.put('"');
 }
 
 // ---- Numbers.
 
-void appendDecimal(std::string& out, long long value)
+void appendDecimal(tIniOutput& out, long long value)
 {
     char digits[24];
     int n = 0;
@@ -211,9 +354,9 @@ void appendDecimal(std::string& out, long long value)
         magnitude /= 10;
     } while (magnitude != 0);
     if (value < 0)
-        out += '-';
+        out.put('-');
     while (n > 0)
-        out += digits[--n];
+        out.put(digits[--n]);
 }
 
 // An optional "-" and decimal digits only, in the signed 32-bit range.
@@ -355,24 +498,6 @@ char g_emptyText[2] = {0, 0};
 // to the file whenever it holds enough whole lines, so that saving a large
 // tree touches little memory; whole lines, so that no double-byte character
 // is cut between two pieces converted to UTF-16.
-struct tIniOutput {
-    std::string text;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    bool unicode = false;
-    bool failed = false;
-
-    void endLine()
-    {
-        if (file != INVALID_HANDLE_VALUE && text.size() >= 65536)
-            flush();
-    }
-    void flush()
-    {
-        if (!failed && !text.empty() && !tfileWriteText(file, unicode, text.data(), (int)text.size()))
-            failed = true;
-        text.clear();
-    }
-};
 
 unsigned TINI_nameHash(const char* name)
 {
@@ -576,14 +701,14 @@ bool tIniEntry::_holds(tValueType type, const void* data, int length) const
     }
 }
 
-void tIniEntry::parseValue(char* text, int length)
+void tIniEntry::parseValue(char* text, int length, bool mayHoldReferences)
 {
     _freeData();
     int number;
     if (length >= 2 && text[0] == '"' && text[length - 1] == '"') {
         char* inner = text + 1;
         int n = length - 2;
-        if (memchr(inner, '&', n) != nullptr)
+        if (mayHoldReferences && holdsByte(inner, n, '&'))
             n = tstrHtmlDecode(inner, n + 1, inner, n);
         inner[n] = 0;
         m_value.data = inner;
@@ -609,56 +734,58 @@ void tIniEntry::parseValue(char* text, int length)
     }
 }
 
-bool tIniEntry::write(std::string& out) const
+bool tIniEntry::write(tIniOutput& out) const
 {
     if (m_name == nullptr) {
-        out += "\r\n";
-        out.append(m_value.data, m_length);
+        out.put("\r\n", 2);
+        out.put(m_value.data, m_length);
         return true;
     }
     VORN_ASSERT_MSG(m_type != TYPE_UNSET, "tIniEntry::write: entry without a type");
     if (m_type == TYPE_UNSET)
         return false;
-    out.append("\r\n", 2);
+    out.put("\r\n", 2);
     appendName(out, m_name, false);
-    out += '=';
+    out.put('=');
     _writeValue(out);
     return true;
 }
 
-void tIniEntry::_writeValue(std::string& out) const
+void tIniEntry::_writeValue(tIniOutput& out) const
 {
     static const char hexDigits[] = "0123456789abcdef";
     const char* data = m_value.data;
     int length = m_length;
     switch (m_type) {
     case VT_STRING: {
-        out += '"';
-        if (findSpecial(data, length, '&') == length) {
-            out.append(data, length);
+        out.put('"');
+        if (copyPlain(out.room(length), data, length, '&') == length) {
+            out.commit(length);
         } else {
             tstr encoded;
             tstrHtmlEncode(encoded, data, "\r\n", length);
-            out.append(encoded.c_str(), encoded.length());
+            out.put(encoded.c_str(), encoded.length());
         }
-        out += '"';
+        out.put('"');
         break;
     }
-    case VT_BINARY:
-        out += "hex:";
+    case VT_BINARY: {
+        out.put("hex:", 4);
+        char* to = out.room(length * 3);
         for (int i = 0; i < length; ++i) {
-            if (i > 0)
-                out += ',';
             unsigned char byte = (unsigned char)data[i];
-            out += hexDigits[byte >> 4];
-            out += hexDigits[byte & 15];
+            *to++ = hexDigits[byte >> 4];
+            *to++ = hexDigits[byte & 15];
+            *to++ = ',';
         }
+        out.commit(length > 0 ? length * 3 - 1 : 0);
         break;
+    }
     case VT_INT32:
         appendDecimal(out, m_value.i);
         break;
     case VT_INT64:
-        out += "qword:";
+        out.put("qword:", 6);
         appendDecimal(out, m_value.i64);
         break;
     case VT_REAL: {
@@ -670,8 +797,8 @@ void tIniEntry::_writeValue(std::string& out) const
             tstrcpy(text, sizeof text, real > 0 ? "1e+309" : "-1e+309");
         else
             tsprintf(text, sizeof text, "%g", real);
-        out += "real:";
-        out += text;
+        out.put("real:", 5);
+        out.put(text);
         break;
     }
     }
@@ -1150,39 +1277,39 @@ bool tIniKey::copyEntry(tIniKey* destination, tIniKey* source, const char* name,
 
 // ---- Writing.
 
-void tIniKey::_write(tIniOutput& out, std::string& header) const
+void tIniKey::_write(tIniOutput& out, tIniOutput& header) const
 {
     size_t mark = header.size();
     if (m_name != nullptr) {
         // A top-level key without a name is quoted: "[]" is the root.
         bool topLevel = m_parent->m_parent == nullptr;
         if (!topLevel)
-            header += '\\';
+            header.put('\\');
         appendName(header, m_name, true, topLevel);
-        out.text += "\r\n\r\n[";
-        out.text += header;
-        out.text += ']';
+        out.put("\r\n\r\n[", 5);
+        out.put(header.text(), header.size());
+        out.put(']');
         out.endLine();
     }
     // Kept lines go before the entry of their position, the rest at the end.
     size_t line = 0;
     for (int slot = 0; slot < (int)m_slots.size(); ++slot) {
         for (; line < m_lines.size() && m_lines[line]->m_slot <= slot; ++line) {
-            m_lines[line]->write(out.text);
+            m_lines[line]->write(out);
             out.endLine();
         }
         if (m_slots[slot] != nullptr) {
-            m_slots[slot]->write(out.text);
+            m_slots[slot]->write(out);
             out.endLine();
         }
     }
     for (; line < m_lines.size(); ++line) {
-        m_lines[line]->write(out.text);
+        m_lines[line]->write(out);
         out.endLine();
     }
     for (size_t i = 0; i < m_subkeys.size() && !out.failed; ++i)
         m_subkeys[i]->_write(out, header);
-    header.resize(mark);
+    header.truncate(mark);
 }
 
 // ---------------------------------------------------------------- tIniTree
@@ -1311,17 +1438,16 @@ bool tIniTree::_readFile(const char* path)
         while (length > 0 && text[length - 1] == 0)
             --length;
         text[length] = 0;
-        if ((int)strlen(text) != length) {
-            problem = "a zero byte";
-            length = (int)strlen(text);
-        }
         if (count >= 2 && (unsigned char)text[0] == 0xFE && (unsigned char)text[1] == 0xFF)
             problem = "big-endian UTF-16";
     }
     m_text = text;
     m_unicode = unicode;
-    if (!parse(text, length))
+    bool zeroByte = false;
+    if (!_parse(text, length, &zeroByte))
         problem = "sections nested too deep";
+    else if (zeroByte && problem == nullptr)
+        problem = "a zero byte";
     if (problem != nullptr) {
         whole = false;
         tAssert::trace(TL_ERR, "tIniTree::load: \"%s\" holds %s; it will not be overwritten", path, problem);
@@ -1331,15 +1457,28 @@ bool tIniTree::_readFile(const char* path)
 
 bool tIniTree::parse(char* text, int length)
 {
+    bool zeroByte;
+    return _parse(text, length, &zeroByte);
+}
+
+// Text after a zero byte cannot be kept, as the tree's texts end at zero
+// bytes: the parse stops there and says so in `*zeroByte`.
+bool tIniTree::_parse(char* text, int length, bool* zeroByte)
+{
     // What the file holds is no change to it.
     bool dirty = m_dirty;
     bool whole = true;
     tIniKey* key = m_root;
     char* end = text + length;
+    *zeroByte = false;
     for (char* p = text; p < end;) {
-        char* lineFeed = (char*)memchr(p, '\n', end - p);
-        char* lineEnd = lineFeed ? lineFeed : end;
-        char* next = lineFeed ? lineFeed + 1 : end;
+        char *equal, *reference;
+        char* lineEnd = findLineEnd(p, end, &equal, &reference);
+        char* next = lineEnd + 1;
+        if (lineEnd == end || *lineEnd == 0) {
+            *zeroByte = lineEnd != end;
+            next = end;
+        }
         char* e = lineEnd;
         if (e > p && e[-1] == '\r')
             --e;
@@ -1350,7 +1489,6 @@ bool tIniTree::parse(char* text, int length)
         int n = (int)(e - p);
         if (n > 0) {
             *e = 0;
-            char* equal;
             if (p[0] == '[' && p[n - 1] == ']') {
                 p[n - 1] = 0;
                 key = _selectSection(p + 1, n - 2);
@@ -1358,7 +1496,7 @@ bool tIniTree::parse(char* text, int length)
                     whole = false;
                     key = m_root;
                 }
-            } else if (p[0] == ';' || (equal = (char*)memchr(p, '=', n)) == nullptr) {
+            } else if (p[0] == ';' || equal == nullptr) {
                 key->_newLine(p, n, false);
             } else {
                 char* nameEnd = equal;
@@ -1370,7 +1508,7 @@ bool tIniTree::parse(char* text, int length)
                 int nameLength = readName(p, (int)(nameEnd - p));
                 p[nameLength] = 0;
                 tIniEntry* entry = key->_newEntry(p, false);
-                entry->parseValue(value, (int)(e - value));
+                entry->parseValue(value, (int)(e - value), reference != nullptr);
                 key->_appendEntry(entry);
             }
         }
@@ -1408,11 +1546,10 @@ tIniKey* tIniTree::_selectSection(char* path, int length)
 
 void tIniTree::format(std::string& out) const
 {
-    tIniOutput output;
-    std::string header;
+    tIniOutput output, header;
     m_root->_write(output, header);
-    out += output.text;
-    out += "\r\n\r\n";
+    output.put("\r\n\r\n", 4);
+    out.append(output.text(), output.size());
 }
 
 bool tIniTree::save(const char* path)
@@ -1435,10 +1572,9 @@ bool tIniTree::_writeFile(const char* path) const
     if (!tfileCreateReplacement(path, temporary, &output.file, m_unicode))
         return false;
     output.unicode = m_unicode;
-    output.text.reserve(65536 + 4096);
-    std::string header;
+    tIniOutput header;
     m_root->_write(output, header);
-    output.text += "\r\n\r\n";
+    output.put("\r\n\r\n", 4);
     output.flush();
     bool written = !output.failed && FlushFileBuffers(output.file);
     written = CloseHandle(output.file) && written;

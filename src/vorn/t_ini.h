@@ -104,11 +104,10 @@ public:
     // False, entry unchanged, when the entry already has another type.
     bool setValue(tValueType type, const void* data, int length, bool copy);
     // Reads a value text of the file format; decodes in place in `text`, which
-    // must outlive the entry. `length` is the text's length (a zero byte follows).
-    void parseValue(char* text, int length);
-    // Appends the entry's line to `out`, CR LF first. False for an entry whose
-    // type was never set (an assertion; nothing is written).
-    bool write(std::string& out) const;
+    // must outlive the entry. `length` is the text's length (a zero byte
+    // follows). Without `mayHoldReferences` the caller knows that the text
+    // holds no "&", and it is not looked for again.
+    void parseValue(char* text, int length, bool mayHoldReferences = true);
 
 private:
     friend class tIniKey;
@@ -123,7 +122,10 @@ private:
     void _freeData();
     // True when the entry holds this value already, of this type.
     bool _holds(tValueType type, const void* data, int length) const;
-    void _writeValue(std::string& out) const;
+    // Appends the entry's line to `out`, CR LF first. False for an entry whose
+    // type was never set (an assertion; nothing is written).
+    bool write(tIniOutput& out) const;
+    void _writeValue(tIniOutput& out) const;
 
     // Laid out so that a large snapshot touches little memory: the length
     // fills the padding after the name fields.
@@ -246,7 +248,7 @@ private:
     void _compact();
     tIniEntry* _newLine(char* text, int length, bool ownText);
     void _destroyEntry(tIniEntry* entry);
-    void _write(tIniOutput& out, std::string& header) const;
+    void _write(tIniOutput& out, tIniOutput& header) const;
 
     tIniKey* m_parent;
     tIniTree* m_tree;
@@ -285,10 +287,11 @@ public:
     // file, sections nested too deep) is an empty or partial tree that is
     // not valid, so that it is never overwritten. Clears the changed flag.
     void load(const char* path = nullptr);
-    // Parses `text` (`length` bytes followed by a zero byte) in place into
-    // the tree, after what the tree holds. The text stays the caller's and
-    // must outlive the tree; load() parses the file text this way. False
-    // when the text holds sections nested deeper than a tree keeps.
+    // Parses `text` (`length` bytes followed by a zero byte; a zero byte
+    // among them ends it there) in place into the tree, after what the tree
+    // holds. The text stays the caller's and must outlive the tree; load()
+    // parses the file text this way. False when the text holds sections
+    // nested deeper than a tree keeps.
     bool parse(char* text, int length);
     // Writes the tree to `path` (null: its own path). The new content goes to
     // a file beside the target first and replaces it only once complete and
@@ -323,6 +326,7 @@ private:
 
     void _empty();
     bool _readFile(const char* path);
+    bool _parse(char* text, int length, bool* zeroByte);
     void* _allocEntry();
     void _freeEntry(void* entry);
     tIniKey* _selectSection(char* path, int length);

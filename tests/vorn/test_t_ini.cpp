@@ -1194,6 +1194,7 @@ TEST(IniFile, UnreadableFilesAreNeverOverwritten)
     tIniTree tree(folder.path("zero-inside.ini").c_str());
     int value = 0;
     EXPECT_TRUE(tree.root()->getInt("a", &value, 0));
+    EXPECT_EQ(nullptr, tree.root()->findEntry("b"));
     // The traces say why.
     bool traced = false;
     for (const auto& trace : capture.traces())
@@ -1685,6 +1686,17 @@ TEST(IniBadInput, RandomTextsInMemory)
         }
     }
     EXPECT_GT(checked, 3000);
+}
+
+TEST(IniBadInput, AZeroByteEndsTheTextWhereverItStands)
+{
+    const std::string full = "ab=cd=efghi\r\n[k]\r\nz=1\r\n";
+    for (size_t at = 0; at < full.size(); ++at) {
+        std::string input = full;
+        input[at] = 0;
+        Parsed cut(input), before(full.substr(0, at));
+        EXPECT_EQ(dump(*before.tree), dump(*cut.tree)) << at;
+    }
 }
 
 TEST(IniBadInput, TruncatedFilesInMemory)
