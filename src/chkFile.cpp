@@ -145,9 +145,14 @@ bool allDistinct(std::vector<unsigned>& hashes)
     return std::adjacent_find(hashes.begin(), hashes.end()) == hashes.end();
 }
 
+// Asked of every name for every suffix pattern: the last characters, which
+// tell most suffixes apart, are compared first.
 bool endsWith(const std::string& text, const std::string& suffix)
 {
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    size_t length = suffix.size();
+    return text.size() >= length &&
+           (length == 0 || (text.back() == suffix.back() &&
+                            text.compare(text.size() - length, length, suffix) == 0));
 }
 
 // True when `text` holds one of the characters of `set`; the second byte of a

@@ -197,7 +197,6 @@ void FileInfo::_hashContent()
 // keeps them (two little-endian 64-bit counts, creation first).
 void FileInfo::_hashTimes()
 {
-    m_quickHash = "";
     FILETIME times[2];
     bool known;
     if (m_find != nullptr) {
@@ -209,6 +208,7 @@ void FileInfo::_hashTimes()
                 WU_getFileTimes(m_nativePath, &times[0], nullptr, &times[1]);
     }
     if (!known) {
+        m_quickHash = "";
         m_flags |= FI_UNREADABLE;
         return;
     }

@@ -250,12 +250,26 @@ void tjoinPath(const char* folder, const char* name, tstr& out)
     bool nameStarts = _isSeparator(name[0]);
     if (folderEnds && nameStarts)
         ++name;
-    // Joined apart from `out`, which may hold the folder itself.
-    tstrBuf<MAX_PATH> joined(folder);
-    if (!folderEnds && !nameStarts && folder[0] != 0)
-        joined.append("\\", 1);
-    joined.append(name);
-    out.assign(joined);
+    int folderLength = (int)strlen(folder), nameLength = (int)strlen(name);
+    int separator = !folderEnds && !nameStarts && folder[0] != 0 ? 1 : 0;
+    // A folder or name that lies in `out` itself is copied before `out` is
+    // written; any other is copied once, straight into `out`.
+    const char* own = out.c_str();
+    if ((folder >= own && folder <= own + out.capacity()) || (name >= own && name <= own + out.capacity())) {
+        tstrBuf<MAX_PATH> joined(folder);
+        joined.append("\\", separator);
+        joined.append(name);
+        out.assign(joined);
+        return;
+    }
+    int length = folderLength + separator + nameLength;
+    out.reserve(length);
+    char* p = out.buffer();
+    memcpy(p, folder, (size_t)folderLength);
+    if (separator)
+        p[folderLength] = '\\';
+    memcpy(p + folderLength + separator, name, (size_t)nameLength);
+    p[length] = 0;
 }
 
 bool tmakeDirs(const char* path, bool endsInFileName)

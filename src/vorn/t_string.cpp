@@ -8,6 +8,7 @@
 
 #include <limits.h>
 #include <new>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -41,23 +42,58 @@ char* initBlock(char* block, int capacity, bool owned)
     return p;
 }
 
+// How many bytes from `memory` up to the top of this thread's stack when
+// `memory` lies in the part of the stack in use, above this function's own
+// frame (committed memory, readable and writable); 0 elsewhere. Most texts
+// the library is handed live there, in their callers' buffers, and need no
+// probe by the system.
+size_t stackInUseFrom(const void* memory)
+{
+    volatile char here = 0;
+    uintptr_t p = (uintptr_t)memory;
+#if defined(__GNUC__)
+// The system's inline reading of the thread block through the segment
+// register looks to GCC like a read at a small constant address.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#endif
+    uintptr_t top = (uintptr_t)((const NT_TIB*)NtCurrentTeb())->StackBase;
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+    return p > (uintptr_t)&here && p < top ? top - p : 0;
+}
+
 }  // namespace
 
 // ---- Pointer tests
 
 bool tisText(const char* text)
 {
-    return text != nullptr && !IsBadStringPtrA(text, (UINT_PTR)-1);
+    if (text == nullptr)
+        return false;
+    size_t room = stackInUseFrom(text);
+    if (room > 0 && memchr(text, 0, room) != nullptr)
+        return true;
+    return !IsBadStringPtrA(text, (UINT_PTR)-1);
 }
 
 bool tisReadable(const void* memory, size_t size)
 {
-    return size == 0 || (memory != nullptr && !IsBadReadPtr(memory, size));
+    if (size == 0)
+        return true;
+    if (memory == nullptr)
+        return false;
+    return size <= stackInUseFrom(memory) || !IsBadReadPtr(memory, size);
 }
 
 bool tisWritable(void* memory, size_t size)
 {
-    return size == 0 || (memory != nullptr && !IsBadWritePtr(memory, size));
+    if (size == 0)
+        return true;
+    if (memory == nullptr)
+        return false;
+    return size <= stackInUseFrom(memory) || !IsBadWritePtr(memory, size);
 }
 
 // ---- tstr

@@ -71,6 +71,7 @@ TEST(JoinPath, OneSeparatorBetween)
     } cases[] = {
         {"C:\\a", "\\b", "C:\\a\\b"}, {"C:\\a", "b", "C:\\a\\b"},     {"C:\\a", "/b", "C:\\a/b"},
         {"C:\\", "b", "C:\\b"},       {"C:\\a\\", "\\b", "C:\\a\\b"}, {"", "b", "b"},
+        {"C:\\a", "", "C:\\a\\"},
     };
     for (const Case& c : cases) {
         tstrBuf<MAX_PATH> out;
@@ -84,6 +85,9 @@ TEST(JoinPath, IntoItsOwnFolder)
     tstrBuf<MAX_PATH> path("C:\\a");
     tjoinPath(path, "b", path);
     EXPECT_STREQ(path, "C:\\a\\b");
+    // Or with a name that lies in it.
+    tjoinPath("D:", path.c_str() + 3, path);
+    EXPECT_STREQ(path, "D:\\a\\b");
 }
 
 TEST(JoinPath, LongerThanAPath)

@@ -7,6 +7,7 @@
 #include "guarded_memory.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <limits.h>
 #include <random>
@@ -21,6 +22,37 @@ std::string bytes(const char* text, int length)
 }
 
 }  // namespace
+
+// ---- Pointer tests
+
+// The tests answer alike for memory on the stack, where they need no probe
+// by the system, and elsewhere.
+TEST(PointerTests, StackHeapAndInaccessibleMemory)
+{
+    char stack[64] = "on the stack";
+    std::string heap(100, 'h');
+    GuardedMemory guarded;
+    char* unterminated = guarded.place("abc", 3);
+    char* page = (char*)VirtualAlloc(nullptr, 4096, MEM_COMMIT | MEM_RESERVE, PAGE_READONLY);
+    ASSERT_NE(nullptr, page);
+
+    EXPECT_TRUE(tisText(stack));
+    EXPECT_TRUE(tisReadable(stack, sizeof stack));
+    EXPECT_TRUE(tisWritable(stack, sizeof stack));
+    EXPECT_TRUE(tisText(heap.c_str()));
+    EXPECT_TRUE(tisWritable(&heap[0], heap.size()));
+    EXPECT_TRUE(tisReadable(page, 4096));
+    EXPECT_TRUE(tisText(page));
+    EXPECT_FALSE(tisWritable(page, 1));
+    EXPECT_TRUE(tisReadable(unterminated, 3));
+    EXPECT_FALSE(tisReadable(unterminated, 4));
+    EXPECT_FALSE(tisText(unterminated));
+    EXPECT_FALSE(tisText(nullptr));
+    EXPECT_FALSE(tisReadable(nullptr, 1));
+    EXPECT_TRUE(tisReadable(nullptr, 0));
+    EXPECT_FALSE(tisWritable(nullptr, 1));
+    VirtualFree(page, 0, MEM_RELEASE);
+}
 
 // ---- tstr
 

@@ -5,6 +5,7 @@
 #include "hashcode/sha1_blocks.h"
 
 #include "t_assert.h"
+#include "t_string.h"
 
 #include <string.h>
 #include <windows.h>
@@ -304,7 +305,7 @@ void tHashCodeSha1::update(const void* buffer, int length)
 {
     // The pointer test probes one byte per page: a few nanoseconds against
     // microseconds of hashing for a 4096-byte block.
-    VORN_ASSERT(length >= 0 && (length == 0 || (buffer && !IsBadReadPtr(buffer, (UINT_PTR)length))));
+    VORN_ASSERT(length >= 0 && tisReadable(buffer, (size_t)length));
     if (m_finalized)
         reset();
     if (length <= 0 || !buffer)
@@ -368,7 +369,7 @@ void tHashCodeSha1::getDigest(unsigned char digest[20])
 
 void tHashCodeSha1::getHexDigest(char* out, int size)
 {
-    VORN_ASSERT(out && size >= HEX_DIGEST_SIZE && !IsBadWritePtr(out, (UINT_PTR)size));
+    VORN_ASSERT(size >= HEX_DIGEST_SIZE && tisWritable(out, (size_t)size));
     if (!out || size <= 0)
         return;
     if (size < HEX_DIGEST_SIZE) {

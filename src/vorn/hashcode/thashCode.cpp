@@ -23,7 +23,7 @@ void tHashCode::getHexDigest(tstr& out)
 
 bool tHashCode::hashFile(const char* path)
 {
-    VORN_ASSERT(path && !IsBadStringPtrA(path, ~0u));
+    VORN_ASSERT(tisText(path));
     if (!path)
         return false;
 

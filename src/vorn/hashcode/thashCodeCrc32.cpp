@@ -5,6 +5,7 @@
 #include "hashcode/thashCodeCrc32.h"
 
 #include "t_assert.h"
+#include "t_string.h"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -74,8 +75,8 @@ uint32_t crcUpdate(uint32_t crc, const unsigned char* p, size_t length)
 
 void tHashCodeCrc32(const void* buffer, int length, unsigned* value, bool start)
 {
-    VORN_ASSERT(value && !IsBadWritePtr(value, sizeof *value));
-    VORN_ASSERT(length >= 0 && (length == 0 || (buffer && !IsBadReadPtr(buffer, (UINT_PTR)length))));
+    VORN_ASSERT(tisWritable(value, sizeof *value));
+    VORN_ASSERT(length >= 0 && tisReadable(buffer, (size_t)length));
     if (!value || length < 0 || (length > 0 && !buffer))
         return;
     uint32_t crc = start ? 0xFFFFFFFFu : ~(uint32_t)*value;
