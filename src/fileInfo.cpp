@@ -334,8 +334,9 @@ bool FileInfo::save()
 
 bool FileInfo::rename(const char* newName)
 {
-    VORN_ASSERT(tisText(newName));
-    if (isLive() || !tisText(newName))
+    bool valid = tisText(newName);
+    VORN_ASSERT(valid);
+    if (isLive() || !valid)
         return false;
     remove();
     m_name.assign(newName);

@@ -30,6 +30,22 @@ const char* disableAlwaysMarker()
     return msg(MSG_MARKER_DISABLED_ALWAYS);
 }
 
+namespace {
+
+// Where `marker` first stands in `text`, or null. Asked of every file name a
+// scan meets, which almost never holds it: only the places of the marker's
+// first character are compared.
+const char* findMarker(const char* text, const char* marker)
+{
+    size_t length = strlen(marker);
+    for (const char* p = strchr(text, marker[0]); p != nullptr; p = strchr(p + 1, marker[0]))
+        if (strncmp(p, marker, length) == 0)
+            return p;
+    return nullptr;
+}
+
+} // namespace
+
 int findDisabledMarker(const char* text, int* position)
 {
     VORN_ASSERT(tisText(text));
@@ -40,7 +56,7 @@ int findDisabledMarker(const char* text, int* position)
     // The longer marker first: a localization may make one a part of the other.
     const char* markers[] = {disableAlwaysMarker(), disabledMarker()};
     for (const char* marker : markers) {
-        const char* found = *marker ? strstr(text, marker) : nullptr;
+        const char* found = *marker ? findMarker(text, marker) : nullptr;
         if (found != nullptr) {
             if (position != nullptr)
                 *position = (int)(found - text);

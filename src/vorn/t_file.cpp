@@ -42,6 +42,14 @@ const char* _nextChar(const char* p)
 const char* _lastSeparator(const char* path)
 {
     const tCodePage& codePage = tCodePage::ansi();
+    // Without lead bytes every byte is a character: the name is read from
+    // the end, not the whole path from the start.
+    if (!codePage.hasLeadBytes()) {
+        for (const char* p = path + strlen(path); p > path;)
+            if (_isSeparator(*--p))
+                return p;
+        return nullptr;
+    }
     const char* last = nullptr;
     for (const char* p = path; *p; p = codePage.next(p))
         if (_isSeparator(*p))

@@ -58,8 +58,9 @@ const char* const CONVERSION_LOSS_M2W =
 
 void tstrTrim(char* text)
 {
-    VORN_ASSERT(tisText(text));
-    if (!tisText(text))
+    bool valid = tisText(text);
+    VORN_ASSERT(valid);
+    if (!valid)
         return;
     char* start = text;
     while (*start == ' ' || *start == '\t')
@@ -73,9 +74,10 @@ void tstrTrim(char* text)
 
 void tstrReplaceChar(char* text, char from, char to)
 {
-    VORN_ASSERT(tisText(text));
+    bool valid = tisText(text);
+    VORN_ASSERT(valid);
     VORN_ASSERT(from != 0);
-    if (!tisText(text) || from == 0)
+    if (!valid || from == 0)
         return;
     for (; *text; ++text) {
         if (*text == from)
@@ -85,8 +87,9 @@ void tstrReplaceChar(char* text, char from, char to)
 
 int tstrReplace(char* buffer, int size, const char* find, const char* replacement, bool ignoreCase)
 {
-    VORN_ASSERT(tisText(buffer) && tisText(find) && tisText(replacement));
-    if (!tisText(buffer) || !tisText(find) || !tisText(replacement))
+    bool valid = tisText(buffer) && tisText(find) && tisText(replacement);
+    VORN_ASSERT(valid);
+    if (!valid)
         return -1;
     int findLength = (int)strlen(find);
     VORN_ASSERT(findLength > 0);
@@ -132,8 +135,9 @@ int tstrReplace(char* buffer, int size, const char* find, const char* replacemen
 
 const char* tstristr(const char* text, const char* find)
 {
-    VORN_ASSERT(tisText(text) && tisText(find));
-    if (!tisText(text) || !tisText(find))
+    bool valid = tisText(text) && tisText(find);
+    VORN_ASSERT(valid);
+    if (!valid)
         return nullptr;
     return findText(text, find, true);
 }
@@ -145,8 +149,9 @@ char* tstristr(char* text, const char* find)
 
 const char* tstrrstr(const char* text, const char* find)
 {
-    VORN_ASSERT(tisText(text) && tisText(find));
-    if (!tisText(text) || !tisText(find))
+    bool valid = tisText(text) && tisText(find);
+    VORN_ASSERT(valid);
+    if (!valid)
         return nullptr;
     size_t n = strlen(find);
     size_t length = strlen(text);
@@ -170,8 +175,9 @@ char* tstrrstr(char* text, const char* find)
 // position for every "*", in time proportional to text times pattern.
 bool twildcardMatch(const char* text, const char* pattern, bool ignoreCase)
 {
-    VORN_ASSERT(tisText(text) && tisText(pattern));
-    if (!tisText(text) || !tisText(pattern))
+    bool valid = tisText(text) && tisText(pattern);
+    VORN_ASSERT(valid);
+    if (!valid)
         return false;
     const char* star = nullptr;  // the pattern after the last "*" seen
     const char* retry = nullptr; // where that "*" next resumes in the text
@@ -215,11 +221,12 @@ int digitValue(char c)
 bool tstrToInt(const char* text, int* value, int* endIndex, int start, int base, bool isUnsigned)
 {
     VORN_ASSERT(base >= 2 && base <= 36);
-    VORN_ASSERT(value != nullptr && tisText(text) && start >= 0);
+    bool valid = tisText(text);
+    VORN_ASSERT(value != nullptr && valid && start >= 0);
     if (value == nullptr)
         return false;
     *value = 0;
-    if (base < 2 || base > 36 || !tisText(text) || start < 0)
+    if (base < 2 || base > 36 || !valid || start < 0)
         return false;
     // A start beyond the end of the text reads nothing.
     if (memchr(text, 0, (size_t)start) != nullptr)
@@ -293,9 +300,10 @@ bool tintToStr(char* buffer, int size, int value, int base, int minDigits)
 
 int tparseIntList(const char* text, int* values, int count)
 {
-    VORN_ASSERT(tisText(text) && count >= 0);
+    bool valid = tisText(text);
+    VORN_ASSERT(valid && count >= 0);
     VORN_ASSERT(tisWritable(values, (size_t)(count > 0 ? count : 0) * sizeof(int)));
-    if (!tisText(text) || count < 0)
+    if (!valid || count < 0)
         return -1;
     if (count == 0)
         return text[0] == 0 ? 0 : -1;
@@ -512,8 +520,9 @@ int tstrHtmlDecode(char* destination, int size, const char* source, int length)
 
 bool xstr_array::split(const char* text, const char* separator)
 {
-    VORN_ASSERT(tisText(text) && tisText(separator) && separator[0] != 0);
-    if (!tisText(text) || !tisText(separator) || separator[0] == 0)
+    bool valid = tisText(text) && tisText(separator) && separator[0] != 0;
+    VORN_ASSERT(valid);
+    if (!valid)
         return false;
     size_t step = strlen(separator);
     int count = 0;

@@ -45,6 +45,8 @@ TEST(DisabledMarker, FindsTheAlwaysMarkerFirstThenTheUserMarker)
         {"orvane_disabled.C:\\tools\\tool.exe", 15, 0},
         {"orvane_disable_always.C:\\tools\\tool.exe", 21, 0},
         {"tool.exe.orvane_disabled", 15, 9},
+        // Starts of the marker that do not go on to it come first.
+        {"orvane_x ooorvane_disabled", 15, 11},
         // The always marker wins wherever it stands.
         {"x orvane_disabled y orvane_disable_always", 21, 20},
         // Case counts.

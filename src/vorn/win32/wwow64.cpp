@@ -179,8 +179,9 @@ const char* WU_getSysWow64Directory()
 
 const char* WU_inSystemDirectory(const char* path)
 {
-    VORN_ASSERT(tisText(path));
-    if (!tisText(path))
+    bool valid = tisText(path);
+    VORN_ASSERT(valid);
+    if (!valid)
         return nullptr;
     const char* system = WU_getSystemDirectory();
     size_t length = strlen(system);
@@ -203,8 +204,9 @@ void WU_nativePath(const char* path, tstr& out)
 
 bool WU_sysWow64Twin(const char* path, tstr& out)
 {
-    VORN_ASSERT(tisText(path));
-    if (tisText(path) && _replaceFolder(path, WU_getSystemDirectory(), WU_getSysWow64Directory(), out))
+    bool valid = tisText(path);
+    VORN_ASSERT(valid);
+    if (valid && _replaceFolder(path, WU_getSystemDirectory(), WU_getSysWow64Directory(), out))
         return true;
     out = "";
     return false;
