@@ -351,16 +351,16 @@ void NamePatterns::assign(const xstr_array& patterns)
         else if (pattern[0] != '*' && pattern[0] != '?' && !wild)
             m_names.push_back(folded(pattern));
         else
-            m_others.push_back(pattern);
+            m_others.push_back(folded(pattern));
     }
 }
 
 bool NamePatterns::matches(const char* name) const
 {
-    return matches(name, folded(name));
+    return matchesFolded(folded(name));
 }
 
-bool NamePatterns::matches(const char* name, const std::string& lower) const
+bool NamePatterns::matchesFolded(const std::string& lower) const
 {
     for (const std::string& suffix : m_suffixes)
         if (endsWith(lower, suffix))
@@ -369,7 +369,7 @@ bool NamePatterns::matches(const char* name, const std::string& lower) const
         if (lower == plain)
             return true;
     for (const std::string& pattern : m_others)
-        if (twildcardMatch(name, pattern.c_str(), true))
+        if (twildcardMatch(lower.c_str(), pattern.c_str(), false))
             return true;
     return false;
 }
@@ -663,7 +663,7 @@ bool FileScanner::_checkFile(const char* name, const char* path, tProfile& key, 
                              const WIN32_FIND_DATAA* entry)
 {
     std::string lower = filter ? folded(name) : std::string();
-    if (filter && m_ignored.matches(name, lower))
+    if (filter && m_ignored.matchesFolded(lower))
         return false;
     _step(path);
     FileInfo snapshot(key, name);
@@ -671,7 +671,7 @@ bool FileScanner::_checkFile(const char* name, const char* path, tProfile& key, 
     FileInfo live(path, quick, entry);
     if ((live.flags() & FI_UNREADABLE) && !pathExists(path))
         return recorded;
-    bool isVolatile = filter && m_volatile.matches(name, lower);
+    bool isVolatile = filter && m_volatile.matchesFolded(lower);
     bool compared = !(snapshot.flags() & FI_VOLATILE_USER) && !isVolatile;
     bool changed = false;
     if (compared) {

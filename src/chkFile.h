@@ -67,18 +67,18 @@ bool parseFileSpec(const char* spec, FileSpec& out);
 // A list of file-name patterns (IgnoredFiles, VolatileFiles) made ready for
 // the thousands of names of a scan: the common "*.ext" patterns and plain
 // names are compared with the folded name directly, the others go through
-// the wildcard match. Case is ignored.
+// the wildcard match, folded as well. Case is ignored.
 class NamePatterns {
 public:
     void assign(const xstr_array& patterns);
     bool matches(const char* name) const;
-    // The same with the name already in lower case, as the code page has it.
-    bool matches(const char* name, const std::string& lower) const;
+    // The same for a name already in lower case, as the code page has it.
+    bool matchesFolded(const std::string& lower) const;
 
 private:
     std::vector<std::string> m_suffixes;  // "*.ext" folded, without the "*"
     std::vector<std::string> m_names;     // plain names, folded
-    std::vector<std::string> m_others;    // the other patterns, as written
+    std::vector<std::string> m_others;    // the other patterns, folded
 };
 
 // Writes the built-in monitored specs as "0001", "0002", ... when

@@ -20,9 +20,14 @@ namespace {
 // What a snapshot entry may hold for a deep hash: anything longer is damage.
 const int MAX_DEEP_HASH_TEXT = 1024;
 
+// ".lnk" in any case. Asked of every file: the letters are compared in
+// ASCII, the only bytes that fold to them.
 bool endsWithShortcutExtension(const char* text, size_t length)
 {
-    return length >= 4 && _strnicmp(text + length - 4, ".lnk", 4) == 0;
+    if (length < 4)
+        return false;
+    const char* end = text + length - 4;
+    return end[0] == '.' && (end[1] | 0x20) == 'l' && (end[2] | 0x20) == 'n' && (end[3] | 0x20) == 'k';
 }
 
 // A shortcut by its name: "x.lnk", or a disabled one, "x.lnk.orvane_disabled".
