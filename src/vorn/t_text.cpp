@@ -441,6 +441,15 @@ int tstrHtmlEncode(tstr& destination, const char* source, const char* special, i
     // Measured once here rather than checked in both passes.
     if (length < 0 && tisText(source))
         length = (int)strlen(source);
+    // Most texts need no reference (a file name, a record): they are copied
+    // as they stand, without the measuring pass.
+    if (source != nullptr && length >= 0) {
+        int plain = 0;
+        while (plain < length && !needsReference(source[plain], special != nullptr ? special : "<>"))
+            ++plain;
+        if (plain == length)
+            return destination.assign(source, length);
+    }
     int needed = tstrHtmlEncode(nullptr, 0, source, special, length);
     destination.assign("");
     destination.reserve(needed, 0);

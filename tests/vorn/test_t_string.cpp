@@ -605,6 +605,15 @@ TEST(References, EncodeIntoTstr)
     tstr s;
     EXPECT_EQ(tstrHtmlEncode(s, "x<y & z>w"), 19);
     EXPECT_STREQ(s.c_str(), "x&lt;y &amp; z&gt;w");
+    // A text with nothing to encode replaces what the string held.
+    EXPECT_EQ(tstrHtmlEncode(s, "plain, text", "="), 11);
+    EXPECT_STREQ(s.c_str(), "plain, text");
+    EXPECT_EQ(tstrHtmlEncode(s, "ab=cd", "=", 2), 2);
+    EXPECT_STREQ(s.c_str(), "ab");
+    EXPECT_EQ(tstrHtmlEncode(s, "a\0b", "=", 3), 6);
+    EXPECT_EQ(bytes(s.c_str(), 6), "a&#0;b");
+    EXPECT_EQ(tstrHtmlEncode(s, ""), 0);
+    EXPECT_STREQ(s.c_str(), "");
 }
 
 TEST(References, UnitAboveByteRangeIsConverted)
