@@ -223,8 +223,11 @@ char* findLineEnd(char* p, char* end, char** equal, char** reference)
 
 // ---- The writer's text.
 
-// Bytes appended at the end of a buffer that grows as needed. A writer to a
-// file empties it there whenever a line ends past 64 KB.
+// Where the writer puts the text: bytes appended at the end of a buffer that
+// grows as needed. When it writes to a file, the buffer goes to the file
+// whenever it holds 64 KB of whole lines, so that saving a large tree touches
+// little memory; whole lines, so that no double-byte character is cut between
+// two pieces converted to UTF-16.
 struct tIniOutput {
     HANDLE file = INVALID_HANDLE_VALUE;
     bool unicode = false;
@@ -247,6 +250,8 @@ struct tIniOutput {
     }
     void put(const char* bytes, size_t count)
     {
+        if (count == 0)
+            return;
         memcpy(room(count), bytes, count);
         m_size += count;
     }
@@ -493,11 +498,6 @@ void freeText(char* text)
 char g_emptyText[2] = {0, 0};
 
 } // namespace
-
-// Where the writer puts the text. When it writes to a file, the buffer goes
-// to the file whenever it holds enough whole lines, so that saving a large
-// tree touches little memory; whole lines, so that no double-byte character
-// is cut between two pieces converted to UTF-16.
 
 unsigned TINI_nameHash(const char* name)
 {
