@@ -321,10 +321,11 @@ bool renamedPath(int action, const char* path, tstr& out)
 // whose file was listed needs no further look at the disk.
 class NameSet {
 public:
-    explicit NameSet(const std::vector<std::string>& names)
+    // `names`: each name followed by a zero byte.
+    explicit NameSet(const std::string& names)
     {
-        for (const std::string& name : names)
-            m_names.insert(_fold(name.c_str()));
+        for (size_t at = 0; at < names.size(); at += strlen(names.c_str() + at) + 1)
+            m_names.insert(_fold(names.c_str() + at));
     }
     bool contains(const char* name) const { return m_names.count(_fold(name)) != 0; }
 
@@ -633,7 +634,7 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
     // Records met in the listing: when every record of the folder was, none
     // is of a file that went, and the records need no second look.
     int records = key.valueCount(), met = 0;
-    std::vector<std::string> listed;
+    std::string listed; // each name followed by a zero byte: one block for them all
     std::vector<unsigned> hashes;
     tstrBuf<MAX_PATH> full;
     while (!aborted() && finder.next()) {
@@ -645,7 +646,7 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
             continue;
         tjoinPath(folder, name, full);
-        listed.push_back(name);
+        listed.append(name, strlen(name) + 1);
         hashes.push_back(TINI_nameHash(name));
         bool recorded = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                             ? _checkSubdirectory(name, full, key, entry)

@@ -64,6 +64,27 @@ size_t stackInUseFrom(const void* memory)
     return p > (uintptr_t)&here && p < top ? top - p : 0;
 }
 
+// True when one of the `size` readable bytes at `p` is zero. Once aligned
+// they are read a word at a time: a text handed to the library is checked
+// before almost every use.
+bool holdsZeroByte(const char* p, size_t size)
+{
+    const char* end = p + size;
+    for (; p < end && ((uintptr_t)p & 3) != 0; ++p)
+        if (*p == 0)
+            return true;
+    for (; end - p >= 4; p += 4) {
+        uint32_t word;
+        memcpy(&word, p, 4);
+        if ((word - 0x01010101u) & ~word & 0x80808080u)
+            return true;
+    }
+    for (; p < end; ++p)
+        if (*p == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // ---- Pointer tests
@@ -73,7 +94,7 @@ bool tisText(const char* text)
     if (text == nullptr)
         return false;
     size_t room = stackInUseFrom(text);
-    if (room > 0 && memchr(text, 0, room) != nullptr)
+    if (room > 0 && holdsZeroByte(text, room))
         return true;
     return !IsBadStringPtrA(text, (UINT_PTR)-1);
 }
