@@ -214,10 +214,22 @@ bool isSystemFolderPath(const char* path)
 
 // The long form of a folder path, the system folder reached as the system
 // names it.
+//
+// The system makes every short (8.3) name it gives with a "~", so a path
+// without one has nothing to expand. It stays as it was given, spared a
+// directory search per level (under Wine, a listing of each parent folder),
+// which would otherwise be paid at every run for every watched folder.
 void longFolderPath(const char* path, tstr& out)
 {
-    tstr native = nativeOf(path);
     const char* rest = WU_inSystemDirectory(path);
+    if (strchr(path, '~') == nullptr) {
+        if (rest != nullptr)
+            out.format("%s%s", WU_getSystemDirectory(), rest);
+        else
+            out = path;
+        return;
+    }
+    tstr native = nativeOf(path);
     if (rest == nullptr || strcmp(native, path) == 0) {
         WU_getLongPathName(path, out);
         return;

@@ -689,6 +689,38 @@ TEST_F(FileScannerTest, AFileInThePlaceOfAnotherIsSeenNewAndTheOtherGone)
     EXPECT_EQ(added[0]->m_helpTopic, HELP_FILE_CREATED);
 }
 
+// A folder is one folder however its spec names it: by its short name, or
+// in other letter cases, its records and reports are those of its long name.
+TEST_F(FileScannerTest, AFolderNamedByItsShortNameOrInOtherCaseKeepsItsRecords)
+{
+    TempFolder folder("orvane_chkfile long name");
+    writeFile(folder.file("tool.exe"), "tool");
+    char shortPath[MAX_PATH];
+    DWORD length = GetShortPathNameA(folder.c_str(), shortPath, sizeof shortPath);
+    ASSERT_TRUE(length > 0 && length < sizeof shortPath);
+    if (strchr(shortPath, '~') == nullptr)
+        GTEST_SKIP() << "no short names on this volume: " << shortPath;
+    setSpecs({std::string(shortPath) + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    std::string key = folderKey("files", folder.path());
+    EXPECT_EQ(entry(key, "tool.exe").substr(0, 2), "1,");
+
+    writeFile(folder.file("new.exe"), "new");
+    auto problems = scan(true);
+    ASSERT_EQ(problems.size(), 1u) << listed();
+    EXPECT_TRUE(contains(problems[0]->m_item, folder.file("new.exe"))) << problems[0]->m_item.c_str();
+    EXPECT_TRUE(apply(problems[0], ACTION_CONFIRM));
+
+    m_main->m_monitorDeletedFiles = true;
+    std::string upper = folder.path();
+    CharUpperA(&upper[0]);
+    for (const std::string& path : {upper, folder.path()}) {
+        setSpecs({path + "\\*"});
+        EXPECT_TRUE(scan(true).empty()) << path << ": " << listed();
+        EXPECT_EQ(entry(key, "new.exe").substr(0, 2), "1,");
+    }
+}
+
 // ---- The startup folder: a shortcut through its life
 
 TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)
