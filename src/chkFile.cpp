@@ -743,9 +743,10 @@ void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const 
 {
     tstr entry, name, path;
     for (int i = 0; !aborted() && key.enumValue(i, entry);) {
-        // The area's own values are no file records.
-        if (TINI_sameName(entry, KEY_SNAPSHOT_DATE) || TINI_sameName(entry, KEY_LAYOUT) ||
-            TINI_sameName(entry, KEY_REAL_SYSTEM_FOLDER)) {
+        // The area's own values are no file records; a folder's key holds
+        // nothing else, whatever its files are called.
+        if (folder == nullptr && (TINI_sameName(entry, KEY_SNAPSHOT_DATE) || TINI_sameName(entry, KEY_LAYOUT) ||
+                                  TINI_sameName(entry, KEY_REAL_SYSTEM_FOLDER))) {
             ++i;
             continue;
         }

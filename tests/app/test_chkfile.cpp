@@ -689,6 +689,29 @@ TEST_F(FileScannerTest, AFileInThePlaceOfAnotherIsSeenNewAndTheOtherGone)
     EXPECT_EQ(added[0]->m_helpTopic, HELP_FILE_CREATED);
 }
 
+// A folder's files may bear the names of the values the area keeps for
+// itself: they are files like any other, and seen gone.
+TEST_F(FileScannerTest, FilesNamedLikeTheAreasOwnValuesAreSeenGone)
+{
+    TempFolder folder("orvane_chkfile");
+    const char* const names[] = {"snapshotDate", "layout", "realSystemFolder"};
+    for (const char* name : names)
+        writeFile(folder.file(name), name);
+    setSpecs({folder.path() + "\\*"});
+    ASSERT_TRUE(scan(true).empty()) << listed();
+    m_main->m_monitorDeletedFiles = true;
+    for (const char* name : names)
+        DeleteFileA(folder.file(name).c_str());
+    scan(true);
+    EXPECT_EQ(m_main->m_problems.size(), 3u) << listed();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        auto gone = about(folder.file(name));
+        ASSERT_EQ(gone.size(), 1u);
+        EXPECT_EQ(gone[0]->m_helpTopic, HELP_FILE_DELETED);
+    }
+}
+
 // A folder is one folder however its spec names it: by its short name, or
 // in other letter cases, its records and reports are those of its long name.
 TEST_F(FileScannerTest, AFolderNamedByItsShortNameOrInOtherCaseKeepsItsRecords)
