@@ -216,9 +216,10 @@ bool isSystemFolderPath(const char* path)
 // names it.
 //
 // The system makes every short (8.3) name it gives with a "~", so a path
-// without one has nothing to expand. It stays as it was given, spared a
-// directory search per level (under Wine, a listing of each parent folder),
-// which would otherwise be paid at every run for every watched folder.
+// without one has nothing to expand. It stays as it was given, letter case
+// included (folder keys and paths are compared without regard to case),
+// spared a directory search per level (under Wine, a listing of each parent
+// folder) that would otherwise be paid at every run for every watched folder.
 void longFolderPath(const char* path, tstr& out)
 {
     const char* rest = WU_inSystemDirectory(path);
@@ -743,8 +744,8 @@ void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const 
 {
     tstr entry, name, path;
     for (int i = 0; !aborted() && key.enumValue(i, entry);) {
-        // The area's own values are no file records; a folder's key holds
-        // nothing else, whatever its files are called.
+        // The area's own values are no file records. They stand in the
+        // area's key only: in a folder's key every entry is a file's.
         if (folder == nullptr && (TINI_sameName(entry, KEY_SNAPSHOT_DATE) || TINI_sameName(entry, KEY_LAYOUT) ||
                                   TINI_sameName(entry, KEY_REAL_SYSTEM_FOLDER))) {
             ++i;
