@@ -394,6 +394,18 @@ bool needsReference(char c, const char* special)
     return false;
 }
 
+// The characters written as references besides "&" and the zero byte when
+// the caller names none.
+const char* const DEFAULT_SPECIAL = "<>";
+
+// The end of the run of characters from `from` that stand as they are.
+int plainRunEnd(const char* source, int from, int length, const char* special)
+{
+    while (from < length && !needsReference(source[from], special))
+        ++from;
+    return from;
+}
+
 }  // namespace
 
 int tstrHtmlEncode(char* destination, int size, const char* source, const char* special, int length)
@@ -405,14 +417,12 @@ int tstrHtmlEncode(char* destination, int size, const char* source, const char* 
     if (length < 0)
         length = (int)strlen(source);
     if (special == nullptr)
-        special = "<>";
+        special = DEFAULT_SPECIAL;
     tRefWriter out(destination, size);
     char reference[8];
     for (int i = 0; i < length; ++i) {
         // A run of characters that stand as they are goes in one piece.
-        int run = i;
-        while (run < length && !needsReference(source[run], special))
-            ++run;
+        int run = plainRunEnd(source, i, length, special);
         if (run > i && !out.putPlain(source + i, run - i))
             break;
         if (run == length)
@@ -443,13 +453,9 @@ int tstrHtmlEncode(tstr& destination, const char* source, const char* special, i
         length = (int)strlen(source);
     // Most texts need no reference (a file name, a record): they are copied
     // as they stand, without the measuring pass.
-    if (source != nullptr && length >= 0) {
-        int plain = 0;
-        while (plain < length && !needsReference(source[plain], special != nullptr ? special : "<>"))
-            ++plain;
-        if (plain == length)
-            return destination.assign(source, length);
-    }
+    if (source != nullptr && length >= 0 &&
+        plainRunEnd(source, 0, length, special != nullptr ? special : DEFAULT_SPECIAL) == length)
+        return destination.assign(source, length);
     int needed = tstrHtmlEncode(nullptr, 0, source, special, length);
     destination.assign("");
     destination.reserve(needed, 0);
