@@ -1,11 +1,11 @@
 // Main: command line, settings, version record, check run and its end.
 #include "main.h"
 
-#include "messages.h"
-#include "scanner.h"
+#include "model/messages.h"
+#include "scan/scanner.h"
 #include "scanners.h"
-#include "settings.h"
-#include "ui.h"
+#include "model/settings.h"
+#include "ui/ui.h"
 #include "version.h"
 
 #include "t_assert.h"

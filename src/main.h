@@ -7,7 +7,7 @@
 // while it lives.
 #pragma once
 
-#include "problem.h"
+#include "model/problem.h"
 
 #include "t_string.h"
 

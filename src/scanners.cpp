@@ -1,12 +1,12 @@
 #include "scanners.h"
 
-#include "chkFile.h"
-#include "chkIni.h"
-#include "chkProcess.h"
-#include "chkRegistry.h"
-#include "chkTask.h"
+#include "scan/chkFile.h"
+#include "scan/chkIni.h"
+#include "scan/chkProcess.h"
+#include "scan/chkRegistry.h"
+#include "scan/chkTask.h"
 #include "main.h"
-#include "scanner.h"
+#include "scan/scanner.h"
 
 void createScanners(Reporter* reporter, std::vector<Scanner*>& scanners)
 {

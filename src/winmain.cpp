@@ -1,7 +1,7 @@
 // The entry function of orvane.exe: the library, the single-instance lock,
 // and one Main object that does the run.
 #include "main.h"
-#include "messages.h"
+#include "model/messages.h"
 
 #include "t_central.h"
 #include "t_count.h"

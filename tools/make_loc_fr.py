@@ -2,7 +2,7 @@
 """Writes loc/Orvane_fr.loc, Orvane's French localization file.
 
 The French texts live here as plain text; the English reference texts are read
-from the default table in src/messages.cpp and from the dialog templates and
+from the default table in src/model/messages.cpp and from the dialog templates and
 menus of src/orvane.rc (with the files it includes), so the file always matches
 the program's own texts. Edit a translation below, run this script, commit both.
 
@@ -32,7 +32,7 @@ import re
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-SOURCE = os.path.join(ROOT, "src", "messages.cpp")
+SOURCE = os.path.join(ROOT, "src", "model", "messages.cpp")
 RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
@@ -301,7 +301,7 @@ def unescape_c(literal, where):
 
 
 def read_defaults():
-    """The default texts of src/messages.cpp, by message number."""
+    """The default texts of src/model/messages.cpp, by message number."""
     with open(SOURCE, encoding="ascii") as f:
         text = f.read()
     start = re.search(r"DEFAULT_MESSAGES\s*\[[^\]]*\]\s*=\s*\{", text)

@@ -2,7 +2,7 @@
 #include "ui/aboutBox.h"
 
 #include "main.h"
-#include "messages.h"
+#include "model/messages.h"
 
 #include "t_assert.h"
 #include "tprofile.h"

@@ -1,10 +1,10 @@
 // The list editor: text, lines, checks and storing.
 #include "ui/customLists.h"
 
-#include "chkFile.h"
-#include "chkRegistry.h"
-#include "messages.h"
-#include "settings.h"
+#include "scan/chkFile.h"
+#include "scan/chkRegistry.h"
+#include "model/messages.h"
+#include "model/settings.h"
 #include "ui/textEditor.h"
 
 #include "tprofile.h"

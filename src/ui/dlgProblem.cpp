@@ -2,11 +2,11 @@
 // look-up tools.
 #include "ui/dlgProblem.h"
 
-#include "messages.h"
-#include "problem.h"
-#include "resource.h"
-#include "scanner.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "ui/resource.h"
+#include "scan/scanner.h"
+#include "ui/ui.h"
 #include "ui/itemActions.h"
 #include "ui/registryEditor.h"
 

@@ -1,6 +1,6 @@
 #include "ui/itemActions.h"
 
-#include "messages.h"
+#include "model/messages.h"
 
 #include "t_assert.h"
 #include "t_util.h"

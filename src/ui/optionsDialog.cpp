@@ -1,10 +1,10 @@
 // The options dialog: the fields, their checks and their storing.
 #include "ui/optionsDialog.h"
 
-#include "messages.h"
-#include "resource.h"
-#include "settings.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "ui/resource.h"
+#include "model/settings.h"
+#include "ui/ui.h"
 #include "ui/customLists.h"
 #include "ui/regionalOptions.h"
 

@@ -1,7 +1,7 @@
 // The regional options with Orvane's title.
 #include "ui/regionalOptions.h"
 
-#include "messages.h"
+#include "model/messages.h"
 
 #include "t_string.h"
 #include "win32/wdlgLocal.h"

@@ -1,8 +1,8 @@
 #include "ui/reviewPane.h"
 
-#include "messages.h"
-#include "problem.h"
-#include "util.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "model/util.h"
 
 #include <ctype.h>
 #include <string.h>

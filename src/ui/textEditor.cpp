@@ -1,7 +1,7 @@
 // The text editor with Orvane's labels.
 #include "ui/textEditor.h"
 
-#include "messages.h"
+#include "model/messages.h"
 
 #include "win32/wdlgEdit.h"
 

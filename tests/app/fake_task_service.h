@@ -7,7 +7,7 @@
 // lists no task and keeps no action, so the tests use this one there.
 #pragma once
 
-#include "taskService.h"
+#include "scan/taskService.h"
 
 #include <windows.h>
 

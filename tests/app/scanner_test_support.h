@@ -6,9 +6,9 @@
 #pragma once
 
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "ui/ui.h"
 
 #include "t_central.h"
 #include "t_count.h"

@@ -6,13 +6,13 @@
 // The program's AppData is a temporary folder of its own (set before any
 // folder is computed). Files put in the Windows folder, the startup folder
 // or C:\ are removed by the test that made them, whatever its outcome.
-#include "chkFile.h"
+#include "scan/chkFile.h"
 
-#include "fileInfo.h"
+#include "scan/fileInfo.h"
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "ui/ui.h"
 
 #include "t_count.h"
 #include "t_file.h"

@@ -5,7 +5,7 @@
 // Each test puts the fixtures of tests/data/ini_entries in place of the two
 // files and puts the originals back afterwards. Orvane.ini is deleted before
 // each test.
-#include "chkIni.h"
+#include "scan/chkIni.h"
 
 #include "scanner_test_support.h"
 

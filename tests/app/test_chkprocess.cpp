@@ -8,16 +8,16 @@
 // folder is computed), so Orvane.ini and Orvane.log are this test's own. The
 // processes checked are copies of a small program (orvane_sleeper) under
 // names of the tests, started from temporary folders and ended by each test.
-#include "chkFile.h"
-#include "chkIni.h"
-#include "chkProcess.h"
-#include "chkRegistry.h"
-#include "chkTask.h"
+#include "scan/chkFile.h"
+#include "scan/chkIni.h"
+#include "scan/chkProcess.h"
+#include "scan/chkRegistry.h"
+#include "scan/chkTask.h"
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
+#include "model/messages.h"
+#include "model/problem.h"
 #include "scanners.h"
-#include "ui.h"
+#include "ui/ui.h"
 
 #include "hashcode/sha1.h"
 #include "t_assert.h"

@@ -8,9 +8,9 @@
 // Each test puts its values under the real watched keys with names of this
 // run, and removes them again. Orvane.ini is deleted before each test, so
 // each test starts with a recording run.
-#include "chkRegistry.h"
+#include "scan/chkRegistry.h"
 #include "win32/wwow64.h"
-#include "util.h"
+#include "model/util.h"
 
 #include "scanner_test_support.h"
 

@@ -13,11 +13,11 @@
 // scheduler of this test's own that keeps the definitions in memory. The
 // program's AppData is a temporary folder of its own, so Orvane.ini is this
 // test's own.
-#include "chkTask.h"
+#include "scan/chkTask.h"
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "taskService.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "scan/taskService.h"
 
 #include "t_central.h"
 #include "t_count.h"

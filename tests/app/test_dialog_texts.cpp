@@ -6,7 +6,7 @@
 //
 // A dialog whose code sets texts of its own on its controls lists them in
 // RUNTIME_TEXTS, so that they are checked with the template's.
-#include "messages.h"
+#include "model/messages.h"
 
 #include "t_central.h"
 #include "tmsg.h"

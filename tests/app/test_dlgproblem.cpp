@@ -2,10 +2,10 @@
 // rows and columns, sorting, the pane and the action buttons, the item
 // actions with their questions, the status column, closing (message 56, the
 // stored widths and placement), the tray mode and the context menu.
-#include "messages.h"
-#include "problem.h"
-#include "resource.h"
-#include "scanner.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "ui/resource.h"
+#include "scan/scanner.h"
 #include "ui/dlgProblem.h"
 
 #include "t_central.h"

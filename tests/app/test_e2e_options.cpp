@@ -6,8 +6,8 @@
 // Cases that can share a run of the program share it: the number checks with
 // Cancel; the list editors with the options dialog then cancelled; OK on a
 // file that cannot be written, then can; the check run after them.
-#include "messages.h"
-#include "resource.h"
+#include "model/messages.h"
+#include "ui/resource.h"
 
 #include "driver.h"
 #include "program_data.h"

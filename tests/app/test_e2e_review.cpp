@@ -25,7 +25,7 @@
 #include "driver.h"
 #include "program_data.h"
 #include "remote_window.h"
-#include "resource.h"
+#include "ui/resource.h"
 #include "stand_in_browser.h"
 #include "temp_folder.h"
 

@@ -4,9 +4,9 @@
 //
 // The program's AppData is a temporary folder of its own (set before any
 // folder is computed), so Orvane.ini is this test's own.
-#include "fileInfo.h"
+#include "scan/fileInfo.h"
 
-#include "messages.h"
+#include "model/messages.h"
 
 #include "hashcode/thashCodeCrc32.h"
 #include "t_inicache.h"

@@ -6,7 +6,7 @@
 // registry key are put back afterwards.
 #include "scanner_test_support.h"
 
-#include "scanner.h"
+#include "scan/scanner.h"
 
 #include "hashcode/sha1.h"
 #include "t_assert.h"

@@ -3,7 +3,7 @@
 #include "t_string.h"
 #include "ttable.h"
 
-#include "messages.h"
+#include "model/messages.h"
 
 #include <gtest/gtest.h>
 

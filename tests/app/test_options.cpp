@@ -3,16 +3,16 @@
 // Orvane.ini's digest kept in step with the program's own changes (the
 // dialog's, the file scanner's default list), refused for a file changed
 // from outside. The dialog itself is driven end to end (test_e2e_options).
-#include "chkFile.h"
-#include "chkRegistry.h"
-#include "messages.h"
-#include "settings.h"
+#include "scan/chkFile.h"
+#include "scan/chkRegistry.h"
+#include "model/messages.h"
+#include "model/settings.h"
 #include "scanners.h"
 #include "ui/customLists.h"
 #include "ui/optionsDialog.h"
 
-#include "resource.h"
-#include "ui.h"
+#include "ui/resource.h"
+#include "ui/ui.h"
 
 #include "dialog_answerer.h"
 #include "program_data.h"

@@ -1,8 +1,8 @@
 // Tests of problems, the reporter in its recording mode, and the pacing.
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "scanner.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "scan/scanner.h"
 
 #include "t_central.h"
 #include "t_count.h"

@@ -3,8 +3,8 @@
 // paths named in the pane, the substitution into the user's commands, the
 // web-search address, the Explorer command, the stored column widths, the
 // places of the action buttons, and the registry editor's key texts.
-#include "messages.h"
-#include "problem.h"
+#include "model/messages.h"
+#include "model/problem.h"
 #include "ui/dlgProblem.h"
 #include "ui/itemActions.h"
 #include "ui/registryEditor.h"

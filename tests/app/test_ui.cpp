@@ -3,12 +3,12 @@
 // toolkit's dialogs (about box, regional options, text editor), in English and
 // in French. Pictures of the dialogs go to the screenshot folder.
 #include "main.h"
-#include "messages.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "ui/ui.h"
 #include "ui/aboutBox.h"
 #include "ui/regionalOptions.h"
 #include "ui/textEditor.h"
-#include "resource.h"
+#include "ui/resource.h"
 
 #include "t_central.h"
 #include "t_file.h"

@@ -3,7 +3,7 @@
 //
 // Registry keys are created under HKEY_CURRENT_USER\Software\Pellmark and
 // HKEY_CLASSES_ROOT\CLSID with names of this run, and removed again.
-#include "util.h"
+#include "model/util.h"
 
 #include "scanner_test_support.h"
 

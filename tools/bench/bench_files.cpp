@@ -21,10 +21,10 @@
 //
 // With --quick, only the unchanged quick run is made, N times after the
 // first run, beside the walk: a loop to look at under a profiler.
-#include "chkFile.h"
+#include "scan/chkFile.h"
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
+#include "model/messages.h"
+#include "model/problem.h"
 
 #include "hashcode/sha1.h"
 #include "hashcode/thashCodeCrc32.h"

@@ -11,10 +11,10 @@
 // Each figure is the best of three rounds.
 // The tree and the program's settings (in a temporary AppData of its own)
 // are removed at the end. Run it in a test prefix, never on a real system.
-#include "chkRegistry.h"
+#include "scan/chkRegistry.h"
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
+#include "model/messages.h"
+#include "model/problem.h"
 
 #include "t_central.h"
 #include "t_count.h"

@@ -20,8 +20,8 @@
 // folder. The input being run is always in "current-TARGET.bin" there (a
 // mapped file that survives the process): after a crash or a hang it is the
 // culprit.
-#include "fileInfo.h"
-#include "messages.h"
+#include "scan/fileInfo.h"
+#include "model/messages.h"
 
 #include "t_assert.h"
 #include "t_central.h"

@@ -1,12 +1,12 @@
 // The process scanner: the process list through Toolhelp, the paths of the
 // executables through Toolhelp module lists or psapi.dll, their digests
 // through tHashCodeSha1.
-#include "chkProcess.h"
+#include "scan/chkProcess.h"
 
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "ui/ui.h"
 
 #include "hashcode/sha1.h"
 #include "t_assert.h"

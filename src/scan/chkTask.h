@@ -20,7 +20,7 @@
 // and the value "scheduler2" = 1 once the 2.0 interface has been read in full.
 #pragma once
 
-#include "scanner.h"
+#include "scan/scanner.h"
 
 #include <windows.h>
 

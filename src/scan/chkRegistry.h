@@ -16,8 +16,8 @@
 // same whichever build reads it.
 #pragma once
 
-#include "scanner.h"
-#include "util.h"
+#include "scan/scanner.h"
+#include "model/util.h"
 
 #include "t_string.h"
 

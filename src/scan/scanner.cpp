@@ -1,7 +1,7 @@
-#include "scanner.h"
+#include "scan/scanner.h"
 
 #include "main.h"
-#include "ui.h"
+#include "ui/ui.h"
 
 void Scanner::progress(const char* text)
 {

@@ -1,13 +1,13 @@
 // The scheduled-task scanner over the Task Scheduler 1.0 COM interfaces
 // ITaskScheduler, IEnumWorkItems and ITask, and the Task Scheduler 2.0
 // interfaces ITaskService, ITaskFolder and IRegisteredTask.
-#include "chkTask.h"
+#include "scan/chkTask.h"
 
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "taskService.h"
-#include "util.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "scan/taskService.h"
+#include "model/util.h"
 
 #include "t_assert.h"
 #include "t_count.h"

@@ -15,7 +15,7 @@
 // where <name> is the executable's file name (explorer.exe).
 #pragma once
 
-#include "scanner.h"
+#include "scan/scanner.h"
 
 #include "t_string.h"
 

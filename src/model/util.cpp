@@ -1,9 +1,9 @@
 // Disabled markers, the value action and the class-identifier lookup.
-#include "util.h"
+#include "model/util.h"
 
-#include "messages.h"
-#include "problem.h"
-#include "ui.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "ui/ui.h"
 
 #include "t_assert.h"
 #include "t_ini.h"

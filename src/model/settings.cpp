@@ -1,7 +1,7 @@
 // Orvane.ini's shared names, its numeric ranges and its digest.
-#include "settings.h"
+#include "model/settings.h"
 
-#include "messages.h"
+#include "model/messages.h"
 
 #include "hashcode/sha1.h"
 #include "t_assert.h"

@@ -1,11 +1,11 @@
 // The registry scanner.
-#include "chkRegistry.h"
+#include "scan/chkRegistry.h"
 
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "settings.h"
-#include "util.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "model/settings.h"
+#include "model/util.h"
 
 #include "t_assert.h"
 #include "t_count.h"

@@ -9,7 +9,7 @@
 // found, named "<file>-<section>-<entry>".
 #pragma once
 
-#include "scanner.h"
+#include "scan/scanner.h"
 
 class tProfile;
 class tstr;

@@ -1,10 +1,10 @@
 // The ini-entry scanner.
-#include "chkIni.h"
+#include "scan/chkIni.h"
 
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "util.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "model/util.h"
 
 #include "t_assert.h"
 #include "t_count.h"

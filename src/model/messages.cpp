@@ -4,7 +4,7 @@
 // comment before each text is its index. tools/make_loc_fr.py reads the texts
 // from this table as the reference texts of the French localization file, so
 // keep one "/* number */" comment before each entry.
-#include "messages.h"
+#include "model/messages.h"
 
 const char* const DEFAULT_MESSAGES[TMSG_COUNT + 1] = {
     /*   0 */ nullptr,

@@ -1,14 +1,14 @@
 // The file scanner: startup folders, monitored specs, one folder, one file,
 // deleted entries, and the file actions.
-#include "chkFile.h"
+#include "scan/chkFile.h"
 
-#include "fileInfo.h"
+#include "scan/fileInfo.h"
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
-#include "settings.h"
-#include "ui.h"
-#include "util.h"
+#include "model/messages.h"
+#include "model/problem.h"
+#include "model/settings.h"
+#include "ui/ui.h"
+#include "model/util.h"
 
 #include "t_assert.h"
 #include "t_codepage.h"

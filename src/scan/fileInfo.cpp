@@ -1,9 +1,9 @@
 // FileInfo: live and snapshot records of files, their hash codes and their
 // entries in the snapshot.
-#include "fileInfo.h"
+#include "scan/fileInfo.h"
 
-#include "messages.h"
-#include "util.h"
+#include "model/messages.h"
+#include "model/util.h"
 
 #include "hashcode/sha1.h"
 #include "hashcode/thashCodeCrc32.h"

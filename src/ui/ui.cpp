@@ -1,11 +1,11 @@
 // The user-interface entry points of the application core: the gauge, message
 // boxes, the review dialog, the about box, the options dialog and help. The
 // program's windows are in ui/; the toolkit's standard dialogs in vorn/win32.
-#include "ui.h"
+#include "ui/ui.h"
 
 #include "main.h"
-#include "messages.h"
-#include "problem.h"
+#include "model/messages.h"
+#include "model/problem.h"
 #include "ui/aboutBox.h"
 #include "ui/dlgProblem.h"
 #include "ui/optionsDialog.h"

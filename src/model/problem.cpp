@@ -1,4 +1,4 @@
-#include "problem.h"
+#include "model/problem.h"
 
 #include "t_assert.h"
 #include "win32/wutil.h"

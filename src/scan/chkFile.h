@@ -20,7 +20,7 @@
 // the real system folder is recorded as a new area is.
 #pragma once
 
-#include "scanner.h"
+#include "scan/scanner.h"
 
 #include "t_string.h"
 
