@@ -5,7 +5,7 @@
 #include "scan/scanner.h"
 #include "scanners.h"
 #include "model/settings.h"
-#include "ui/ui.h"
+#include "model/userPort.h"
 #include "version.h"
 
 #include "t_assert.h"
@@ -21,8 +21,6 @@
 const char ORVANE_VERSION[] = ORVANE_VERSION_TEXT;
 const char ORVANE_LIBRARY_VERSION[] = ORVANE_VERSION_TEXT "*";
 const char TC_MAIN[] = "Main";
-
-Main* g_main = nullptr;
 
 namespace {
 
@@ -53,22 +51,12 @@ void readList(tProfile& settings, const char* name, int defaultMessage, xstr_arr
 
 }  // namespace
 
-Main::Main()
-    : m_logon(false),
-      // True until the process scanner has counted the sessions. A process
-      // does one run, so the scanner always chooses its area with this value:
-      // true lets a logon run check the instance counts (area 72) on the
-      // ordinary single-user machine; false would never do so. The count
-      // comes before any comparison or recording of instance counts, so a
-      // machine found to run several sessions gets none of them, and its
-      // logon-time snapshot is not marked as taken.
-      m_singleSession(true), m_debugPrivilege(false), m_review(false), m_reset(false),
-      m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0), m_aborted(false),
-      m_incomplete(true), m_quick(true), m_monitorDeletedFiles(false), m_quietStart(false), m_logonDelay(0),
-      m_showGauge(false), m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN),
-      m_runSettings(nullptr), m_holdsLog(false)
+Main::Main(UserPort* port)
+    : m_reset(false), m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0),
+      m_aborted(false), m_incomplete(true), m_quietStart(false), m_logonDelay(0), m_showGauge(false),
+      m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_runSettings(nullptr), m_holdsLog(false),
+      m_port(port)
 {
-    g_main = this;
 }
 
 Main::~Main()
@@ -80,8 +68,6 @@ Main::~Main()
         delete TCOUNT::uncount(TC_PROBLEM, m_problems.back());
         m_problems.pop_back();
     }
-    if (g_main == this)
-        g_main = nullptr;
 }
 
 // ---- Start
@@ -90,7 +76,6 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
 {
     tAssert::trace(TL_CALLS, "+Main::_init(pzCmdLine=%s)", commandLine ? commandLine : "");
     (void)instance;
-    g_ui = TCOUNT::count(TC_UI, new Ui(), __FILE__, __LINE__);
     WU_comInit();
     storeScannerDefaults();
 
@@ -105,7 +90,7 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
         return false;
     }
 
-    if (m_logon)
+    if (m_options.logon)
         VORN_log("======== %s %s, %s ========", "Orvane", ORVANE_VERSION, msg(MSG_LOGON_TIME));
     if (_loadSettings() || m_reset) {
         tstr log;
@@ -114,11 +99,11 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
             WU_recycle(log, false);
         VORN_log("###### %s %s, %s ######", "Orvane", ORVANE_VERSION, msg(MSG_CREATION_OF_SNAPSHOT));
     }
-    if (m_logon && !m_quietStart)
-        showAboutBox(true);
-    if (!m_quietStart && m_showGauge)
-        g_ui->showGauge(true);
-    if (m_logon && m_logonDelay != 0)
+    if (m_options.logon && !m_quietStart && m_port != nullptr)
+        m_port->about(true);
+    if (!m_quietStart && m_showGauge && m_port != nullptr)
+        m_port->showProgress(true);
+    if (m_options.logon && m_logonDelay != 0)
         _waitLogonDelay();
     _enableDebugPrivilege();
 
@@ -134,27 +119,30 @@ bool Main::_handleCommand(tCmdLine& line)
     char command[301];
     line.value("cmd", command, sizeof command, "");
     if (strcmp(command, "about") == 0) {
-        showAboutBox(false);
+        if (m_port != nullptr)
+            m_port->about(false);
         return false;
     }
     if (strcmp(command, "reset") == 0) {
-        int answer = g_ui->messageBox(msg(MSG_CONFIRM_RESET), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
+        int answer = ask(msg(MSG_CONFIRM_RESET), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
         m_reset = answer == IDYES;
     }
     if (line.flag("o.ptions") > 0) {
-        showOptions();
+        if (m_port != nullptr)
+            m_port->options();
         return false;
     }
     _readFlags(line);
     if (line.flag("h.elp") > 0) {
-        showHelp(true, 0);
+        if (m_port != nullptr)
+            m_port->help(true, 0);
         return false;
     }
     m_quietStart = line.flag("vc") > 0;
     if (line.hasLeftovers()) {
-        char text[301];
-        tsprintfQuiet(text, sizeof text, msg(MSG_WRONG_COMMAND_LINE), line.leftovers());
-        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
+        tstr text;
+        text.format(msg(MSG_WRONG_COMMAND_LINE), line.leftovers());
+        ask(text, MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;
@@ -162,18 +150,18 @@ bool Main::_handleCommand(tCmdLine& line)
 
 void Main::_readFlags(tCmdLine& line)
 {
-    m_logon = line.flag("l.ogon") > 0;
-    m_review = line.flag("r.eview") > 0;
-    m_quick = line.flag("d.eep") <= 0;
+    m_options.logon = line.flag("l.ogon") > 0;
+    m_options.review = line.flag("r.eview") > 0;
+    m_options.quick = line.flag("d.eep") <= 0;
 }
 
 void Main::_waitLogonDelay()
 {
     time_t end = time(nullptr) + m_logonDelay;
     for (time_t now = time(nullptr); now < end && !m_aborted; now = time(nullptr)) {
-        char text[201];
-        tsprintfQuiet(text, sizeof text, msg(MSG_STARTING_LOGON_CHECKS), (int)(end - now));
-        g_ui->progress(0, 100, text, nullptr);
+        tstr text;
+        text.format(msg(MSG_STARTING_LOGON_CHECKS), (int)(end - now));
+        _showProgress(0, 100, text, nullptr);
         Sleep(100);
     }
 }
@@ -183,10 +171,10 @@ void Main::_waitLogonDelay()
 void Main::_enableDebugPrivilege()
 {
     if (WU_getWindowsVersion() < 2) {
-        m_debugPrivilege = true;
+        m_options.debugPrivilege = true;
         return;
     }
-    m_debugPrivilege = false;
+    m_options.debugPrivilege = false;
     HANDLE token;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
         return;
@@ -197,7 +185,7 @@ void Main::_enableDebugPrivilege()
         AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
         DWORD error = GetLastError();
         if (error == ERROR_SUCCESS)
-            m_debugPrivilege = true;
+            m_options.debugPrivilege = true;
         else
             tAssert::trace(TL_CALLS, "AdjustTokenPrivileges failed (%d); cannot inspect some of the system processes",
                            (int)error);
@@ -238,10 +226,10 @@ bool Main::_loadSettings()
     if (!firstRun)
         _configControl(false);
 
-    settings->getBool(KEY_MONITOR_DELETED_FILES, &m_monitorDeletedFiles, false);
+    settings->getBool(KEY_MONITOR_DELETED_FILES, &m_options.monitorDeletedFiles, false);
     _readLists(*settings);
     _readNumbers(*settings);
-    if (m_logon) {
+    if (m_options.logon) {
         settings->getBool(KEY_SHOW_GAUGE_AT_LOGON, &m_showGauge, true);
         bool resetCounters = false;
         settings->getBool(KEY_RESET_PROCESS_COUNTERS, &resetCounters, false);
@@ -263,7 +251,7 @@ bool Main::_loadSettings()
 // The delay and the speed of this run, each within its range.
 void Main::_readNumbers(tProfile& settings)
 {
-    if (m_logon) {
+    if (m_options.logon) {
         m_logonDelay = readNumberSetting(settings, SETTING_LOGON_DELAY);
         m_checkingSpeed = readNumberSetting(settings, SETTING_LOGON_SPEED);
     } else {
@@ -293,11 +281,13 @@ void Main::_reportTooLargeFiles()
 
 void Main::_readLists(tProfile& settings)
 {
-    readList(settings, KEY_VOLATILE_FILES, MSG_DEFAULT_VOLATILE_FILES, m_volatileFiles);
-    readList(settings, KEY_IGNORED_FILES, MSG_DEFAULT_IGNORED_FILES, m_ignoredFiles);
-    readList(settings, KEY_REG_MONITORED_EXTENSIONS, MSG_DEFAULT_REG_MONITORED_EXTENSIONS, m_regMonitoredExtensions);
-    readList(settings, KEY_REG_IGNORED_ENTRIES, MSG_DEFAULT_REG_IGNORED_ENTRIES, m_regIgnoredEntries);
-    readList(settings, KEY_REG_MONITORED_KEYWORDS, MSG_DEFAULT_REG_MONITORED_KEYWORDS, m_regMonitoredKeywords);
+    readList(settings, KEY_VOLATILE_FILES, MSG_DEFAULT_VOLATILE_FILES, m_options.volatileFiles);
+    readList(settings, KEY_IGNORED_FILES, MSG_DEFAULT_IGNORED_FILES, m_options.ignoredFiles);
+    readList(settings, KEY_REG_MONITORED_EXTENSIONS, MSG_DEFAULT_REG_MONITORED_EXTENSIONS,
+             m_options.regMonitoredExtensions);
+    readList(settings, KEY_REG_IGNORED_ENTRIES, MSG_DEFAULT_REG_IGNORED_ENTRIES, m_options.regIgnoredEntries);
+    readList(settings, KEY_REG_MONITORED_KEYWORDS, MSG_DEFAULT_REG_MONITORED_KEYWORDS,
+             m_options.regMonitoredKeywords);
 }
 
 // The first-run or upgrade notice: a general warning, a log line and a box.
@@ -305,7 +295,7 @@ void Main::_notice(const char* text)
 {
     reportWarning(nullptr, text, nullptr, NOTICE_FLAGS);
     VORN_log("###### %s ######", text);
-    g_ui->messageBox(text, MB_OK | MB_ICONINFORMATION);
+    ask(text, MB_OK | MB_ICONINFORMATION);
 }
 
 // Version comparisons are plain text comparisons, as the versions were
@@ -328,8 +318,8 @@ void Main::_upgrade(const char* oldVersion)
         registry.deleteKey("progSnapshot", true);
         m_upgradeMode = true;
         m_migrated = true;
-        m_quick = false;
-        m_review = false;
+        m_options.quick = false;
+        m_options.review = false;
     }
 }
 
@@ -373,9 +363,9 @@ bool Main::_configControl(bool save)
     bool readable = settingsFileDigest(digest);
     if (save) {
         if (!readable) {
-            char text[100];
-            tsprintfQuiet(text, sizeof text, msg(MSG_SYSTEM_PROBLEM_CODE), 4096);
-            g_ui->messageBox(text, MB_OK | MB_ICONERROR);
+            tstr text;
+            text.format(msg(MSG_SYSTEM_PROBLEM_CODE), 4096);
+            ask(text, MB_OK | MB_ICONERROR);
             return false;
         }
         storeSettingsDigest(digest);
@@ -391,7 +381,7 @@ bool Main::_configControl(bool save)
         }
     }
     reportWarning(nullptr, msg(MSG_SETTINGS_CHANGED_OUTSIDE), nullptr, WARNING_FLAGS);
-    g_ui->messageBox(msg(MSG_SETTINGS_CHANGED_OUTSIDE), MB_OK | MB_ICONWARNING);
+    ask(msg(MSG_SETTINGS_CHANGED_OUTSIDE), MB_OK | MB_ICONWARNING);
     return false;
 }
 
@@ -405,7 +395,7 @@ bool Main::_saveState()
         return true;
     tProfile* settings = m_runSettings;
     m_runSettings = nullptr;
-    if (!m_incomplete && !m_review)
+    if (!m_incomplete && !m_options.review)
         settings->setString(KEY_VERSION, ORVANE_VERSION);
     // A failed save gives up the changes: no later release may write a
     // snapshot without its version record, or one whose digest is not kept.
@@ -426,15 +416,14 @@ void Main::_reportSaveFailure()
     text.format(msg(MSG_CANNOT_ACCESS), path.c_str());
     tAssert::trace(TL_ERR, " Main::_saveState: %s could not be written", path.c_str());
     VORN_log(msg(MSG_LOG_WARNING), msg(MSG_GENERAL_WARNING), text.c_str());
-    if (g_ui != nullptr)
-        g_ui->messageBox(text, MB_OK | MB_ICONERROR);
+    ask(text, MB_OK | MB_ICONERROR);
 }
 
 // ---- The check run
 
 void Main::_createScanners(std::vector<Scanner*>& scanners)
 {
-    createScanners(this, scanners);
+    createScanners(*this, scanners);
 }
 
 void Main::run()
@@ -466,10 +455,10 @@ void Main::run()
     if (m_aborted) {
         VORN_log("%s", msg(MSG_USER_ABORTED));
     } else {
-        if (!m_review)
+        if (!m_options.review)
             VORN_log(msg(MSG_ALL_CHECKS_PERFORMED), m_status);
-        if (!m_problems.empty())
-            g_ui->showProblems(m_problems, !m_showGauge);
+        if (!m_problems.empty() && m_port != nullptr)
+            m_port->review(m_problems, m_options, !m_showGauge);
     }
     // The scanners stay alive until the review has ended: it applies the
     // user's actions through them.
@@ -485,11 +474,8 @@ unsigned Main::_term()
 {
     tAssert::trace(TL_CALLS, "+Main::_term(err=%d)", (int)m_status);
     _saveState();
-    if (g_ui != nullptr) {
-        g_ui->term();
-        delete TCOUNT::uncount(TC_UI, g_ui);
-        g_ui = nullptr;
-    }
+    if (m_port != nullptr)
+        m_port->term();
     WU_comTerm();
     tAssert::trace(TL_CALLS, "-Main::_term. err=%d", (int)m_status);
     return m_status;
@@ -507,11 +493,11 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
     if (m_aborted)
         return false;
     tAssert::trace(TL_CALLS, "Main::startSnapshot(%s)", msg(area));
-    if (g_ui != nullptr && g_ui->isGaugeShown()) {
-        char checking[101], caption[251];
-        tsprintfQuiet(checking, sizeof checking, msg(MSG_CHECKING_AREA), msg(area));
-        tsprintfQuiet(caption, sizeof caption, "%s - %s", "Orvane", checking);
-        g_ui->progress(0, 100, msg(MSG_CHECKING), caption);
+    if (m_port != nullptr && m_port->isProgressShown()) {
+        tstr checking, caption;
+        checking.format(msg(MSG_CHECKING_AREA), msg(area));
+        caption.format("%s - %s", "Orvane", checking.c_str());
+        _showProgress(0, 100, msg(MSG_CHECKING), caption);
     }
     // An area logs each item it records: the lines go to the file together.
     if (!m_holdsLog) {
@@ -561,7 +547,7 @@ void Main::report(Problem* problem)
         else
             VORN_log("%s : %s", problem->m_item.c_str(), problem->m_description.c_str());
         problem->setAction(ACTION_CONFIRM);
-        if (problem->m_owner != nullptr && problem->m_owner->applyAction(problem)) {
+        if (problem->m_actions != nullptr && problem->m_actions->applyAction(problem)) {
             delete TCOUNT::uncount(TC_PROBLEM, problem);
             return;
         }
@@ -570,12 +556,33 @@ void Main::report(Problem* problem)
     m_problems.push_back(problem);
 }
 
-void Main::reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags)
+void Main::reportWarning(ProblemActions* actions, const char* description, const char* item, unsigned flags)
 {
-    Problem* problem =
-        new Problem(owner, KIND_GENERAL_WARNING, HELP_GENERAL_WARNING, item ? item : msg(MSG_GENERAL_WARNING),
-                    description ? description : msg(MSG_SYSTEM_PROBLEM), flags);
+    Problem* problem = new Problem(actions, KIND_GENERAL_WARNING, HELP_GENERAL_WARNING,
+                                   item ? item : msg(MSG_GENERAL_WARNING),
+                                   description ? description : msg(MSG_SYSTEM_PROBLEM), flags);
     report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
+}
+
+// ---- Talking to the user
+
+void Main::_showProgress(int position, int range, const char* text, const char* caption)
+{
+    if (m_port == nullptr || m_port->progress(position, range, text, caption))
+        return;
+    m_aborted = true;
+    m_incomplete = true;
+}
+
+void Main::progress(int position, int range, const char* text)
+{
+    _showProgress(position, range, text, nullptr);
+    pace();
+}
+
+int Main::ask(const char* text, unsigned style)
+{
+    return m_port != nullptr ? m_port->ask(text, style) : 0;
 }
 
 // ---- Pacing

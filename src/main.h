@@ -1,13 +1,12 @@
 // Main: the one application object. It reads the command line and the
 // settings, recognises the first run and upgrades, runs the scanners in their
-// fixed order, collects their problems as their reporter, and ends the run
-// with the exit code.
-//
-// Scanners and dialogs read its fields through the global pointer g_main
-// while it lives.
+// fixed order as their run context, collects their problems as their
+// reporter, and ends the run with the exit code. It talks to the user
+// through the user port it is given.
 #pragma once
 
 #include "model/problem.h"
+#include "model/runContext.h"
 
 #include "t_string.h"
 
@@ -17,6 +16,7 @@
 #include <vector>
 
 class Scanner;
+class UserPort;
 
 // Exit codes.
 enum : unsigned {
@@ -32,10 +32,14 @@ extern const char ORVANE_LIBRARY_VERSION[];
 
 extern const char TC_MAIN[];  // "Main", for the resource counters
 
-class Main : public Reporter {
+class Main : public RunContext, public Reporter {
 public:
-    Main();
+    // `port` is the user interface of the run (not owned; it outlives Main);
+    // without one the run shows nothing and asks nothing.
+    explicit Main(UserPort* port = nullptr);
     virtual ~Main();
+    // Hands the run another user interface (null: none).
+    void setUserPort(UserPort* port) { m_port = port; }
 
     // Reads the command line (program path included) and the settings;
     // true when the checks are to be run.
@@ -62,24 +66,30 @@ public:
     bool startSnapshot(tProfile& profile, int area, bool force) override;
     void endSnapshot() override;
     void report(Problem* problem) override;
-    void reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags) override;
+    void reportWarning(ProblemActions* actions, const char* description, const char* item,
+                       unsigned flags) override;
 
-    // Tells the user, once per run and file, that a file the run needs
-    // (Orvane.ini, an ini file, a language file) cannot be read: a general
-    // warning with the file as its item.
-    void warnUnreadableFile(const char* path);
-
+    // RunContext.
+    const RunOptions& options() const override { return m_options; }
+    Reporter& reporter() override { return *this; }
+    bool cancelled() const override { return m_aborted; }
+    bool incomplete() const override { return m_incomplete; }
+    void progress(int position, int range, const char* text) override;
     // Pacing of the scans by checkingSpeed: the clock restarts per area.
-    void pace();
+    void pace() override;
+    bool recording() const override { return m_creatingSnapshot; }
+    void setRecording(bool on) override { m_creatingSnapshot = on; }
+    // A general warning with the file as its item (Orvane.ini, an ini file,
+    // a language file), once per run and file.
+    void warnUnreadableFile(const char* path) override;
+    int ask(const char* text, unsigned style) override;
+
     void resetPace();
 
     // The scanners of a check run, in their fixed order; the caller owns them.
     virtual void _createScanners(std::vector<Scanner*>& scanners);
 
-    bool m_logon;                  // option logon: a logon-time run
-    bool m_singleSession;          // one interactive session runs (process scanner)
-    bool m_debugPrivilege;         // the debug privilege could be enabled
-    bool m_review;                 // option review: startup review
+    RunOptions m_options;          // options logon, review and deep, the settings' lists
     bool m_reset;                  // command reset, confirmed
     bool m_creatingSnapshot;       // the current area is being recorded
     bool m_upgradeMode;            // the snapshot is being migrated from an older version
@@ -87,18 +97,11 @@ public:
     int m_currentArea;             // message number of the area being checked; 0 when none
     bool m_aborted;                // the user cancelled the gauge
     bool m_incomplete;             // the version record is not to be written
-    bool m_quick;                  // quick rather than deep scan of files
-    bool m_monitorDeletedFiles;    // setting MonitorDeletedFiles
     bool m_quietStart;             // option vc: no about box, no gauge
     int m_logonDelay;              // setting DelayBeforeLogonChecks, seconds
     bool m_showGauge;              // show the progress gauge
     int m_checkingSpeed;           // 1..100, 100 = fastest
     DWORD m_lastTick;              // tick of the last pause
-    xstr_array m_volatileFiles;           // setting VolatileFiles
-    xstr_array m_ignoredFiles;            // setting IgnoredFiles
-    xstr_array m_regMonitoredExtensions;  // setting RegMonitoredExtensions
-    xstr_array m_regIgnoredEntries;       // setting RegIgnoredEntries
-    xstr_array m_regMonitoredKeywords;    // setting RegMonitoredKeywords
     std::vector<Problem*> m_problems;     // the problems of this run, owned
     unsigned m_status;                    // the exit code
 
@@ -121,6 +124,9 @@ private:
     void _readNumbers(class tProfile& settings);
     void _reportTooLargeFiles();
     void _reportSaveFailure();
+    // Moves the progress shown to the user; a cancel there makes the run
+    // aborted and incomplete.
+    void _showProgress(int position, int range, const char* text, const char* caption);
     void _notice(const char* text);
     const char* _areaName() const;
     // Ends the hold on the main log that startSnapshot took.
@@ -134,7 +140,5 @@ private:
     std::vector<std::string> m_unreadableFiles;
     // startSnapshot holds the main log until endSnapshot (tAssert::holdMainLog).
     bool m_holdsLog;
+    UserPort* m_port; // the user interface; not owned, may be null
 };
-
-// The Main object while it lives; null otherwise.
-extern Main* g_main;

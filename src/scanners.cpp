@@ -5,17 +5,16 @@
 #include "scan/chkProcess.h"
 #include "scan/chkRegistry.h"
 #include "scan/chkTask.h"
-#include "main.h"
 #include "scan/scanner.h"
 
-void createScanners(Reporter* reporter, std::vector<Scanner*>& scanners)
+void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
 {
     scanners.clear();
-    scanners.push_back(new ProcessScanner(reporter));
-    scanners.push_back(new RegistryScanner(reporter));
-    scanners.push_back(new IniScanner(reporter));
-    scanners.push_back(new FileScanner(reporter, g_main == nullptr || g_main->m_quick));
-    scanners.push_back(new TaskScanner(reporter));
+    scanners.push_back(new ProcessScanner(run));
+    scanners.push_back(new RegistryScanner(run));
+    scanners.push_back(new IniScanner(run));
+    scanners.push_back(new FileScanner(run, run.options().quick));
+    scanners.push_back(new TaskScanner(run));
 }
 
 void storeScannerDefaults()

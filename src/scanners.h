@@ -5,12 +5,12 @@
 
 #include <vector>
 
-class Reporter;
+class RunContext;
 class Scanner;
 
-// Creates the scanners in their fixed order: processes, registry, ini
-// entries, files, scheduled tasks. The caller owns them.
-void createScanners(Reporter* reporter, std::vector<Scanner*>& scanners);
+// Creates the scanners of `run` in their fixed order: processes, registry,
+// ini entries, files, scheduled tasks. The caller owns them.
+void createScanners(RunContext& run, std::vector<Scanner*>& scanners);
 // Lets the file scanner store its default list of monitored files when the
 // settings have none.
 void storeScannerDefaults();

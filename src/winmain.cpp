@@ -1,7 +1,10 @@
 // The entry function of orvane.exe: the library, the single-instance lock,
-// and one Main object that does the run.
+// and the program's parts, built and handed to each other: the user
+// interface (Ui) to the run (Main), which hands itself to the scanners as
+// their run context.
 #include "main.h"
 #include "model/messages.h"
+#include "ui/ui.h"
 
 #include "t_central.h"
 #include "t_count.h"
@@ -28,11 +31,13 @@ HANDLE takeLock(tstr& path)
 
 unsigned runMain(HINSTANCE instance)
 {
-    Main* main = TCOUNT::count(TC_MAIN, new Main(), __FILE__, __LINE__);
+    Ui* ui = TCOUNT::count(TC_UI, new Ui(), __FILE__, __LINE__);
+    Main* main = TCOUNT::count(TC_MAIN, new Main(ui), __FILE__, __LINE__);
     if (main->_init(instance, GetCommandLineA()))
         main->run();
     unsigned status = main->_term();
     delete TCOUNT::uncount(TC_MAIN, main);
+    delete TCOUNT::uncount(TC_UI, ui);
     return status;
 }
 

@@ -7,9 +7,9 @@
 
 const char TC_PROBLEM[] = "Problem";
 
-Problem::Problem(Scanner* owner, unsigned kind, int helpTopic, const char* item, const char* description,
-                 unsigned flags)
-    : m_owner(owner), m_action(ACTION_NONE), m_kind(kind), m_helpTopic(helpTopic), m_area(0),
+Problem::Problem(ProblemActions* actions, unsigned kind, int helpTopic, const char* item,
+                 const char* description, unsigned flags)
+    : m_actions(actions), m_action(ACTION_NONE), m_kind(kind), m_helpTopic(helpTopic), m_area(0),
       m_item(item), m_flags(flags)
 {
     m_description.assign(description);

@@ -5,7 +5,7 @@
 
 #include "t_string.h"
 
-class Scanner;
+class Problem;
 class tProfile;
 
 // The actions a user can choose for a problem.
@@ -41,11 +41,30 @@ enum { KIND_GENERAL_WARNING = 1, HELP_GENERAL_WARNING = 61 };
 
 extern const char TC_PROBLEM[];  // "Problem", for the resource counters
 
+// What can be done to the item of a problem: provided with the problem by
+// the scanner that found it (the scanner itself), used by the review and by
+// the reporter that takes items into the snapshot.
+class ProblemActions {
+public:
+    virtual ~ProblemActions() {}
+    // The question to ask the user before the problem's chosen action (a Yes
+    // goes on), or null when the action needs none. Asked by the caller.
+    virtual const char* actionQuestion(const Problem& problem) const
+    {
+        (void)problem;
+        return nullptr;
+    }
+    // Carries out the problem's chosen action on the live item and the
+    // snapshot; true when done. A failure has been told to the user. An
+    // action the item does not support is an assertion.
+    virtual bool applyAction(Problem* problem) = 0;
+};
+
 // One difference to show. Created by a scanner with new (counted as
 // "Problem"), owned by the reporter from report() on.
 class Problem {
 public:
-    Problem(Scanner* owner, unsigned kind, int helpTopic, const char* item, const char* description,
+    Problem(ProblemActions* actions, unsigned kind, int helpTopic, const char* item, const char* description,
             unsigned flags);
 
     // Stores `action` when the flags allow it; false (and nothing stored) otherwise.
@@ -54,7 +73,7 @@ public:
     // "Program Files\" or the key after "CurrentControlSet\Services\".
     bool computeMaker();
 
-    Scanner* m_owner;      // carries out the action; null for general warnings
+    ProblemActions* m_actions; // carries out the action; null for general warnings
     int m_action;          // ProblemAction chosen
     unsigned m_kind;       // one bit per kind of difference, the owner's choice
     int m_helpTopic;       // anchor in warnings.html
@@ -63,8 +82,10 @@ public:
     tstr m_description;    // what happened
     tstr m_item;           // what it happened to
     unsigned m_flags;      // ProblemFlag bits
-    int m_numbers[5];      // values kept by the owner for the action
-    tstr m_texts[5];       // texts kept by the owner for the action
+    // Values and texts kept by the actions' owner for the action, in slots
+    // that each scanner names (FileProblemSlot, RegistryProblemSlot ...).
+    int m_numbers[5];
+    tstr m_texts[5];
 
 private:
     Problem(const Problem&);
@@ -86,5 +107,6 @@ public:
     virtual void report(Problem* problem) = 0;
     // Reports a general warning; a null description means message 3 and a
     // null item message 112.
-    virtual void reportWarning(Scanner* owner, const char* description, const char* item, unsigned flags) = 0;
+    virtual void reportWarning(ProblemActions* actions, const char* description, const char* item,
+                               unsigned flags) = 0;
 };

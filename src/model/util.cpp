@@ -3,7 +3,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
-#include "ui/ui.h"
+#include "model/runContext.h"
 
 #include "t_assert.h"
 #include "t_ini.h"
@@ -104,29 +104,26 @@ bool mustRedisable(const char* liveText, const char* snapshotText)
 
 // ---- The value action
 
-bool reportAccessFailure(const char* where)
+bool reportAccessFailure(RunContext& run, const char* where)
 {
     tstr text;
     text.format(msg(MSG_CANNOT_ACCESS), where);
     tAssert::trace(TL_ERR, " reportAccessFailure: %s", text.c_str());
-    if (g_ui != nullptr)
-        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
-    else
-        tmessageBox(text, "Orvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+    run.ask(text, MB_OK | MB_ICONWARNING);
     return false;
 }
 
 namespace {
 
 // Message 142 with the key (or the file and section) that could not be changed.
-bool reportProfileFailure(tProfile& key)
+bool reportProfileFailure(RunContext& run, tProfile& key)
 {
     tstr where;
     if (key.isIni())
         where.format("%s [%s]", key.getFilePath() ? key.getFilePath() : "", key.keyPath());
     else
         where.assign(key.keyPath());
-    return ::reportAccessFailure(where.c_str());
+    return ::reportAccessFailure(run, where.c_str());
 }
 
 // What action 2 or 3 does to the live text: `prefix` goes in front of it
@@ -285,17 +282,17 @@ bool readsAs(const char* raw, const char* text)
 // An entry of another program's ini file (win.ini, system.ini): only its own
 // line changes, every other byte of the file stays as it was. The snapshot
 // takes the new text once the file is written.
-bool iniAction(int action, tProfile& live, tProfile& snapshot, const char* name, const char* snapshotName,
-               bool* removed)
+bool iniAction(RunContext& run, int action, tProfile& live, tProfile& snapshot, const char* name,
+               const char* snapshotName, bool* removed)
 {
     const char* path = live.getFilePath();
     const char* section = live.keyPath();
     tIniLineFile file;
     if (path == nullptr || live.isUnreadable() || !file.load(path))
-        return reportProfileFailure(live);
+        return reportProfileFailure(run, live);
     if (action == ACTION_REMOVE) {
         if (!file.deleteEntry(section, name) || !file.save())
-            return reportProfileFailure(live);
+            return reportProfileFailure(run, live);
         if (removed != nullptr)
             *removed = true;
         VORN_log(msg(MSG_ITEM_DELETED), name);
@@ -305,7 +302,7 @@ bool iniAction(int action, tProfile& live, tProfile& snapshot, const char* name,
     tstr liveText, prefix, newText, raw;
     int cut = 0;
     if (live.getType(name) != VT_STRING || !live.getString(name, liveText, "", '\t'))
-        return reportProfileFailure(live);
+        return reportProfileFailure(run, live);
     if (!actionEdit(action, liveText, snapshot, snapshotName, prefix, &cut))
         return false;
     newText.format("%s%s", prefix.c_str(), liveText.c_str() + cut);
@@ -317,7 +314,7 @@ bool iniAction(int action, tProfile& live, tProfile& snapshot, const char* name,
                   (taken.isEmpty() || file.removeFromValue(section, name, taken)) &&
                   file.getRaw(section, name, raw) && readsAs(raw, newText);
     if (!edited || !file.save())
-        return reportProfileFailure(live);
+        return reportProfileFailure(run, live);
     resolveClsid(newText, live.flags() & (PF_VIEW64 | PF_VIEW32));
     snapshot.setString(snapshotName, newText);
     VORN_log(msg(action == ACTION_DISABLE ? MSG_ITEM_DISABLED : MSG_ITEM_REENABLED), name);
@@ -326,7 +323,7 @@ bool iniAction(int action, tProfile& live, tProfile& snapshot, const char* name,
 
 } // namespace
 
-bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name,
+bool registryAction(RunContext& run, int action, tProfile& live, tProfile& snapshot, const char* name,
                     const char* snapshotName, bool* removed)
 {
     tAssert::trace(TL_CALLS, "+registryAction(action=%d, name=%s)", action, name ? name : "(null)");
@@ -337,16 +334,16 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     if (action != ACTION_DISABLE && action != ACTION_ENABLE && action != ACTION_REMOVE)
         return false;
     if (live.isIni())
-        return iniAction(action, live, snapshot, name, snapshotName, removed);
+        return iniAction(run, action, live, snapshot, name, snapshotName, removed);
     tProfile writable(live, nullptr, 0);
     if (!writable.isOpen())
-        return reportProfileFailure(writable);
+        return reportProfileFailure(run, writable);
 
     tstr liveText;
     bool isText = writable.getString(name, liveText, "", '\t');
     if (action == ACTION_REMOVE) {
         if (!writable.deleteValue(name))
-            return reportProfileFailure(writable);
+            return reportProfileFailure(run, writable);
         if (removed != nullptr)
             *removed = true;
         VORN_log(msg(MSG_ITEM_DELETED), name);
@@ -354,7 +351,7 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     }
 
     if (!isText)
-        return reportProfileFailure(writable);
+        return reportProfileFailure(run, writable);
     tstr prefix, newText;
     int cut = 0;
     if (!actionEdit(action, liveText, snapshot, snapshotName, prefix, &cut))
@@ -366,7 +363,7 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     if (result == ERROR_CALL_NOT_IMPLEMENTED)
         result = editText(writable, name, liveText, prefix, cut, newText) ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
     if (result != ERROR_SUCCESS)
-        return reportProfileFailure(writable);
+        return reportProfileFailure(run, writable);
     resolveClsid(newText, writable.flags() & (PF_VIEW64 | PF_VIEW32));
     snapshot.setString(snapshotName, newText);
     VORN_log(msg(action == ACTION_DISABLE ? MSG_ITEM_DISABLED : MSG_ITEM_REENABLED), name);
@@ -374,7 +371,7 @@ bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* 
     return true;
 }
 
-bool deleteRegistryValueW(HKEY root, const char* keyPath, int view, const char* utf8Name)
+bool deleteRegistryValueW(RunContext& run, HKEY root, const char* keyPath, int view, const char* utf8Name)
 {
     VORN_ASSERT(tisText(keyPath) && tisText(utf8Name));
     tstr where;
@@ -382,7 +379,7 @@ bool deleteRegistryValueW(HKEY root, const char* keyPath, int view, const char* 
     HKEY key = nullptr;
     if (!tisText(keyPath) || !tisText(utf8Name) ||
         RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE | viewAccess(view), &key) != ERROR_SUCCESS)
-        return reportAccessFailure(where);
+        return reportAccessFailure(run, where);
     int size = MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, nullptr, 0);
     std::wstring name(size > 0 ? size : 1, L'\0');
     if (size > 0)
@@ -390,7 +387,7 @@ bool deleteRegistryValueW(HKEY root, const char* keyPath, int view, const char* 
     LONG result = RegDeleteValueW(key, name.c_str());
     RegCloseKey(key);
     if (result != ERROR_SUCCESS)
-        return reportAccessFailure(where);
+        return reportAccessFailure(run, where);
     tstr shown;
     narrow(name.c_str(), shown);
     VORN_log(msg(MSG_ITEM_DELETED), shown.c_str());

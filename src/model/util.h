@@ -14,8 +14,7 @@
 
 #include <memory>
 
-class tProfile;
-
+class RunContext;
 class tProfile;
 
 // The marker of an item disabled by the user (message 64).
@@ -44,18 +43,18 @@ bool mustRedisable(const char* liveText, const char* snapshotText);
 // another program, of which only the entry's own line changes), and stores
 // the new text as `snapshotName` in the snapshot profile's current key
 // (removal leaves the snapshot to the next run). Sets *removed when the value
-// was deleted. On failure shows message 142 with the key path and returns
-// false; the snapshot is then unchanged.
+// was deleted. On failure shows message 142 with the key path to the user of
+// `run` and returns false; the snapshot is then unchanged.
 //
 // A registry value (a profile on a caller's root) keeps its type, plain or
 // expandable, and the characters of its text that the code page lacks: it is
 // rewritten in one write of its UTF-16 text, in the live profile's view.
-bool registryAction(int action, tProfile& live, tProfile& snapshot, const char* name,
+bool registryAction(RunContext& run, int action, tProfile& live, tProfile& snapshot, const char* name,
                     const char* snapshotName, bool* removed = nullptr);
 
 // Shows message 142 (the key or file `where` cannot be changed; administrator
-// rights may be needed) and returns false.
-bool reportAccessFailure(const char* where);
+// rights may be needed) to the user of `run` and returns false.
+bool reportAccessFailure(RunContext& run, const char* where);
 
 // Turns a COM class identifier "{...}" (possibly behind a disabled marker)
 // into "name (servers) - CLSID={...}" from HKEY_CLASSES_ROOT\CLSID; true when
@@ -84,4 +83,4 @@ private:
 // Deletes the value whose name is `utf8Name` (UTF-8, for a name the code page
 // cannot write) from `keyPath` under `root` in the registry view `view`
 // (PF_VIEW64, PF_VIEW32 or 0). On failure shows message 142 and returns false.
-bool deleteRegistryValueW(HKEY root, const char* keyPath, int view, const char* utf8Name);
+bool deleteRegistryValueW(RunContext& run, HKEY root, const char* keyPath, int view, const char* utf8Name);

@@ -3,11 +3,9 @@
 #include "scan/chkFile.h"
 
 #include "scan/fileInfo.h"
-#include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
 #include "model/settings.h"
-#include "ui/ui.h"
 #include "model/util.h"
 
 #include "t_assert.h"
@@ -48,7 +46,6 @@ const char* const NOT_REDIRECTED[] = {"\\catroot",      "\\catroot2", "\\drivers
 const char* const SHELL_FOLDERS = "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders";
 const char* const USER_SHELL_FOLDERS =
     "software\\microsoft\\windows\\currentVersion\\Explorer\\User Shell Folders";
-const char* const WINDOWS_PREFIX = "$windows";
 const int DEFAULT_TOTAL = 2500;
 
 // The built-in monitored specs, in the order of their value names.
@@ -118,17 +115,6 @@ void setCurrentLayout(tProfile& area)
         area.setInt(KEY_LAYOUT, CURRENT_LAYOUT);
 }
 
-Main& runState()
-{
-    VORN_ASSERT_MSG(g_main != nullptr, "FileScanner: no Main");
-    return *g_main;
-}
-
-bool aborted()
-{
-    return g_main != nullptr && g_main->m_aborted;
-}
-
 // `text` in lower case, as the code page has it.
 std::string folded(const char* text)
 {
@@ -153,16 +139,6 @@ bool endsWith(const std::string& text, const std::string& suffix)
     return text.size() >= length &&
            (length == 0 || (text.back() == suffix.back() &&
                             text.compare(text.size() - length, length, suffix) == 0));
-}
-
-// True when `text` holds one of the characters of `set`; the second byte of a
-// double-byte character (which may have the code of "|") is not one.
-bool hasCharacterOf(const char* text, const char* set)
-{
-    for (const char* p = text; *p != 0; p = CharNextA(p))
-        if (strchr(set, *p) != nullptr)
-            return true;
-    return false;
 }
 
 bool hasDisabledMarker(const char* path)
@@ -294,13 +270,12 @@ void appendDescription(tstr& title, const char* description)
     title.append(description);
 }
 
-void showFailure(int message, const char* path)
+void showFailure(RunContext& run, int message, const char* path)
 {
     tstr text;
     text.format(msg(message), path);
     VORN_log("%s", text.c_str());
-    if (g_ui != nullptr)
-        g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
+    run.ask(text, MB_OK | MB_ICONWARNING);
 }
 
 // The path of a disabled (action 2) or re-enabled (action 3) file; false when
@@ -388,40 +363,7 @@ bool NamePatterns::matchesFolded(const std::string& lower) const
     return false;
 }
 
-// ---- Specs, defaults, migration
-
-bool parseFileSpec(const char* spec, FileSpec& out)
-{
-    out.path = "";
-    out.directory = false;
-    out.filtered = false;
-    if (!tisText(spec) || hasCharacterOf(spec, "|?\"<>"))
-        return false;
-    tstr path(spec);
-    size_t length = strlen(spec);
-    if (length >= 3 && strcmp(spec + length - 3, "\\*%") == 0) {
-        out.directory = out.filtered = true;
-        path.assign(spec, (int)length - 3);
-    } else if (length >= 2 && strcmp(spec + length - 2, "\\*") == 0) {
-        out.directory = true;
-        path.assign(spec, (int)length - 2);
-    }
-    // No other wildcard: it would name no file, and no folder would list.
-    if (hasCharacterOf(path, "*"))
-        return false;
-    // "$windows" alone or before a "\": "$windowsXP" is no Windows folder.
-    size_t prefix = strlen(WINDOWS_PREFIX);
-    if (_strnicmp(path, WINDOWS_PREFIX, prefix) == 0 && (path[prefix] == 0 || path[prefix] == '\\'))
-        out.path.format("%s%s", WU_getWindowsDirectory(), path.c_str() + prefix);
-    else
-        out.path = path;
-    // A relative path would depend on the current folder of the process.
-    const char* p = out.path;
-    bool drive = ((p[0] >= 'a' && p[0] <= 'z') || (p[0] >= 'A' && p[0] <= 'Z')) && p[1] == ':' &&
-                 (p[2] == '\\' || (p[2] == 0 && out.directory));
-    bool unc = p[0] == '\\' && p[1] == '\\' && p[2] != 0;
-    return drive || unc;
-}
+// ---- Defaults, migration
 
 void storeFileScannerDefaults()
 {
@@ -460,8 +402,8 @@ void migrateFileSnapshot(const char* oldVersion)
 
 // ---- The run
 
-FileScanner::FileScanner(Reporter* reporter, bool quick)
-    : Scanner(reporter), m_quick(quick), m_firstRealSystemFolder(false), m_recordNewFolders(false),
+FileScanner::FileScanner(RunContext& run, bool quick)
+    : Scanner(run), m_quick(quick), m_firstRealSystemFolder(false), m_recordNewFolders(false),
       m_reportingLive(nullptr)
 {
 }
@@ -471,10 +413,10 @@ void FileScanner::run()
     tAssert::trace(TL_CALLS, "+FileScanner::run(quick=%d)", (int)m_quick);
     // Held for the whole run: every profile below shares its tree.
     tProfile root(PF_INI, nullptr, nullptr);
-    m_ignored.assign(runState().m_ignoredFiles);
-    m_volatile.assign(runState().m_volatileFiles);
+    m_ignored.assign(m_run.options().ignoredFiles);
+    m_volatile.assign(m_run.options().volatileFiles);
     m_count = 0;
-    if (runState().m_review) {
+    if (m_run.options().review) {
         // Only the startup folders: a gauge without a known total.
         m_total = 0;
         _scanStartupFolders(root);
@@ -486,7 +428,7 @@ void FileScanner::run()
         _scanMonitoredSpecs(root);
         // An unchanged total is not written: a run that found nothing new
         // then leaves Orvane.ini as it was.
-        if (!runState().m_incomplete && ((int)m_count != m_total || !root.hasValue(KEY_TOTAL)))
+        if (!m_run.incomplete() && ((int)m_count != m_total || !root.hasValue(KEY_TOTAL)))
             root.setInt(KEY_TOTAL, (int)m_count);
     }
     tAssert::trace(TL_CALLS, "-FileScanner::run");
@@ -505,9 +447,9 @@ void FileScanner::_scanStartupFolders(tProfile& root)
         return;
     // A snapshot of an earlier layout may lack a folder that "User Shell
     // Folders" redirects: what it holds was there before, taken in once.
-    m_recordNewFolders = !runState().m_creatingSnapshot && !hasCurrentLayout(area);
+    m_recordNewFolders = !m_run.recording() && !hasCurrentLayout(area);
     for (const auto& folder : STARTUP_FOLDERS) {
-        if (aborted())
+        if (m_run.cancelled())
             break;
         tstr path;
         startupFolderPath(folder.root, folder.userShellValue, folder.shellValue, path);
@@ -516,7 +458,7 @@ void FileScanner::_scanStartupFolders(tProfile& root)
             _scanDirectory(path, area, true, false);
     }
     m_recordNewFolders = false;
-    if (!aborted() && !runState().m_review)
+    if (!m_run.cancelled() && !m_run.options().review)
         setCurrentLayout(area);
     m_reporter->endSnapshot();
 }
@@ -530,24 +472,24 @@ void FileScanner::_scanMonitoredSpecs(tProfile& root)
         WU_is64BitWindows() && area.hasValue(KEY_SNAPSHOT_DATE) && !area.hasValue(KEY_REAL_SYSTEM_FOLDER);
     if (!m_reporter->startSnapshot(area, areaMessage, false))
         return;
-    m_firstRealSystemFolder = before && !runState().m_creatingSnapshot;
+    m_firstRealSystemFolder = before && !m_run.recording();
     if (m_firstRealSystemFolder)
         _moveRedirectedRecords(area);
     tstr name, spec;
-    for (int i = 0; !aborted() && specs.enumValue(i, name); ++i) {
+    for (int i = 0; !m_run.cancelled() && specs.enumValue(i, name); ++i) {
         specs.getString(name, spec, "");
         _scanSpec(area, spec);
     }
     // Built-in folders first watched by this layout: recorded, not reported.
-    m_recordNewFolders = !runState().m_creatingSnapshot && !hasCurrentLayout(area);
-    for (int i = 0; !aborted() && i < (int)(sizeof BUILT_IN_SPECS / sizeof BUILT_IN_SPECS[0]); ++i)
+    m_recordNewFolders = !m_run.recording() && !hasCurrentLayout(area);
+    for (int i = 0; !m_run.cancelled() && i < (int)(sizeof BUILT_IN_SPECS / sizeof BUILT_IN_SPECS[0]); ++i)
         _scanSpec(area, BUILT_IN_SPECS[i]);
     m_recordNewFolders = false;
-    if (!aborted())
+    if (!m_run.cancelled())
         setCurrentLayout(area);
-    if (!aborted())
+    if (!m_run.cancelled())
         _checkDeletedEntries(area, nullptr, nullptr);
-    if (WU_is64BitWindows() && !aborted())
+    if (WU_is64BitWindows() && !m_run.cancelled())
         area.setInt(KEY_REAL_SYSTEM_FOLDER, 1);
     m_firstRealSystemFolder = false;
     m_reporter->endSnapshot();
@@ -609,7 +551,7 @@ void FileScanner::_scanSpec(tProfile& area, const char* spec)
     // On 64-bit Windows the system folder's twin in SysWOW64 holds the
     // 32-bit system files: watched the same way.
     FileSpec twin = parsed;
-    if (isRedirectedSystemPath(parsed.path) && WU_sysWow64Twin(parsed.path, twin.path) && !aborted())
+    if (isRedirectedSystemPath(parsed.path) && WU_sysWow64Twin(parsed.path, twin.path) && !m_run.cancelled())
         _scanPath(area, twin);
 }
 
@@ -621,8 +563,8 @@ void FileScanner::_scanPath(tProfile& area, const FileSpec& parsed)
         _scanDirectory(parsed.path, area, parsed.filtered, m_quick);
     } else {
         // Met for the first time with the real system folder: recorded.
-        RecordingScope recording(m_firstRealSystemFolder && isSystemFolderPath(parsed.path) &&
-                                 FileInfo(area, parsed.path).isMissing());
+        RecordingScope recording(m_run, m_firstRealSystemFolder && isSystemFolderPath(parsed.path) &&
+                                            FileInfo(area, parsed.path).isMissing());
         _checkFile(parsed.path, parsed.path, area, false, false, nullptr);
     }
 }
@@ -641,8 +583,8 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
     // A folder of the system folders met for the first time when the real
     // system folder is watched at last is recorded as a new area is.
     RecordingScope recording(
-        ((m_firstRealSystemFolder && isSystemFolderPath(folder)) || m_recordNewFolders) &&
-        !area.hasSubkey(keyName));
+        m_run, ((m_firstRealSystemFolder && isSystemFolderPath(folder)) || m_recordNewFolders) &&
+                   !area.hasSubkey(keyName));
     tProfile key(area, keyName);
     // Records met in the listing: when every record of the folder was, none
     // is of a file that went, and the records need no second look.
@@ -650,7 +592,7 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
     std::string listed; // each name followed by a zero byte: one block for them all
     std::vector<unsigned> hashes;
     tstrBuf<MAX_PATH> full;
-    while (!aborted() && finder.next()) {
+    while (!m_run.cancelled() && finder.next()) {
         const WIN32_FIND_DATAA& entry = finder.data();
         const char* name = entry.cFileName;
         // A long name the code page cannot carry only has its short name to open it by.
@@ -667,7 +609,7 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
         met += recorded ? 1 : 0;
     }
     finder.end();
-    if (!aborted() && !(met == records && allDistinct(hashes))) {
+    if (!m_run.cancelled() && !(met == records && allDistinct(hashes))) {
         NameSet names(listed);
         _checkDeletedEntries(key, folder, &names);
     }
@@ -714,7 +656,7 @@ bool FileScanner::_checkFile(const char* name, const char* path, tProfile& key, 
             topic = HELP_FILE_MODIFIED;
         }
     }
-    if (topic == 0 && runState().m_review)
+    if (topic == 0 && m_run.options().review)
         topic = HELP_FILE_REVIEW;
     if (topic != 0)
         _reportFile(topic, name, path, key, live, snapshot, isVolatile, changed);
@@ -743,7 +685,7 @@ bool FileScanner::_checkSubdirectory(const char* name, const char* path, tProfil
 void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const NameSet* listed)
 {
     tstr entry, name, path;
-    for (int i = 0; !aborted() && key.enumValue(i, entry);) {
+    for (int i = 0; !m_run.cancelled() && key.enumValue(i, entry);) {
         // The area's own values are no file records. They stand in the
         // area's key only: in a folder's key every entry is a file's.
         if (folder == nullptr && (TINI_sameName(entry, KEY_SNAPSHOT_DATE) || TINI_sameName(entry, KEY_LAYOUT) ||
@@ -766,7 +708,7 @@ void FileScanner::_checkDeletedEntries(tProfile& key, const char* folder, const 
             ++i;
             continue;
         }
-        if (runState().m_monitorDeletedFiles) {
+        if (m_run.options().monitorDeletedFiles) {
             _reportDeleted(name, path, key, record);
             // Taken in at once while the area is recorded: the next entry
             // has moved into its place.
@@ -815,13 +757,13 @@ void FileScanner::_reportFile(int helpTopic, const char* name, const char* path,
     unsigned kind = helpTopic == HELP_FILE_CREATED ? KIND_FILE_NEW : KIND_FILE_CHANGED;
     Problem* problem = TCOUNT::count(TC_PROBLEM, new Problem(this, kind, helpTopic, item, description, flags),
                                      __FILE__, __LINE__);
-    problem->m_numbers[0] = (isVolatile ? FILE_STATE_VOLATILE : 0) |
-                            ((live.flags() & FI_UNREADABLE) ? FILE_STATE_UNREADABLE : 0);
-    problem->m_texts[0] = path;
-    problem->m_texts[1] = name;
-    problem->m_texts[2] = key.keyPath();
-    problem->m_texts[3] = live.quickHash();
-    problem->m_texts[4] = live.deepHash();
+    problem->m_numbers[FILE_NUMBER_STATE] =
+        (isVolatile ? FILE_STATE_VOLATILE : 0) | ((live.flags() & FI_UNREADABLE) ? FILE_STATE_UNREADABLE : 0);
+    problem->m_texts[FILE_TEXT_PATH] = path;
+    problem->m_texts[FILE_TEXT_NAME] = name;
+    problem->m_texts[FILE_TEXT_SNAPSHOT_KEY] = key.keyPath();
+    problem->m_texts[FILE_TEXT_QUICK_HASH] = live.quickHash();
+    problem->m_texts[FILE_TEXT_DEEP_HASH] = live.deepHash();
     m_reportingLive = &live;
     m_reporter->report(problem);
     m_reportingLive = nullptr;
@@ -845,8 +787,8 @@ void FileScanner::_reportDeleted(const char* name, const char* path, tProfile& k
         TCOUNT::count(TC_PROBLEM, new Problem(this, KIND_FILE_CHANGED, topic, item, msg(record.isFile() ? 143 : 145),
                                               PROBLEM_CAN_BE_VOLATILE),
                       __FILE__, __LINE__);
-    problem->m_texts[1] = name;
-    problem->m_texts[2] = key.keyPath();
+    problem->m_texts[FILE_TEXT_NAME] = name;
+    problem->m_texts[FILE_TEXT_SNAPSHOT_KEY] = key.keyPath();
     m_reporter->report(problem);
 }
 
@@ -855,9 +797,9 @@ void FileScanner::_report(unsigned kind, int helpTopic, const char* item, const 
 {
     Problem* problem = TCOUNT::count(TC_PROBLEM, new Problem(this, kind, helpTopic, item, description, flags),
                                      __FILE__, __LINE__);
-    problem->m_texts[0] = path;
-    problem->m_texts[1] = name;
-    problem->m_texts[2] = key.keyPath();
+    problem->m_texts[FILE_TEXT_PATH] = path;
+    problem->m_texts[FILE_TEXT_NAME] = name;
+    problem->m_texts[FILE_TEXT_SNAPSHOT_KEY] = key.keyPath();
     m_reporter->report(problem);
 }
 
@@ -865,18 +807,18 @@ void FileScanner::_report(unsigned kind, int helpTopic, const char* item, const 
 
 bool FileScanner::applyAction(Problem* problem)
 {
-    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    VORN_ASSERT(problem != nullptr && problem->m_actions == this);
     if (problem == nullptr)
         return false;
-    tProfile key(PF_INI, problem->m_texts[2], nullptr);
-    FileInfo record(key, problem->m_texts[1]);
+    tProfile key(PF_INI, problem->m_texts[FILE_TEXT_SNAPSHOT_KEY], nullptr);
+    FileInfo record(key, problem->m_texts[FILE_TEXT_NAME]);
     int action = problem->m_action;
     bool keep = action == ACTION_CONFIRM || action == ACTION_VOLATILE;
     bool change = action == ACTION_DISABLE || action == ACTION_ENABLE || action == ACTION_REMOVE;
     switch (problem->m_helpTopic) {
     case HELP_DIRECTORY_CREATED:
         if (keep) {
-            FileInfo live(problem->m_texts[0], true);
+            FileInfo live(problem->m_texts[FILE_TEXT_PATH], true);
             record.copyFrom(live);
             if (action == ACTION_VOLATILE)
                 record.addFlags(FI_VOLATILE_USER);
@@ -916,21 +858,21 @@ bool FileScanner::_confirmFile(Problem* problem, FileInfo& record)
     // holds the same hashes (a shortcut is read again: a volatile one was
     // not read by the scan).
     if (m_reportingLive != nullptr && !m_reportingLive->isShortcut() &&
-        strcmp(m_reportingLive->getName(), problem->m_texts[0]) == 0) {
+        strcmp(m_reportingLive->getName(), problem->m_texts[FILE_TEXT_PATH]) == 0) {
         record.copyFrom(*m_reportingLive);
     } else {
-        FileInfo live(problem->m_texts[0], true);
+        FileInfo live(problem->m_texts[FILE_TEXT_PATH], true);
         if (live.isShortcut())
             live.computeHash(HASH_OWN);
         else
-            live.setHashes(problem->m_texts[3], problem->m_texts[4]);
+            live.setHashes(problem->m_texts[FILE_TEXT_QUICK_HASH], problem->m_texts[FILE_TEXT_DEEP_HASH]);
         record.copyFrom(live);
     }
     if (problem->m_action == ACTION_VOLATILE)
         record.addFlags(FI_VOLATILE_USER);
-    if (problem->m_numbers[0] & FILE_STATE_VOLATILE)
+    if (problem->m_numbers[FILE_NUMBER_STATE] & FILE_STATE_VOLATILE)
         record.addFlags(FI_VOLATILE_PATTERN);
-    if (problem->m_numbers[0] & FILE_STATE_UNREADABLE)
+    if (problem->m_numbers[FILE_NUMBER_STATE] & FILE_STATE_UNREADABLE)
         record.addFlags(FI_UNREADABLE);
     return record.save();
 }
@@ -946,7 +888,7 @@ bool FileScanner::_fileAction(Problem* problem, FileInfo& record)
 bool FileScanner::_rename(Problem* problem, FileInfo& record)
 {
     int action = problem->m_action;
-    tstr oldPath(problem->m_texts[0]);
+    tstr oldPath(problem->m_texts[FILE_TEXT_PATH]);
     tstr newPath;
     if (!renamedPath(action, oldPath, newPath)) {
         VORN_ASSERT_MSG(false, action == ACTION_DISABLE ? "FileScanner: the file is disabled already"
@@ -957,7 +899,7 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
     if (pathExists(newPath))
         WU_recycle(nativeOf(newPath), false);
     if (!MoveFileA(nativeOf(oldPath), nativeOf(newPath))) {
-        showFailure(62, oldPath);
+        showFailure(m_run, 62, oldPath);
         return false;
     }
     FileInfo live(newPath, true);
@@ -965,20 +907,20 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
     live.computeHash(HASH_QUICK);
     record.copyFrom(live);
     // A single file's entry is named by its path, a folder's by the file name.
-    bool single = strcmp(problem->m_texts[1], oldPath) == 0;
+    bool single = strcmp(problem->m_texts[FILE_TEXT_NAME], oldPath) == 0;
     const char* newName = single ? newPath.c_str() : tsplitPath(newPath);
     record.rename(newName);
     VORN_log(msg(action == ACTION_DISABLE ? 126 : 128), oldPath.c_str());
-    problem->m_texts[1] = newName;
-    problem->m_texts[0] = newPath;
+    problem->m_texts[FILE_TEXT_NAME] = newName;
+    problem->m_texts[FILE_TEXT_PATH] = newPath;
     return true;
 }
 
 bool FileScanner::_recycle(Problem* problem, FileInfo& record)
 {
-    const char* path = problem->m_texts[0];
+    const char* path = problem->m_texts[FILE_TEXT_PATH];
     if (!WU_recycle(nativeOf(path), false)) {
-        showFailure(63, path);
+        showFailure(m_run, 63, path);
         return false;
     }
     record.remove();

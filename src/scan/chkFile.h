@@ -20,6 +20,7 @@
 // the real system folder is recorded as a new area is.
 #pragma once
 
+#include "model/watchSpec.h"
 #include "scan/scanner.h"
 
 #include "t_string.h"
@@ -49,20 +50,8 @@ enum FileHelpTopic {
     HELP_DIRECTORY_DELETED = 36
 };
 
-// Bits of a file problem's m_numbers[0].
+// Bits of a file problem's m_numbers[FILE_NUMBER_STATE].
 enum { FILE_STATE_VOLATILE = 1, FILE_STATE_UNREADABLE = 2 };
-
-// One monitored spec, parsed.
-struct FileSpec {
-    tstr path;       // the folder (without the final "\*") or the file, "$windows" expanded
-    bool directory;  // the entry ended with "\*" or "\*%"
-    bool filtered;   // it ended with "\*%": IgnoredFiles and VolatileFiles apply
-};
-
-// Parses a monitored spec. False for a malformed one: a "|", "?", double
-// quote, "<" or ">", a "*" anywhere but in the final "\*", or a path that is
-// not absolute ("X:\..." or "\\server\...") once "$windows" is expanded.
-bool parseFileSpec(const char* spec, FileSpec& out);
 
 // A list of file-name patterns (IgnoredFiles, VolatileFiles) made ready for
 // the thousands of names of a scan: the common "*.ext" patterns and plain
@@ -87,11 +76,21 @@ void storeFileScannerDefaults();
 // Versions before 1.500 kept their file snapshot under "directories": it goes.
 void migrateFileSnapshot(const char* oldVersion);
 
+// The slots of a file problem's data, for its actions.
+enum FileProblemSlot {
+    FILE_NUMBER_STATE = 0,      // m_numbers: FILE_STATE_VOLATILE and FILE_STATE_UNREADABLE bits
+    FILE_TEXT_PATH = 0,         // m_texts: the file's path
+    FILE_TEXT_NAME = 1,         // m_texts: its name in the snapshot
+    FILE_TEXT_SNAPSHOT_KEY = 2, // m_texts: the snapshot key of its folder
+    FILE_TEXT_QUICK_HASH = 3,   // m_texts: the quick hash the scan found
+    FILE_TEXT_DEEP_HASH = 4     // m_texts: the deep hash the scan found
+};
+
 class FileScanner : public Scanner {
 public:
     // `quick`: compare files by their times (content only when they changed)
     // rather than by their content.
-    FileScanner(Reporter* reporter, bool quick);
+    FileScanner(RunContext& run, bool quick);
 
     void run() override;
     bool applyAction(Problem* problem) override;

@@ -1,7 +1,6 @@
 // The ini-entry scanner.
 #include "scan/chkIni.h"
 
-#include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
 #include "model/util.h"
@@ -39,7 +38,7 @@ void snapshotName(int index, tstr& name)
 
 } // namespace
 
-IniScanner::IniScanner(Reporter* reporter) : Scanner(reporter)
+IniScanner::IniScanner(RunContext& run) : Scanner(run)
 {
 }
 
@@ -63,11 +62,11 @@ void IniScanner::run()
     for (int i = 0; i < WATCHED_COUNT; ++i) {
         iniPath(i, path);
         tProfile live(LIVE_FLAGS, WATCHED[i].section, path);
-        g_main->pace();
+        m_run.pace();
         snapshotName(i, name);
         // A file that cannot be read hides its entries: they are not gone.
         if (live.isUnreadable()) {
-            g_main->warnUnreadableFile(path);
+            m_run.warnUnreadableFile(path);
             continue;
         }
         // A missing file or section, or an entry that is no text, is absent.
@@ -86,7 +85,7 @@ void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const ch
     const WatchedEntry& watched = WATCHED[index];
     bool reviewItem = false;
     if (area.compareValue(live, snapshotName, watched.entry)) {
-        if (!g_main->m_review)
+        if (!m_run.options().review)
             return;
         reviewItem = true;
     }
@@ -112,23 +111,23 @@ void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const ch
         flags |= PROBLEM_DISABLED;
 
     Problem* problem = new Problem(this, KIND_INI_ENTRY, helpTopic, item, description, flags);
-    problem->m_numbers[1] = index;
-    problem->m_texts[1].assign(path);
+    problem->m_numbers[INI_NUMBER_ENTRY] = index;
+    problem->m_texts[INI_TEXT_FILE].assign(path);
     m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
 }
 
 bool IniScanner::applyAction(Problem* problem)
 {
-    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    VORN_ASSERT(problem != nullptr && problem->m_actions == this);
     if (problem == nullptr)
         return false;
-    int index = problem->m_numbers[1];
+    int index = problem->m_numbers[INI_NUMBER_ENTRY];
     VORN_ASSERT_MSG(index >= 0 && index < WATCHED_COUNT, "IniScanner::applyAction: no such entry");
     if (index < 0 || index >= WATCHED_COUNT)
         return false;
     const WatchedEntry& watched = WATCHED[index];
     tProfile area(PF_INI, AREA_KEY, nullptr);
-    tProfile live(LIVE_FLAGS, watched.section, problem->m_texts[1]);
+    tProfile live(LIVE_FLAGS, watched.section, problem->m_texts[INI_TEXT_FILE]);
     tstr name;
     snapshotName(index, name);
     switch (problem->m_action) {
@@ -137,7 +136,7 @@ bool IniScanner::applyAction(Problem* problem)
     case ACTION_DISABLE:
     case ACTION_ENABLE:
     case ACTION_REMOVE:
-        return registryAction(problem->m_action, live, area, watched.entry, name);
+        return registryAction(m_run, problem->m_action, live, area, watched.entry, name);
     default:
         // Ini entries cannot be made volatile.
         VORN_ASSERT_MSG(false, "IniScanner::applyAction: unsupported action");

@@ -20,9 +20,15 @@ enum { KIND_INI_ENTRY = 65536 };
 // Help topics of the ini scanner's problems.
 enum IniHelpTopic { HELP_INI_NEW = 20, HELP_INI_CHANGED = 21, HELP_INI_REVIEW = 22 };
 
+// The slots of an ini problem's data, for its actions.
+enum IniProblemSlot {
+    INI_NUMBER_ENTRY = 1, // m_numbers: the index of the watched entry
+    INI_TEXT_FILE = 1     // m_texts: the path of the ini file
+};
+
 class IniScanner : public Scanner {
 public:
-    explicit IniScanner(Reporter* reporter);
+    explicit IniScanner(RunContext& run);
 
     void run() override;
     // Confirm, Disable, Enable and Remove on a problem of this scanner.

@@ -3,10 +3,8 @@
 // through tHashCodeSha1.
 #include "scan/chkProcess.h"
 
-#include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
-#include "ui/ui.h"
 
 #include "hashcode/sha1.h"
 #include "t_assert.h"
@@ -146,9 +144,14 @@ ProcessInfo::ProcessInfo(const char* name)
 {
 }
 
-ProcessScanner::ProcessScanner(Reporter* reporter)
-    : Scanner(reporter), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false),
-      m_countsCleared(false), m_beforeImagePaths(false), m_lastPathNewlyReachable(false)
+ProcessScanner::ProcessScanner(RunContext& run)
+    : Scanner(run), m_entryCount(0), m_progressIndex(0), m_recordingCounts(false), m_countsCleared(false),
+      m_beforeImagePaths(false), m_lastPathNewlyReachable(false),
+      // True until the sessions are counted. The count comes before any
+      // comparison or recording of instance counts, so a machine found to
+      // run several sessions gets none of them, and its logon-time snapshot
+      // is not marked as taken.
+      m_singleSession(true)
 {
 }
 
@@ -169,7 +172,7 @@ const ProcessInfo* ProcessScanner::find(const char* name) const
 void ProcessScanner::run()
 {
     tAssert::trace(TL_CALLS, "+ProcessScanner::run()");
-    if (g_main->m_review) {
+    if (m_run.options().review) {
         tAssert::trace(TL_CALLS, "-ProcessScanner::run: not in a startup review");
         return;
     }
@@ -179,15 +182,15 @@ void ProcessScanner::run()
     // The list first: the sessions it shows choose the area, and whether the
     // instance counts are recorded, before anything is logged or cleared.
     bool listed = _listProcesses();
-    bool atLogon = g_main->m_logon && g_main->m_singleSession;
+    bool atLogon = m_run.options().logon && m_singleSession;
     // The instance counts are recorded by the scanner itself, not by a
     // forced recording of the area: that would accept every new, moved or
     // modified executable of the moment without asking.
     if (m_reporter->startSnapshot(profile, atLogon ? MSG_AREA_LOGON_PROCESSES : MSG_AREA_PROCESSES, false)) {
         int done = 0;
         profile.getInt(KEY_LOGON_DONE, &done, 0);
-        m_recordingCounts = atLogon && (done == 0 || g_main->m_creatingSnapshot);
-        if (m_recordingCounts && !g_main->m_creatingSnapshot)
+        m_recordingCounts = atLogon && (done == 0 || m_run.recording());
+        if (m_recordingCounts && !m_run.recording())
             VORN_log(msg(MSG_AREA_SNAPSHOT_CREATION), msg(MSG_AREA_LOGON_PROCESSES));
         _checkRunningProcesses(profile, listed);
         m_reporter->endSnapshot();
@@ -195,10 +198,10 @@ void ProcessScanner::run()
         // session, make the logon-time snapshot; otherwise the next logon run
         // records them again (instead of comparing with counts of 0).
         if (m_countsCleared) {
-            bool taken = m_recordingCounts && g_main->m_singleSession && !g_main->m_aborted;
+            bool taken = m_recordingCounts && m_singleSession && !m_run.cancelled();
             profile.setInt(KEY_LOGON_DONE, taken ? 1 : 0);
         }
-        if (listed && !g_main->m_aborted && !profile.hasValue(KEY_IMAGE_PATHS))
+        if (listed && !m_run.cancelled() && !profile.hasValue(KEY_IMAGE_PATHS))
             profile.setInt(KEY_IMAGE_PATHS, 1);
     }
     tAssert::trace(TL_CALLS, "-ProcessScanner::run");
@@ -241,7 +244,7 @@ bool ProcessScanner::_listProcesses()
                        "have been equal)",
                        csrss, winlogon);
     // Each interactive session has its csrss.exe and winlogon.exe.
-    g_main->m_singleSession = !(csrss >= 2 && winlogon == csrss);
+    m_singleSession = !(csrss >= 2 && winlogon == csrss);
     return listed;
 }
 
@@ -249,13 +252,13 @@ void ProcessScanner::_checkRunningProcesses(tProfile& profile, bool listed)
 {
     if (!listed) {
         m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
-    } else if (g_main->m_creatingSnapshot || m_recordingCounts) {
+    } else if (m_run.recording() || m_recordingCounts) {
         _clearCounts(profile);
         m_countsCleared = true;
     }
     m_progressIndex = 0;
     for (ProcessMap::value_type& item : m_processes) {
-        if (g_main->m_aborted)
+        if (m_run.cancelled())
             break;
         _checkProcess(profile, *item.second);
     }
@@ -284,7 +287,7 @@ void ProcessScanner::_collect(DWORD pid, DWORD moduleId, const char* listedName)
             return;
         // Without the debug privilege many system processes are out of
         // reach: they are ignored, and get no entry that would report them.
-        if (!g_main->m_debugPrivilege)
+        if (!m_run.options().debugPrivilege)
             return;
     }
     ProcessInfo*& slot = m_processes[name.c_str()];
@@ -312,9 +315,7 @@ void ProcessScanner::_collect(DWORD pid, DWORD moduleId, const char* listedName)
 
 void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
 {
-    g_main->pace();
-    if (g_ui != nullptr)
-        g_ui->progress((int)m_progressIndex, (int)m_entryCount, info.m_name, nullptr);
+    m_run.progress((int)m_progressIndex, (int)m_entryCount, info.m_name);
     m_progressIndex++;
 
     tProfile section(profile, info.m_name);
@@ -376,8 +377,8 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
             // A process whose path only the image name could tell, met for
             // the first time by a snapshot made before: recorded as a new
             // area is, not reported as new.
-            RecordingScope recording(m_beforeImagePaths && info.m_newlyReachable);
-            if (g_main->m_creatingSnapshot) {
+            RecordingScope recording(m_run, m_beforeImagePaths && info.m_newlyReachable);
+            if (m_run.recording()) {
                 description.format(msg(MSG_INSTANCE_COUNT), info.m_count);
             } else {
                 description = msg(MSG_PROCESS_FIRST_SEEN);
@@ -395,7 +396,7 @@ void ProcessScanner::_checkProcess(tProfile& profile, ProcessInfo& info)
                 PROBLEM_CAN_REMOVE, info, digest);
     }
 
-    if (g_main->m_logon && g_main->m_singleSession)
+    if (m_run.options().logon && m_singleSession)
         _checkCount(section, info, exePath, newOrMoved);
 }
 
@@ -433,9 +434,9 @@ void ProcessScanner::_report(unsigned kind, int helpTopic, const char* item, con
 {
     Problem* problem = TCOUNT::count(TC_PROBLEM, new Problem(this, kind, helpTopic, item, description, flags),
                                      __FILE__, __LINE__);
-    problem->m_texts[0] = digest;
-    problem->m_texts[1].format("%s\\%s", SNAPSHOT_KEY, info.m_name.c_str());
-    problem->m_texts[2] = info.m_name;
+    problem->m_texts[PROCESS_TEXT_DIGEST] = digest;
+    problem->m_texts[PROCESS_TEXT_SNAPSHOT_KEY].format("%s\\%s", SNAPSHOT_KEY, info.m_name.c_str());
+    problem->m_texts[PROCESS_TEXT_NAME] = info.m_name;
     m_reporter->report(problem);
 }
 
@@ -567,14 +568,14 @@ bool ProcessScanner::_isStillRunning(DWORD pid, const char* name)
 
 ProcessInfo* ProcessScanner::_infoOf(Problem* problem)
 {
-    ProcessMap::iterator found = m_processes.find(problem->m_texts[2].c_str());
+    ProcessMap::iterator found = m_processes.find(problem->m_texts[PROCESS_TEXT_NAME].c_str());
     return found == m_processes.end() ? nullptr : found->second;
 }
 
 bool ProcessScanner::applyAction(Problem* problem)
 {
-    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
-    if (problem == nullptr || problem->m_owner != this)
+    VORN_ASSERT(problem != nullptr && problem->m_actions == this);
+    if (problem == nullptr || problem->m_actions != this)
         return false;
     ProcessInfo* info = _infoOf(problem);
     VORN_ASSERT(info != nullptr);
@@ -583,21 +584,21 @@ bool ProcessScanner::applyAction(Problem* problem)
     if (problem->m_action == ACTION_REMOVE)
         return _terminate(problem, *info);
     if (problem->m_action == ACTION_CONFIRM) {
-        tProfile section(PF_INI, problem->m_texts[1], nullptr);
+        tProfile section(PF_INI, problem->m_texts[PROCESS_TEXT_SNAPSHOT_KEY], nullptr);
         switch (problem->m_helpTopic) {
         case HELP_PROCESS_NO_PATH:
             return addFlag(section, PROCESS_ACCEPT_NO_PATH);
         case HELP_PROCESS_UNREADABLE:
             return addFlag(section, PROCESS_ACCEPT_UNREADABLE);
         case HELP_PROCESS_NEW:
-            if (g_main->m_logon && g_main->m_singleSession && !section.setInt(KEY_NB_PROCESS, info->m_count))
+            if (m_run.options().logon && m_singleSession && !section.setInt(KEY_NB_PROCESS, info->m_count))
                 return false;
             return section.setString(KEY_EXE_PATH, info->m_path1);
         case HELP_PROCESS_MOVED:
-            return storeDigest(section, problem->m_texts[0]) &&
+            return storeDigest(section, problem->m_texts[PROCESS_TEXT_DIGEST]) &&
                    section.setString(KEY_EXE_PATH, info->m_path1);
         case HELP_PROCESS_MODIFIED:
-            return storeDigest(section, problem->m_texts[0]);
+            return storeDigest(section, problem->m_texts[PROCESS_TEXT_DIGEST]);
         case HELP_PROCESS_MORE_INSTANCES:
             return section.setInt(KEY_NB_PROCESS, info->m_count);
         }
@@ -606,16 +607,18 @@ bool ProcessScanner::applyAction(Problem* problem)
     return false;
 }
 
-// Remove: the process is ended by force, after the user's Yes to the warning.
+const char* ProcessScanner::actionQuestion(const Problem& problem) const
+{
+    return problem.m_action == ACTION_REMOVE ? msg(MSG_CONFIRM_TERMINATE) : nullptr;
+}
+
+// Remove: the process is ended by force (the user has said Yes to the
+// question of actionQuestion).
 bool ProcessScanner::_terminate(Problem* problem, ProcessInfo& info)
 {
     bool other = problem->m_helpTopic == HELP_PROCESS_TWO_PATHS;
     DWORD pid = other ? info.m_pid2 : info.m_pid1;
     const char* path = other ? info.m_path2 : info.m_path1;
-    VORN_ASSERT(g_ui != nullptr);
-    if (g_ui == nullptr ||
-        g_ui->messageBox(msg(MSG_CONFIRM_TERMINATE), MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
-        return false;
     // The review may have stayed open a long time: the identifier may belong
     // to another process by now, which must not be ended in its place.
     if (!_isSameProcess(pid, info, path)) {

@@ -84,17 +84,31 @@ struct NoCaseLess {
     }
 };
 
+// The slots of a process problem's data, for its actions (m_texts).
+enum ProcessProblemSlot {
+    PROCESS_TEXT_DIGEST = 0,       // the SHA-1 digest of the executable
+    PROCESS_TEXT_SNAPSHOT_KEY = 1, // the process's key in the snapshot
+    PROCESS_TEXT_NAME = 2          // the process name, by which the scanner finds its ProcessInfo
+};
+
 class ProcessScanner : public Scanner {
 public:
-    explicit ProcessScanner(Reporter* reporter);
+    explicit ProcessScanner(RunContext& run);
     ~ProcessScanner() override;
 
     // Checks the running processes (area 33), or at logon in a single
     // session the processes with their instance counts (area 72).
     void run() override;
-    // Confirm writes the snapshot; Remove terminates the process after the
-    // user said Yes to message 131.
+    // Confirm writes the snapshot; Remove terminates the process.
     bool applyAction(Problem* problem) override;
+    // Remove asks message 131 (the process is ended by force) first.
+    const char* actionQuestion(const Problem& problem) const override;
+
+    // False when the process list showed several interactive sessions (a
+    // server with several users logged on): the instance counts of a logon
+    // run are then neither compared nor recorded. True until the list is
+    // taken.
+    bool singleSession() const { return m_singleSession; }
 
     // Makes the next logon-time run record the instance counts afresh.
     static bool resetLogonCounters();
@@ -152,4 +166,5 @@ private:
     // recorded silently, as a new area is.
     bool m_beforeImagePaths;
     bool m_lastPathNewlyReachable; // the last path found came from the image name alone
+    bool m_singleSession;          // one interactive session runs (see singleSession)
 };

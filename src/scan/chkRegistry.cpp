@@ -1,7 +1,6 @@
 // The registry scanner.
 #include "scan/chkRegistry.h"
 
-#include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
 #include "model/settings.h"
@@ -162,19 +161,6 @@ HKEY numberToRoot(int number)
     return (HKEY)(LONG_PTR)number;
 }
 
-// The last "\" of `text` that is not the trail byte of a double-byte character.
-char* lastBackslash(char* text)
-{
-    char* last = nullptr;
-    for (char* p = text; *p; ++p) {
-        if (IsDBCSLeadByte((BYTE)*p) && p[1])
-            ++p;
-        else if (*p == '\\')
-            last = p;
-    }
-    return last;
-}
-
 REGSAM viewAccess(int view)
 {
     return ((view & PF_VIEW64) ? KEY_WOW64_64KEY : 0) | ((view & PF_VIEW32) ? KEY_WOW64_32KEY : 0);
@@ -265,18 +251,18 @@ bool isMonitoredExtension(const char* text, int length, const xstr_array& extens
 
 // ---- Filters
 
-bool isIgnoredEntry(const char* name)
+bool isIgnoredEntry(const RunOptions& options, const char* name)
 {
-    const xstr_array& ignored = g_main->m_regIgnoredEntries;
+    const xstr_array& ignored = options.regIgnoredEntries;
     for (int i = 0; i < ignored.count(); ++i)
         if (lstrcmpiA(name, ignored[i]) == 0)
             return true;
     return false;
 }
 
-bool isMonitoredEntry(const char* name, const char* text)
+bool isMonitoredEntry(const RunOptions& options, const char* name, const char* text)
 {
-    const xstr_array& keywords = g_main->m_regMonitoredKeywords;
+    const xstr_array& keywords = options.regMonitoredKeywords;
     for (int i = 0; i < keywords.count(); ++i)
         // An empty keyword (",," in the setting) would match every name.
         if (*keywords[i] && tstristr(name, keywords[i]) != nullptr)
@@ -286,74 +272,18 @@ bool isMonitoredEntry(const char* name, const char* text)
         while (length < 4 && isWordCharacter(dot[1 + length]))
             ++length;
         if (length >= 1 && length <= 3 &&
-            isMonitoredExtension(dot + 1, length, g_main->m_regMonitoredExtensions))
+            isMonitoredExtension(dot + 1, length, options.regMonitoredExtensions))
             return true;
     }
     return false;
-}
-
-// ---- Key specifications
-
-bool RegistryScanner::parseKeySpec(const char* spec, MonitoredKeySpec& parsed)
-{
-    parsed.root = nullptr;
-    parsed.mode = 0;
-    tstr text(spec ? spec : "");
-    bool explicitName = false;
-    char* bar = strchr(text.buffer(), '|');
-    if (bar != nullptr) {
-        parsed.snapshotName.assign(bar + 1);
-        explicitName = true;
-        *bar = 0;
-    }
-    char* last = lastBackslash(text.buffer());
-    if (last == nullptr)
-        return false;
-    if (last[1] == '*') {
-        const char* p = last + 2;
-        if (*p == '*') {
-            parsed.mode |= KS_RECURSIVE;
-            ++p;
-        }
-        if (*p == '%') {
-            parsed.mode |= KS_FILTERED;
-            ++p;
-        }
-        if (*p != 0)
-            return false;
-        *last = 0;
-        if (!explicitName)
-            parsed.snapshotName.assign(text);
-    } else {
-        parsed.mode = KS_SINGLE;
-        parsed.valueName.assign(last + 1);
-        if (!explicitName)
-            parsed.snapshotName.assign(text);
-        *last = 0;
-    }
-    // An empty name would put the key's values at the top of the area.
-    if (parsed.snapshotName.isEmpty())
-        return false;
-    tstrReplaceChar(parsed.snapshotName.buffer(), '\\', '-');
-
-    char* first = strchr(text.buffer(), '\\');
-    if (first == nullptr || first[1] == 0)
-        return false;
-    *first = 0;
-    parsed.root = TREG_rootFromName(text);
-    if (parsed.root == nullptr)
-        return false;
-    parsed.rootName.assign(text);
-    parsed.keyPath.assign(first + 1);
-    return true;
 }
 
 // ---- The run
 
 const char* const RegistryScanner::VIEW64_KEY = "view64";
 
-RegistryScanner::RegistryScanner(Reporter* reporter)
-    : Scanner(reporter), m_root(nullptr), m_rootName(""), m_view(0), m_view64(false),
+RegistryScanner::RegistryScanner(RunContext& run)
+    : Scanner(run), m_root(nullptr), m_rootName(""), m_view(0), m_view64(false),
       m_64BitWindows(WU_is64BitWindows()), m_reportingLive(nullptr), m_reportingKeyPath(nullptr)
 {
 }
@@ -377,7 +307,7 @@ void RegistryScanner::run()
 {
     tAssert::trace(TL_CALLS, "+RegistryScanner::run()");
     tProfile root(PF_INI, SNAPSHOT_KEY, nullptr);
-    if (g_main->m_review) {
+    if (m_run.options().review) {
         // The startup review reads no total: the gauge runs over the default.
         m_total = DEFAULT_TOTAL;
         m_count = 0;
@@ -398,7 +328,7 @@ void RegistryScanner::run()
     _runCustomArea(root, false);
     if (m_64BitWindows)
         _runCustomArea(root, true);
-    if (!g_main->m_incomplete)
+    if (!m_run.incomplete())
         root.setInt(TOTAL_VALUE, (int)m_count);
     tAssert::trace(TL_CALLS, "-RegistryScanner::run");
 }
@@ -426,13 +356,13 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
     area.getInt(LAYOUT_VALUE, &layout, FIRST_LAYOUT);
     if (!m_reporter->startSnapshot(area, builtIn.message, false))
         return;
-    for (int i = 0; i < builtIn.count && !g_main->m_aborted; ++i) {
+    for (int i = 0; i < builtIn.count && !m_run.cancelled(); ++i) {
         const BuiltInSpec& spec = builtIn.specs[i];
-        RecordingScope recording(spec.since > layout);
+        RecordingScope recording(m_run, spec.since > layout);
         checkKeySpec(area, spec.spec, builtIn.flags | spec.actions);
     }
     // The review walks the startup area only and stores nothing.
-    if (!g_main->m_aborted && !g_main->m_review && layout != CURRENT_LAYOUT)
+    if (!m_run.cancelled() && !m_run.options().review && layout != CURRENT_LAYOUT)
         area.setInt(LAYOUT_VALUE, CURRENT_LAYOUT);
     m_reporter->endSnapshot();
 }
@@ -457,7 +387,7 @@ void RegistryScanner::_runCustomArea(tProfile& root, bool view64)
     tProfile area(root, key);
     if (!m_reporter->startSnapshot(area, MSG_AREA_CUSTOM_KEYS, false))
         return;
-    for (int i = 0; !g_main->m_aborted && settings.enumValue(i, name); ++i)
+    for (int i = 0; !m_run.cancelled() && settings.enumValue(i, name); ++i)
         if (settings.getString(name, spec, nullptr))
             checkKeySpec(area, spec, KS_DISABLEABLE);
     m_reporter->endSnapshot();
@@ -539,7 +469,7 @@ void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& pa
     }
     NameSet seen;
     tstr name, keyPath, childSnapshot;
-    for (int i = 0; !g_main->m_aborted && parent.enumSubkey(i, name); ++i) {
+    for (int i = 0; !m_run.cancelled() && parent.enumSubkey(i, name); ++i) {
         seen.insert(name.c_str());
         keyPath.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(), *rest ? "\\" : "", rest);
         childSnapshot.format("%s\\%s", snapshotPath, name.c_str());
@@ -555,7 +485,7 @@ void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& pa
             _checkKey(area, parsed, flags, keyPath, childSnapshot);
         }
     }
-    if (g_main->m_aborted || !area.hasSubkey(snapshotPath))
+    if (m_run.cancelled() || !area.hasSubkey(snapshotPath))
         return;
     tProfile snapshot(area, snapshotPath);
     for (int i = 0; snapshot.enumSubkey(i, name);) {
@@ -573,7 +503,7 @@ void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& pa
 void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& live, tProfile& area,
                               const char* snapshotSubkey)
 {
-    if (g_main->m_aborted)
+    if (m_run.cancelled())
         return;
     tProfile snapshot(area, nullptr);
     bool opened = false;
@@ -596,7 +526,7 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
     }
     if (flags & KS_RECURSIVE) {
         tstr subkeyPath, snapshotPath;
-        for (int i = 0; !g_main->m_aborted && live.enumSubkey(i, name); ++i) {
+        for (int i = 0; !m_run.cancelled() && live.enumSubkey(i, name); ++i) {
             subkeys.insert(name.c_str());
             tProfile subkey(live, name);
             if (!subkey.isOpen())
@@ -659,7 +589,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     tstr text;
     if (!live.getString(name, text, nullptr, '\t'))
         return;
-    bool review = g_main->m_review;
+    bool review = m_run.options().review;
     bool differs = true;
     if (snapshotOpened && _storedEquals(snapshot, snapshotName, text)) {
         if (!review || !(flags & KS_REVIEW))
@@ -668,7 +598,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     }
     bool isNew = !snapshotOpened || !snapshot.hasValue(snapshotName);
 
-    if (isIgnoredEntry(name))
+    if (isIgnoredEntry(m_run.options(), name))
         return;
     // From here on a multi-string value reads with ";" between its strings.
     int regType = live.getRegType(name);
@@ -677,7 +607,7 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     bool resolved = m_clsids.resolve(text, m_view);
     bool notMonitored = false;
     if (flags & KS_FILTERED) {
-        notMonitored = !isMonitoredEntry(name, text);
+        notMonitored = !isMonitoredEntry(m_run.options(), name, text);
         if (isNew && notMonitored)
             return;
     }
@@ -735,7 +665,8 @@ void RegistryScanner::_reportUnreadableName(unsigned flags, const char* keyPath,
         narrow(wideText.c_str(), text);
         narrow(wideName.c_str(), utf8Name, CP_UTF8);
     }
-    if (read && (isIgnoredEntry(name) || ((flags & KS_FILTERED) && !isMonitoredEntry(name, text))))
+    if (read && (isIgnoredEntry(m_run.options(), name) ||
+                 ((flags & KS_FILTERED) && !isMonitoredEntry(m_run.options(), name, text))))
         return;
     progress(keyPath);
     tstr item, description, shownPath;
@@ -747,11 +678,11 @@ void RegistryScanner::_reportUnreadableName(unsigned flags, const char* keyPath,
     if ((flags & (KS_DISABLEABLE | KS_REMOVABLE)) && read)
         problemFlags |= PROBLEM_CAN_REMOVE;
     Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, 10, item, description, problemFlags);
-    problem->m_numbers[0] = rootToNumber(m_root);
-    problem->m_numbers[2] = m_view;
-    problem->m_texts[0].assign(keyPath);
-    problem->m_texts[1].assign(name);
-    problem->m_texts[4].assign(utf8Name);
+    problem->m_numbers[REG_NUMBER_ROOT] = rootToNumber(m_root);
+    problem->m_numbers[REG_NUMBER_VIEW] = m_view;
+    problem->m_texts[REG_TEXT_KEY_PATH].assign(keyPath);
+    problem->m_texts[REG_TEXT_NAME].assign(name);
+    problem->m_texts[REG_TEXT_WIDE_NAME].assign(utf8Name);
     m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
 }
 
@@ -798,13 +729,13 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     }
 
     Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, helpTopic, item, description, problemFlags);
-    problem->m_numbers[0] = rootToNumber(m_root);
-    problem->m_numbers[1] = resolved ? 1 : 0;
-    problem->m_numbers[2] = m_view;
-    problem->m_texts[0].assign(keyPath);
-    problem->m_texts[1].assign(name);
-    problem->m_texts[2].assign(snapshotName);
-    problem->m_texts[3].assign(snapshot.keyPath());
+    problem->m_numbers[REG_NUMBER_ROOT] = rootToNumber(m_root);
+    problem->m_numbers[REG_NUMBER_RESOLVED] = resolved ? 1 : 0;
+    problem->m_numbers[REG_NUMBER_VIEW] = m_view;
+    problem->m_texts[REG_TEXT_KEY_PATH].assign(keyPath);
+    problem->m_texts[REG_TEXT_NAME].assign(name);
+    problem->m_texts[REG_TEXT_SNAPSHOT_NAME].assign(snapshotName);
+    problem->m_texts[REG_TEXT_SNAPSHOT_KEY].assign(snapshot.keyPath());
     m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
 }
 
@@ -824,16 +755,16 @@ bool canChange(HKEY root, const char* keyPath, int view)
     return true;
 }
 
-bool valueAction(int action, HKEY root, const char* keyPath, int view, tProfile& live, tProfile& snapshot,
-                 const char* name, const char* snapshotName, bool* removed)
+bool valueAction(RunContext& run, int action, HKEY root, const char* keyPath, int view, tProfile& live,
+                 tProfile& snapshot, const char* name, const char* snapshotName, bool* removed)
 {
     if (!canChange(root, keyPath, view)) {
         tstr where, shown;
         RegistryScanner::displayKeyPath(keyPath, view, shown);
         where.format("%s\\%s", TREG_rootName(root), shown.c_str());
-        return reportAccessFailure(where);
+        return reportAccessFailure(run, where);
     }
-    return registryAction(action, live, snapshot, name, snapshotName, removed);
+    return registryAction(run, action, live, snapshot, name, snapshotName, removed);
 }
 
 } // namespace
@@ -842,36 +773,38 @@ bool RegistryScanner::_redisable(tProfile& live, tProfile& snapshot, const char*
                                  const char* snapshotName, bool* removed)
 {
     tAssert::trace(TL_CALLS, " RegistryScanner::_redisable: %s\\%s\\%s", m_rootName, keyPath, name);
-    return valueAction(ACTION_DISABLE, m_root, keyPath, m_view, live, snapshot, name, snapshotName, removed);
+    return valueAction(m_run, ACTION_DISABLE, m_root, keyPath, m_view, live, snapshot, name, snapshotName,
+                       removed);
 }
 
 bool RegistryScanner::applyAction(Problem* problem)
 {
-    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
+    VORN_ASSERT(problem != nullptr && problem->m_actions == this);
     if (problem == nullptr)
         return false;
-    HKEY root = numberToRoot(problem->m_numbers[0]);
-    const char* keyPath = problem->m_texts[0];
-    const char* name = problem->m_texts[1];
-    const char* snapshotName = problem->m_texts[2];
-    int view = problem->m_numbers[2] & (PF_VIEW64 | PF_VIEW32);
-    if (!problem->m_texts[4].isEmpty()) {
+    HKEY root = numberToRoot(problem->m_numbers[REG_NUMBER_ROOT]);
+    const char* keyPath = problem->m_texts[REG_TEXT_KEY_PATH];
+    const char* name = problem->m_texts[REG_TEXT_NAME];
+    const char* snapshotName = problem->m_texts[REG_TEXT_SNAPSHOT_NAME];
+    int view = problem->m_numbers[REG_NUMBER_VIEW] & (PF_VIEW64 | PF_VIEW32);
+    if (!problem->m_texts[REG_TEXT_WIDE_NAME].isEmpty()) {
         // A name the code page cannot write: removed by its UTF-16 name.
         VORN_ASSERT_MSG(problem->m_action == ACTION_REMOVE, "RegistryScanner::applyAction: only Remove fits");
         return problem->m_action == ACTION_REMOVE &&
-               deleteRegistryValueW(root, keyPath, view, problem->m_texts[4]);
+               deleteRegistryValueW(m_run, root, keyPath, view, problem->m_texts[REG_TEXT_WIDE_NAME]);
     }
-    if (problem->m_action == ACTION_CONFIRM && problem->m_numbers[1] == 0 && m_reportingLive != nullptr &&
-        root == m_root && view == m_view && strcmp(keyPath, m_reportingKeyPath) == 0) {
+    if (problem->m_action == ACTION_CONFIRM && problem->m_numbers[REG_NUMBER_RESOLVED] == 0 &&
+        m_reportingLive != nullptr && root == m_root && view == m_view &&
+        strcmp(keyPath, m_reportingKeyPath) == 0) {
         // Taken in while checkValue reports it: the key it has just read.
-        tProfile snapshot(PF_INI, problem->m_texts[3], nullptr);
+        tProfile snapshot(PF_INI, problem->m_texts[REG_TEXT_SNAPSHOT_KEY], nullptr);
         return snapshot.copyValue(*m_reportingLive, name, snapshotName);
     }
     tProfile live(root, keyPath, PF_READONLY | view);
-    tProfile snapshot(PF_INI, problem->m_texts[3], nullptr);
+    tProfile snapshot(PF_INI, problem->m_texts[REG_TEXT_SNAPSHOT_KEY], nullptr);
     switch (problem->m_action) {
     case ACTION_CONFIRM: {
-        if (problem->m_numbers[1] == 0)
+        if (problem->m_numbers[REG_NUMBER_RESOLVED] == 0)
             return snapshot.copyValue(live, name, snapshotName);
         tstr text;
         live.getString(name, text, nullptr, '\t');
@@ -882,7 +815,7 @@ bool RegistryScanner::applyAction(Problem* problem)
     case ACTION_DISABLE:
     case ACTION_ENABLE:
     case ACTION_REMOVE:
-        return valueAction(problem->m_action, root, keyPath, view, live, snapshot, name, snapshotName,
+        return valueAction(m_run, problem->m_action, root, keyPath, view, live, snapshot, name, snapshotName,
                            nullptr);
     case ACTION_VOLATILE:
         return snapshot.setString(snapshotName, msg(MSG_MARKER_VOLATILE));

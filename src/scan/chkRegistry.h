@@ -16,6 +16,7 @@
 // same whichever build reads it.
 #pragma once
 
+#include "model/watchSpec.h"
 #include "scan/scanner.h"
 #include "model/util.h"
 
@@ -37,40 +38,27 @@ struct NameLess {
     }
 };
 
-// Flags of a key specification (its mode) and of its area.
-enum KeySpecFlag {
-    KS_FILTERED = 1,    // "*%": only values that pass the keyword and extension filter
-    KS_RECURSIVE = 2,   // "**": the subkeys at any depth too
-    KS_REVIEW = 4,      // area flag: listed again by the startup review
-    KS_DISABLEABLE = 8, // area flag: values may be disabled and removed
-    KS_SINGLE = 16,     // one value (the default value for an empty name)
-    KS_REMOVABLE = 32,  // values may be removed, not disabled (the marker would break the system)
-    KS_ANY_SUBKEY = 64, // built-in specs: a key level "*" stands for each subkey of the level above
-    KS_NAMED = 128      // built-in specs: the value's name is what starts (a class), so an empty text counts
-};
-
 // The kind of the registry scanner's problems.
 enum { KIND_REGISTRY_VALUE = 4096 };
 
 // Help topics of the registry scanner's problems.
 enum RegistryHelpTopic { HELP_REGISTRY_NEW = 10, HELP_REGISTRY_CHANGED = 11, HELP_REGISTRY_REVIEW = 12 };
 
-// A parsed key specification:
-//     root\key path\last part[|snapshot name]
-// where the last part is "*", "*%", "**", "**%" or a value name (empty for
-// the key's default value).
-struct MonitoredKeySpec {
-    HKEY root;
-    tstr rootName;
-    tstr keyPath;      // below the root
-    tstr valueName;    // KS_SINGLE only
-    unsigned mode;     // KS_SINGLE, or KS_RECURSIVE and KS_FILTERED
-    tstr snapshotName; // backslashes replaced by "-"
+// The slots of a registry problem's data, for its actions.
+enum RegistryProblemSlot {
+    REG_NUMBER_ROOT = 0,        // m_numbers: the root key, as a number
+    REG_NUMBER_RESOLVED = 1,    // m_numbers: 1 when the text names a resolved class identifier
+    REG_NUMBER_VIEW = 2,        // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
+    REG_TEXT_KEY_PATH = 0,      // m_texts: the key below the root
+    REG_TEXT_NAME = 1,          // m_texts: the value's name
+    REG_TEXT_SNAPSHOT_NAME = 2, // m_texts: its name in the snapshot
+    REG_TEXT_SNAPSHOT_KEY = 3,  // m_texts: the snapshot key that holds it
+    REG_TEXT_WIDE_NAME = 4      // m_texts: the UTF-8 name of a value the code page cannot name; "" otherwise
 };
 
 class RegistryScanner : public Scanner {
 public:
-    explicit RegistryScanner(Reporter* reporter);
+    explicit RegistryScanner(RunContext& run);
 
     // The snapshot key of the 64-bit view's areas, below "regSnapshot".
     static const char* const VIEW64_KEY;
@@ -87,8 +75,6 @@ public:
     // key: copies it into Orvane.ini. True when nothing was to be done or the
     // copy succeeded.
     static bool upgradeSnapshot(const char* oldVersion);
-    // False when `spec` is malformed (the options dialog validates with it too).
-    static bool parseKeySpec(const char* spec, MonitoredKeySpec& parsed);
 
 protected:
     void checkKeySpec(tProfile& area, const char* spec, unsigned areaFlags);
@@ -132,9 +118,9 @@ private:
     ClsidResolver m_clsids;  // the values that name a COM class
 };
 
-// True when the value name is one of the setting RegIgnoredEntries (ignoring case).
-bool isIgnoredEntry(const char* name);
-// The filter of "%" specs: the name holds a keyword of RegMonitoredKeywords,
-// or the text holds "." and 1 to 3 letters, digits or "_" that form an
-// extension of RegMonitoredExtensions (ignoring case).
-bool isMonitoredEntry(const char* name, const char* text);
+// True when the value name is one of the run's RegIgnoredEntries (ignoring case).
+bool isIgnoredEntry(const RunOptions& options, const char* name);
+// The filter of "%" specs: the name holds a keyword of the run's
+// RegMonitoredKeywords, or the text holds "." and 1 to 3 letters, digits or
+// "_" that form an extension of its RegMonitoredExtensions (ignoring case).
+bool isMonitoredEntry(const RunOptions& options, const char* name, const char* text);

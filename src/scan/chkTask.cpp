@@ -3,7 +3,6 @@
 // interfaces ITaskService, ITaskFolder and IRegisteredTask.
 #include "scan/chkTask.h"
 
-#include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
 #include "scan/taskService.h"
@@ -244,7 +243,7 @@ BSTR bstrOf(const std::string& text)
 
 } // namespace
 
-TaskScanner::TaskScanner(Reporter* reporter) : Scanner(reporter)
+TaskScanner::TaskScanner(RunContext& run) : Scanner(run)
 {
 }
 
@@ -406,7 +405,7 @@ void TaskScanner::_compare(tProfile& profile, const Found& task)
     bool sameProgram = lstrcmpiA(program, targetApp) == 0;
     bool sameParameters = lstrcmpiA(parameters, oldParameters) == 0;
     if (sameProgram && sameParameters) {
-        if (g_main->m_review)
+        if (m_run.options().review)
             _report(HELP_TASK_REVIEW, item, command, flags | PROBLEM_UNCHANGED, task);
         return;
     }
@@ -425,10 +424,10 @@ void TaskScanner::_report(int helpTopic, const char* item, const char* descripti
 {
     Problem* problem = TCOUNT::count(
         TC_PROBLEM, new Problem(this, KIND_TASK, helpTopic, item, description, flags), __FILE__, __LINE__);
-    problem->m_texts[0] = task.name.c_str();
-    problem->m_texts[1] = task.program.c_str();
-    problem->m_texts[2] = task.parameters.c_str();
-    problem->m_texts[3] = task.path.c_str();
+    problem->m_texts[TASK_TEXT_NAME] = task.name.c_str();
+    problem->m_texts[TASK_TEXT_PROGRAM] = task.program.c_str();
+    problem->m_texts[TASK_TEXT_PARAMETERS] = task.parameters.c_str();
+    problem->m_texts[TASK_TEXT_PATH] = task.path.c_str();
     m_reporter->report(problem);
 }
 
@@ -495,7 +494,7 @@ void TaskScanner::_checkService(tProfile& profile, ITaskService* service)
 {
     // A snapshot made before the 2.0 interface was read knows only the
     // tasks of the 1.0 interface: the others are taken in silently this once.
-    bool firstTime = !g_main->m_creatingSnapshot && !profile.hasValue(KEY_SCHEDULER2);
+    bool firstTime = !m_run.recording() && !profile.hasValue(KEY_SCHEDULER2);
     m_serviceNames.clear();
     m_unreadFolders.clear();
     ITaskFolder* root = nullptr;
@@ -503,14 +502,14 @@ void TaskScanner::_checkService(tProfile& profile, ITaskService* service)
     HRESULT result = service->GetFolder(rootPath, &root);
     SysFreeString(rootPath);
     if (SUCCEEDED(result) && root != nullptr) {
-        RecordingScope recording(firstTime);
+        RecordingScope recording(m_run, firstTime);
         _checkFolder(profile, root, true);
         root->Release();
     } else {
         tAssert::trace(TL_ERR, " TaskScanner::_checkService: no root folder (%x)", (unsigned)result);
         m_unreadFolders.push_back("/");
     }
-    if (g_main->m_aborted)
+    if (m_run.cancelled())
         return;
     _pruneServiceTasks(profile);
     if (m_unreadFolders.empty() && !profile.hasValue(KEY_SCHEDULER2))
@@ -531,7 +530,7 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
         LONG count = 0;
         if (FAILED(tasks->get_Count(&count)))
             count = 0;
-        for (LONG index = 1; index <= count && !g_main->m_aborted; index++) {
+        for (LONG index = 1; index <= count && !m_run.cancelled(); index++) {
             IRegisteredTask* task = nullptr;
             bool checked = SUCCEEDED(tasks->get_Item(indexVariant(index), &task)) && task != nullptr &&
                            _checkRegisteredTask(profile, task, root);
@@ -541,7 +540,7 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
             // tasks is in the snapshot.
             if (!checked)
                 m_unreadFolders.push_back(folderName);
-            g_main->pace();
+            m_run.pace();
         }
         tasks->Release();
     } else {
@@ -556,7 +555,7 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
         LONG count = 0;
         if (FAILED(folders->get_Count(&count)))
             count = 0;
-        for (LONG index = 1; index <= count && !g_main->m_aborted; index++) {
+        for (LONG index = 1; index <= count && !m_run.cancelled(); index++) {
             ITaskFolder* subfolder = nullptr;
             if (SUCCEEDED(folders->get_Item(indexVariant(index), &subfolder)) && subfolder != nullptr) {
                 _checkFolder(profile, subfolder, false);
@@ -628,17 +627,17 @@ void TaskScanner::_pruneServiceTasks(tProfile& profile)
 
 bool TaskScanner::applyAction(Problem* problem)
 {
-    VORN_ASSERT(problem != nullptr && problem->m_owner == this);
-    if (problem == nullptr || problem->m_owner != this)
+    VORN_ASSERT(problem != nullptr && problem->m_actions == this);
+    if (problem == nullptr || problem->m_actions != this)
         return false;
     if (problem->m_action == ACTION_CONFIRM) {
         tProfile section(PF_INI, SNAPSHOT_KEY, nullptr);
-        if (!section.moveToSubkey(problem->m_texts[0]))
+        if (!section.moveToSubkey(problem->m_texts[TASK_TEXT_NAME]))
             return false;
-        return section.setString(KEY_TARGET_APP, problem->m_texts[1]) &&
-               section.setString(KEY_PARAMETERS, problem->m_texts[2]);
+        return section.setString(KEY_TARGET_APP, problem->m_texts[TASK_TEXT_PROGRAM]) &&
+               section.setString(KEY_PARAMETERS, problem->m_texts[TASK_TEXT_PARAMETERS]);
     }
-    bool serviceTask = problem->m_texts[3][0] != 0;
+    bool serviceTask = problem->m_texts[TASK_TEXT_PATH][0] != 0;
     bool supported = problem->m_action == ACTION_DISABLE || problem->m_action == ACTION_ENABLE ||
                      problem->m_action == ACTION_REMOVE;
     if (!serviceTask || !supported) {
@@ -653,7 +652,7 @@ bool TaskScanner::applyAction(Problem* problem)
 // scheduler shows.
 bool TaskScanner::_applyToServiceTask(Problem* problem)
 {
-    std::string path = problem->m_texts[3].c_str();
+    std::string path = problem->m_texts[TASK_TEXT_PATH].c_str();
     std::string folderPath, name;
     splitTaskPath(path, folderPath, name);
     bool done = false;
@@ -688,10 +687,10 @@ bool TaskScanner::_applyToServiceTask(Problem* problem)
     tAssert::trace(TL_CALLS, " TaskScanner::_applyToServiceTask: action %d on %s: %s", problem->m_action,
                    path.c_str(), done ? "done" : "failed");
     if (!done)
-        return reportAccessFailure(path.c_str());
+        return reportAccessFailure(m_run, path.c_str());
     if (problem->m_action == ACTION_REMOVE) {
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
-        snapshot.deleteKey(problem->m_texts[0], true);
+        snapshot.deleteKey(problem->m_texts[TASK_TEXT_NAME], true);
     }
     return true;
 }

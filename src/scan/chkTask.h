@@ -42,9 +42,17 @@ enum { KIND_TASK = 0x1000000 };
 // Help topics of the task problems.
 enum TaskHelpTopic { HELP_TASK_NEW = 50, HELP_TASK_CHANGED = 51, HELP_TASK_REVIEW = 52 };
 
+// The slots of a task problem's data, for its actions (m_texts).
+enum TaskProblemSlot {
+    TASK_TEXT_NAME = 0,       // the task's name, its key in the snapshot
+    TASK_TEXT_PROGRAM = 1,    // the program it runs
+    TASK_TEXT_PARAMETERS = 2, // and its parameters
+    TASK_TEXT_PATH = 3        // the path of a task of the Task Scheduler 2.0 service; "" for a 1.0 task
+};
+
 class TaskScanner : public Scanner {
 public:
-    explicit TaskScanner(Reporter* reporter);
+    explicit TaskScanner(RunContext& run);
 
     // Checks the tasks (area 93); also in a startup review, where every task
     // is listed.

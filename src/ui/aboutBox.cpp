@@ -14,7 +14,6 @@ namespace {
 const char PRODUCT_NAME[] = "Orvane";
 const char RIGHTS_NOTICE[] = "Copyright (C) 2026 Pellmark. All rights reserved.";
 const int STARTUP_TIMEOUT_S = 4;
-const int MAX_TITLE = 300;
 
 // A timed box with the check box was shown by this run.
 bool g_shownAtStartup = false;
@@ -38,9 +37,7 @@ void storeAtStartup(bool atStartup)
 
 void aboutBoxTexts(tAboutTexts& texts)
 {
-    char title[MAX_TITLE + 1];
-    tsprintfQuiet(title, sizeof title, msg(MSG_TITLE_ABOUT), PRODUCT_NAME);
-    texts.title = title;
+    texts.title.format(msg(MSG_TITLE_ABOUT), PRODUCT_NAME);
     texts.name = PRODUCT_NAME;
     texts.version.format("Version %s", ORVANE_VERSION);
     texts.rights = RIGHTS_NOTICE;

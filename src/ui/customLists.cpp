@@ -1,10 +1,9 @@
 // The list editor: text, lines, checks and storing.
 #include "ui/customLists.h"
 
-#include "scan/chkFile.h"
-#include "scan/chkRegistry.h"
 #include "model/messages.h"
 #include "model/settings.h"
+#include "model/watchSpec.h"
 #include "ui/textEditor.h"
 
 #include "tprofile.h"
@@ -89,7 +88,7 @@ bool saveList(const char* sectionName, const std::vector<std::string>& lines, HW
 bool isValidKeySpec(const char* line)
 {
     MonitoredKeySpec parsed;
-    return RegistryScanner::parseKeySpec(line, parsed);
+    return parseKeySpec(line, parsed);
 }
 
 bool isValidFileSpec(const char* line)

@@ -16,7 +16,7 @@ class tProfile;
 
 // True when the scanner accepts `line` as a spec of its list.
 typedef bool (*ListLineValidator)(const char* line);
-// A registry key spec, as RegistryScanner::parseKeySpec accepts it.
+// A registry key spec, as parseKeySpec accepts it.
 bool isValidKeySpec(const char* line);
 // A directory or file spec, as the file scanner's parseFileSpec accepts it.
 bool isValidFileSpec(const char* line);

@@ -5,7 +5,6 @@
 #include "model/messages.h"
 #include "model/problem.h"
 #include "ui/resource.h"
-#include "scan/scanner.h"
 #include "ui/ui.h"
 #include "ui/itemActions.h"
 #include "ui/registryEditor.h"
@@ -822,8 +821,9 @@ void DlgProblem::_doAction(int button)
             continue;
         }
         VORN_log(msg(MSG_USER_ACTION), label.c_str(), problem->m_item.c_str());
-        VORN_ASSERT_MSG(problem->m_owner != nullptr, "DlgProblem: an action on a problem without owner");
-        if (problem->m_owner == nullptr || !problem->m_owner->applyAction(problem))
+        VORN_ASSERT_MSG(problem->m_actions != nullptr, "DlgProblem: an action on a problem without actions");
+        if (problem->m_actions == nullptr || !_askBeforeAction(*problem) ||
+            !problem->m_actions->applyAction(problem))
             continue;
         if (action == ACTION_DISABLE || action == ACTION_ENABLE) {
             _showStatusColumn();
@@ -843,6 +843,16 @@ void DlgProblem::_doAction(int button)
     // The dialog then closes once the command is done (onCommand).
     if (m_rows.empty())
         m_allHandled = true;
+}
+
+// The item's own question before its action (ending a process, say); true
+// when there is none or the user said Yes.
+bool DlgProblem::_askBeforeAction(const Problem& problem)
+{
+    const char* question = problem.m_actions->actionQuestion(problem);
+    return question == nullptr ||
+           tmessageBox(question, "Orvane", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SETFOREGROUND) ==
+               IDYES;
 }
 
 // ---- Look-up tools

@@ -1,10 +1,10 @@
 // DlgProblem: the review dialog. It lists the problems of one check run,
 // explains the selected ones in an information pane, carries out the user's
-// item actions through the scanner that reported each problem, and starts
+// item actions through the actions each problem carries, and starts
 // the look-up tools (web search, Explorer, registry editor, services, help,
 // show content) on what the pane names.
 //
-//     DlgProblem dialog(g_main->m_problems);
+//     DlgProblem dialog(problems);
 //     dialog.m_startupReview = ...;             // inputs, before open()
 //     dialog.m_extensions = ...;
 //     if (dialog.open(trayMode))
@@ -152,6 +152,7 @@ private:
     void _preselectSearchTerm();
     void _storeColumnWidths();
     void _removeRow(ProblemRow* row);
+    bool _askBeforeAction(const Problem& problem);
     void _redrawRow(ProblemRow* row);
     void _leaveTray();
     void _animateTray();

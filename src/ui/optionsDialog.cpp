@@ -348,8 +348,8 @@ bool DlgOptions::_readNumbers(int values[])
         fieldText(dialog, NUMBER_FIELDS[i].id, text);
         if (readNumberField(text, setting.low, setting.high, &values[i]))
             continue;
-        char message[201];
-        tsprintfQuiet(message, sizeof message, msg(MSG_ENTER_VALUE_BETWEEN), setting.low, setting.high);
+        tstr message;
+        message.format(msg(MSG_ENTER_VALUE_BETWEEN), setting.low, setting.high);
         _tell(message, MB_ICONWARNING);
         HWND field = GetDlgItem(dialog, NUMBER_FIELDS[i].id);
         SetFocus(field);

@@ -8,8 +8,8 @@
 
 bool runRegionalOptions(HWND owner)
 {
-    char title[301];
-    tsprintfQuiet(title, sizeof title, msg(MSG_TITLE_REGIONAL_OPTIONS), "Orvane");
+    tstr title;
+    title.format(msg(MSG_TITLE_REGIONAL_OPTIONS), "Orvane");
     DlgLocal dialog;
     dialog.m_title = title;
     dialog.m_owner = owner;

@@ -3,9 +3,9 @@
 // program's windows are in ui/; the toolkit's standard dialogs in vorn/win32.
 #include "ui/ui.h"
 
-#include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/runContext.h"
 #include "ui/aboutBox.h"
 #include "ui/dlgProblem.h"
 #include "ui/optionsDialog.h"
@@ -20,8 +20,6 @@
 
 const char TC_UI[] = "Ui";
 
-Ui* g_ui = nullptr;
-
 namespace {
 
 const char PRODUCT_NAME[] = "Orvane";
@@ -34,10 +32,10 @@ Ui::Ui() : m_problemDialog(nullptr), m_gauge(nullptr)
 
 Ui::~Ui()
 {
-    showGauge(false);
+    showProgress(false);
 }
 
-void Ui::showGauge(bool on)
+void Ui::showProgress(bool on)
 {
     if (!on) {
         delete VORN_UNCOUNT(TC_DLGGAUGE, m_gauge);
@@ -55,23 +53,19 @@ void Ui::showGauge(bool on)
     }
 }
 
-void Ui::progress(int position, int range, const char* text, const char* caption)
+bool Ui::progress(int position, int range, const char* text, const char* caption)
 {
     if (m_gauge == nullptr)
-        return;
-    if (m_gauge->isCancelled()) {
-        if (g_main != nullptr) {
-            g_main->m_aborted = true;
-            g_main->m_incomplete = true;
-        }
-        return;
-    }
+        return true;
+    if (m_gauge->isCancelled())
+        return false;
     if (caption)
         m_gauge->setTitle(caption);
     m_gauge->setProgress(position, range, text);
+    return true;
 }
 
-int Ui::messageBox(const char* text, unsigned style)
+int Ui::ask(const char* text, unsigned style)
 {
     return tmessageBox(text, "Orvane", style | MB_SETFOREGROUND);
 }
@@ -79,28 +73,41 @@ int Ui::messageBox(const char* text, unsigned style)
 // The dialog is made while the gauge is still up, so that it comes to the
 // foreground as the gauge's successor; it belongs to no window (a window of
 // the gauge's thread would go with the gauge).
-void Ui::showProblems(std::vector<Problem*>& problems, bool trayMode)
+void Ui::review(std::vector<Problem*>& problems, const RunOptions& options, bool trayMode)
 {
     if (problems.empty())
         return;
     DlgProblem* dialog = VORN_COUNT(TC_DLGPROBLEM, new DlgProblem(problems));
-    if (g_main != nullptr) {
-        dialog->m_startupReview = g_main->m_review;
-        if (g_main->m_regMonitoredExtensions.count() > 0)
-            dialog->m_extensions = g_main->m_regMonitoredExtensions.array();
-    }
+    dialog->m_startupReview = options.review;
+    if (options.regMonitoredExtensions.count() > 0)
+        dialog->m_extensions = options.regMonitoredExtensions.array();
     m_problemDialog = dialog;
     bool opened = dialog->open(trayMode);
-    showGauge(false);
+    showProgress(false);
     if (opened)
         dialog->run();
     m_problemDialog = nullptr;
     delete VORN_UNCOUNT(TC_DLGPROBLEM, dialog);
 }
 
+void Ui::about(bool atStartup)
+{
+    showAboutBox(atStartup);
+}
+
+void Ui::options()
+{
+    showOptions();
+}
+
+void Ui::help(bool online, int topic)
+{
+    showHelp(online, topic);
+}
+
 void Ui::term()
 {
-    showGauge(false);
+    showProgress(false);
     finishAboutBox(ABOUT_BOX_WAIT_LIMIT_MS);
 }
 

@@ -1,7 +1,10 @@
-// The user interface as the application core sees it: the progress gauge
-// with its cancel, message boxes, the review dialog, help, about box and
-// options. The core and the scanners never talk to windows directly.
+// The program's user interface as the run sees it: the user port with the
+// progress gauge and its cancel, message boxes, the review dialog, help, the
+// about box and the options. The run and the scanners never talk to windows
+// directly.
 #pragma once
+
+#include "model/userPort.h"
 
 #include <windows.h>
 
@@ -10,43 +13,42 @@
 class DlgGauge;
 class DlgProblem;
 class Problem;
+class tstr;
 
 extern const char TC_UI[];  // "Ui", for the resource counters
 
-class Ui {
+class Ui : public UserPort {
 public:
     Ui();
-    ~Ui();
+    ~Ui() override;
+    Ui(const Ui&) = delete;
+    Ui& operator=(const Ui&) = delete;
 
-    // Shows or removes the progress gauge (a window in a thread of its own).
-    void showGauge(bool on);
-    bool isGaugeShown() const { return m_gauge != nullptr; }
+    // The gauge, a window in a thread of its own.
+    void showProgress(bool on) override;
+    bool isProgressShown() const override { return m_gauge != nullptr; }
     // The gauge while it is shown, else null; owned by the Ui.
     DlgGauge* gauge() const { return m_gauge; }
-    // Moves the gauge to position / range; `caption`, when given, becomes its
-    // title, `text` its text. Once the user has cancelled the gauge, sets
-    // Main's aborted and incomplete instead: the scanners stop at their next
-    // area. Nothing without a gauge.
-    void progress(int position, int range, const char* text, const char* caption);
-    // A message box captioned "Orvane", in the foreground; the button pressed.
-    int messageBox(const char* text, unsigned style);
-    // Runs the review dialog on the problems of the run (they stay the
-    // caller's) until the user closes it; in tray mode it waits behind a tray
-    // icon until the user opens it. Removes the gauge.
-    void showProblems(std::vector<class Problem*>& problems, bool trayMode);
+    // Moves the gauge; false once the user has cancelled it. True without a
+    // gauge.
+    bool progress(int position, int range, const char* text, const char* caption) override;
+    // A message box captioned "Orvane", in the foreground.
+    int ask(const char* text, unsigned style) override;
+    // Runs the review dialog on the problems until the user closes it.
+    void review(std::vector<Problem*>& problems, const RunOptions& options, bool trayMode) override;
     // The review dialog while it runs, else null; owned by the Ui.
     DlgProblem* problemDialog() const { return m_problemDialog; }
-    // The end of the user interface: removes the gauge, waits for a timed
-    // about box still shown and stores its check box.
-    void term();
+    void about(bool atStartup) override;
+    void options() override;
+    void help(bool online, int topic) override;
+    // Removes the gauge, waits for a timed about box still shown and stores
+    // its check box.
+    void term() override;
 
     // How long the end of a run waits for an about box the user keeps open.
     enum { ABOUT_BOX_WAIT_LIMIT_MS = 120000 };
 
 private:
-    Ui(const Ui&);
-    Ui& operator=(const Ui&);
-
     DlgProblem* m_problemDialog; // the review dialog while it runs
     DlgGauge* m_gauge;           // the gauge while it is shown
 };
@@ -60,7 +62,4 @@ void showAboutBox(bool atStartup);
 // The options dialog, modally.
 void showOptions();
 // The address of a help page (what showHelp opens).
-void helpAddress(bool online, int topic, class tstr& address);
-
-// The Ui object while it lives; null otherwise.
-extern Ui* g_ui;
+void helpAddress(bool online, int topic, tstr& address);

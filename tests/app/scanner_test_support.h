@@ -38,6 +38,14 @@ inline std::string makeAppData(const char* tag)
     return appData;
 }
 
+// The program's user interface while the library is up; a TestMain talks to
+// the user through it.
+inline Ui*& testUi()
+{
+    static Ui* ui = nullptr;
+    return ui;
+}
+
 // The library for the whole program, with the default messages and a Ui.
 class LibraryEnvironment : public testing::Environment {
 public:
@@ -47,12 +55,12 @@ public:
         installDefaultMessages();
         tmakeDirs(tdataFolder(0), false);
         VORN_Init("tester", "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
-        g_ui = new Ui();
+        testUi() = new Ui();
     }
     void TearDown() override
     {
-        delete g_ui;
-        g_ui = nullptr;
+        delete testUi();
+        testUi() = nullptr;
         EXPECT_EQ(TCOUNT::typeCount(TC_PROBLEM), 0);
         VORN_Term();
     }
@@ -87,13 +95,13 @@ inline void deleteSettings()
 // filter lists.
 class TestMain : public Main {
 public:
-    TestMain()
+    TestMain() : Main(testUi())
     {
         m_checkingSpeed = 100;
         m_incomplete = false;
-        m_regMonitoredKeywords.split(msg(MSG_DEFAULT_REG_MONITORED_KEYWORDS), ",");
-        m_regMonitoredExtensions.split(msg(MSG_DEFAULT_REG_MONITORED_EXTENSIONS), ",");
-        m_regIgnoredEntries.split(msg(MSG_DEFAULT_REG_IGNORED_ENTRIES), ",");
+        m_options.regMonitoredKeywords.split(msg(MSG_DEFAULT_REG_MONITORED_KEYWORDS), ",");
+        m_options.regMonitoredExtensions.split(msg(MSG_DEFAULT_REG_MONITORED_EXTENSIONS), ",");
+        m_options.regIgnoredEntries.split(msg(MSG_DEFAULT_REG_IGNORED_ENTRIES), ",");
     }
     ~TestMain() { clearProblems(); }
 
@@ -139,7 +147,7 @@ public:
 template <class ScannerType> class ScannerRun {
 public:
     explicit ScannerRun(TestMain& main)
-        : m_settings(new tProfile(PF_INI, nullptr, nullptr)), m_scanner(new ScannerType(&main))
+        : m_settings(new tProfile(PF_INI, nullptr, nullptr)), m_scanner(new ScannerType(main))
     {
         m_scanner->run();
     }

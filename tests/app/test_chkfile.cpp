@@ -197,8 +197,8 @@ public:
     {
         m_checkingSpeed = 100;
         m_incomplete = false;
-        m_volatileFiles.split(msg(MSG_DEFAULT_VOLATILE_FILES), ",");
-        m_ignoredFiles.split(msg(MSG_DEFAULT_IGNORED_FILES), ",");
+        m_options.volatileFiles.split(msg(MSG_DEFAULT_VOLATILE_FILES), ",");
+        m_options.ignoredFiles.split(msg(MSG_DEFAULT_IGNORED_FILES), ",");
     }
 
     void clearProblems()
@@ -241,7 +241,7 @@ protected:
     const std::vector<Problem*>& scan(bool quick)
     {
         m_main->clearProblems();
-        m_scanner.reset(new FileScanner(m_main.get(), quick));
+        m_scanner.reset(new FileScanner(*m_main, quick));
         m_scanner->run();
         return m_main->m_problems;
     }
@@ -639,7 +639,7 @@ TEST_F(FileScannerTest, DeletedEntriesAreForgottenOrReportedAndVolatileKeepsThem
     EXPECT_TRUE(scan(true).empty()) << listed();
     EXPECT_EQ(entry(key, "a.exe"), "<none>");
 
-    m_main->m_monitorDeletedFiles = true;
+    m_main->m_options.monitorDeletedFiles = true;
     DeleteFileA(folder.file("b.exe").c_str());
     RemoveDirectoryA(folder.file("sub").c_str());
     scan(true);
@@ -661,7 +661,7 @@ TEST_F(FileScannerTest, DeletedEntriesAreForgottenOrReportedAndVolatileKeepsThem
     std::string kept = entry(key, "b.exe");
     EXPECT_EQ(kept.substr(0, 3), "17,");
     for (bool monitor : {true, false, true}) {
-        m_main->m_monitorDeletedFiles = monitor;
+        m_main->m_options.monitorDeletedFiles = monitor;
         EXPECT_TRUE(scan(true).empty()) << listed();
         EXPECT_EQ(entry(key, "b.exe"), kept);
     }
@@ -676,7 +676,7 @@ TEST_F(FileScannerTest, AFileInThePlaceOfAnotherIsSeenNewAndTheOtherGone)
     writeFile(folder.file("b.exe"), "b");
     setSpecs({folder.path() + "\\*"});
     ASSERT_TRUE(scan(true).empty()) << listed();
-    m_main->m_monitorDeletedFiles = true;
+    m_main->m_options.monitorDeletedFiles = true;
     DeleteFileA(folder.file("b.exe").c_str());
     writeFile(folder.file("c.exe"), "c");
     scan(true);
@@ -699,7 +699,7 @@ TEST_F(FileScannerTest, FilesNamedLikeTheAreasOwnValuesAreSeenGone)
         writeFile(folder.file(name), name);
     setSpecs({folder.path() + "\\*"});
     ASSERT_TRUE(scan(true).empty()) << listed();
-    m_main->m_monitorDeletedFiles = true;
+    m_main->m_options.monitorDeletedFiles = true;
     for (const char* name : names)
         DeleteFileA(folder.file(name).c_str());
     scan(true);
@@ -734,7 +734,7 @@ TEST_F(FileScannerTest, AFolderNamedByItsShortNameOrInOtherCaseKeepsItsRecords)
     EXPECT_TRUE(contains(problems[0]->m_item, folder.file("new.exe"))) << problems[0]->m_item.c_str();
     EXPECT_TRUE(apply(problems[0], ACTION_CONFIRM));
 
-    m_main->m_monitorDeletedFiles = true;
+    m_main->m_options.monitorDeletedFiles = true;
     std::string upper = folder.path();
     CharUpperA(&upper[0]);
     for (const std::string& path : {upper, folder.path()}) {
@@ -791,7 +791,7 @@ TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)
     EXPECT_TRUE(scan(true).empty()) << listed();
 
     // Enable, from the startup review, which lists every startup item.
-    m_main->m_review = true;
+    m_main->m_options.review = true;
     problems = scan(true);
     auto listedDisabled = about(name);
     ASSERT_EQ(listedDisabled.size(), 1u) << listed();
@@ -806,18 +806,18 @@ TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)
     EXPECT_FALSE(fileExists(disabled));
     EXPECT_EQ(entry(key, name + ".orvane_disabled"), "<none>");
     EXPECT_NE(entry(key, name), "<none>");
-    m_main->m_review = false;
+    m_main->m_options.review = false;
     EXPECT_TRUE(scan(true).empty()) << listed();
 
     // Remove: to the recycle bin, and out of the snapshot.
-    m_main->m_review = true;
+    m_main->m_options.review = true;
     scan(true);
     listedDisabled = about(name);
     ASSERT_EQ(listedDisabled.size(), 1u) << listed();
     EXPECT_TRUE(apply(listedDisabled[0], ACTION_REMOVE));
     EXPECT_FALSE(fileExists(path));
     EXPECT_EQ(entry(key, name), "<none>");
-    m_main->m_review = false;
+    m_main->m_options.review = false;
     EXPECT_TRUE(scan(true).empty()) << listed();
 }
 
@@ -835,12 +835,12 @@ TEST_F(FileScannerTest, AFailedRenameIsShownAndLeavesTheRecord)
 
     HANDLE busy = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(busy, INVALID_HANDLE_VALUE);
-    g_ui = new Ui();
+    Ui ui;
+    m_main->setUserPort(&ui);
     DialogAnswerer answerer({IDOK});
     EXPECT_FALSE(apply(problems[0], ACTION_DISABLE));
     answerer.finish();
-    delete g_ui;
-    g_ui = nullptr;
+    m_main->setUserPort(nullptr);
     CloseHandle(busy);
     ASSERT_EQ(answerer.answered(), 1);
     EXPECT_TRUE(contains(answerer.texts()[0].c_str(), "Failed to rename " + path));
@@ -1134,7 +1134,7 @@ TEST_F(FileScannerTest, EveryDeletedEntryIsTakenInWhileTheAreaIsRecorded)
             key.setString(name, "1,1,da39a3ee5e6b4b0d3255bfef95601890afd80709");
     }
     writeFile(folder.file("keep.exe"), "keep");
-    m_main->m_monitorDeletedFiles = true;
+    m_main->m_options.monitorDeletedFiles = true;
     scan(true);
     EXPECT_TRUE(m_main->m_problems.empty()) << listed();
     for (const char* name : {"a.exe", "b.exe", "c.exe", "d.exe"})

@@ -8,6 +8,7 @@
 #include "scan/chkIni.h"
 
 #include "scanner_test_support.h"
+#include "small_run.h"
 
 #include "t_ini.h"
 
@@ -171,7 +172,7 @@ TEST_F(IniScannerTest, TheStartupReviewListsEveryEntryAndConfirmsNothing)
 {
     record();
     edit(m_winIni, "load=", "load=orvane_disabled.C:\\tools\\load.exe");
-    m_main.m_review = true;
+    m_main.m_options.review = true;
     auto run = check();
     ASSERT_EQ(m_main.m_problems.size(), 3u);
     Problem* load = m_main.m_problems[0];
@@ -221,7 +222,7 @@ TEST_F(IniScannerTest, DisableEnableRemoveAndConfirmChangeTheFilesAndTheSnapshot
         EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-run"));
     }
     // The review lists the disabled entry for Enable.
-    m_main.m_review = true;
+    m_main.m_options.review = true;
     {
         auto run = check();
         Problem* load = m_main.problemAbout("win.ini-[windows]-load");
@@ -233,7 +234,7 @@ TEST_F(IniScannerTest, DisableEnableRemoveAndConfirmChangeTheFilesAndTheSnapshot
     EXPECT_EQ(readFile(m_winIni).find("orvane_disabled"), std::string::npos);
     EXPECT_NE(readFile(m_winIni).find("C:\\tools\\load.exe"), std::string::npos);
     EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "C:\\tools\\load.exe");
-    m_main.m_review = false;
+    m_main.m_options.review = false;
     auto run = check();
     EXPECT_TRUE(m_main.m_problems.empty());
 }
@@ -284,7 +285,7 @@ TEST_F(IniScannerTest, ActionsChangeOnlyTheLineOfTheirEntry)
         }
         EXPECT_EQ(encode(disabled), readFile(m_winIni));
         EXPECT_EQ(snapshotText(AREA, "win.ini-windows-load"), "orvane_disabled.C:\\tools\\load.exe");
-        m_main.m_review = true;
+        m_main.m_options.review = true;
         {
             auto run = check();
             Problem* load = m_main.problemAbout("win.ini-[windows]-load");
@@ -298,7 +299,7 @@ TEST_F(IniScannerTest, ActionsChangeOnlyTheLineOfTheirEntry)
             ASSERT_TRUE(load != nullptr);
             EXPECT_TRUE(run->apply(load, ACTION_REMOVE));
         }
-        m_main.m_review = false;
+        m_main.m_options.review = false;
         EXPECT_EQ(encode(removed), readFile(m_winIni));
     }
 }
@@ -318,6 +319,39 @@ TEST_F(IniScannerTest, UnreadableFileKeepsItsSnapshotAndIsReportedOnce)
     EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
     EXPECT_TRUE(snapshotHas(AREA, "win.ini-windows-load"));
     EXPECT_EQ(snapshotText(AREA, "system.ini-boot-shell"), "Explorer.exe");
+}
+
+// The scanner needs no Main: on a run context of the test's own it records
+// the entries, reports a change, carries out Disable through the actions
+// the problem carries, and tells of a file it cannot read.
+TEST_F(IniScannerTest, RunsOnASmallRunContextOfItsOwn)
+{
+    tProfile settings(PF_INI, nullptr, nullptr); // Orvane.ini held, as a run holds it
+    SmallRun first;
+    IniScanner(first).run();
+    EXPECT_EQ(first.areas, std::vector<int>{MSG_AREA_INI_ENTRIES});
+    EXPECT_TRUE(first.problems.empty());
+    EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
+
+    edit(m_winIni, "run=C:\\tools\\run.exe", "run=C:\\x\\other.exe");
+    SmallRun second;
+    IniScanner scanner(second);
+    scanner.run();
+    ASSERT_EQ(second.problems.size(), 1u);
+    Problem* changed = second.problems[0];
+    EXPECT_EQ(changed->m_actions, (ProblemActions*)&scanner);
+    EXPECT_EQ(changed->m_actions->actionQuestion(*changed), nullptr);
+    ASSERT_TRUE(changed->setAction(ACTION_DISABLE));
+    EXPECT_TRUE(changed->m_actions->applyAction(changed));
+    EXPECT_NE(readFile(m_winIni).find("run=orvane_disabled.C:\\x\\other.exe"), std::string::npos)
+        << readFile(m_winIni);
+    EXPECT_TRUE(second.asked.empty());
+
+    ASSERT_TRUE(writeFile(m_winIni, std::string("[windows]\r\nload=\r\n\0run=x\r\n", 26)));
+    SmallRun third;
+    IniScanner(third).run();
+    EXPECT_EQ(third.unreadable.size(), 1u);
+    EXPECT_TRUE(third.problems.empty());
 }
 
 } // namespace

@@ -56,22 +56,24 @@ const bool g_vornIni = (writeVornIni(g_appData, unattendedVornIni(g_appData)), t
 // ini cache, their texts the catalogue, and Remove the Ui's message box.
 class ProcessEnvironment : public testing::Environment {
 public:
+    static Ui* s_ui; // the user interface of every TestMain
     void SetUp() override
     {
         installDefaultMessages();
         VORN_Init("tester", "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
-        g_ui = new Ui();
+        s_ui = new Ui();
     }
     void TearDown() override
     {
-        delete g_ui;
-        g_ui = nullptr;
+        delete s_ui;
+        s_ui = nullptr;
         EXPECT_EQ(TCOUNT::typeCount(TC_PROCESS_INFO), 0);
         EXPECT_EQ(TCOUNT::typeCount(TC_PROBLEM), 0);
         VORN_Term();
     }
 };
 
+Ui* ProcessEnvironment::s_ui = nullptr;
 testing::Environment* const g_environment = testing::AddGlobalTestEnvironment(new ProcessEnvironment);
 
 // ---- Processes of the tests
@@ -207,10 +209,10 @@ void setSnapshotInt(const char* section, const char* value, int number)
 // sleeps, and can cancel the run at the first pause inside an area.
 class TestMain : public Main {
 public:
-    explicit TestMain(bool logon = false)
+    explicit TestMain(bool logon = false) : Main(ProcessEnvironment::s_ui)
     {
         m_checkingSpeed = 100;
-        m_logon = logon;
+        m_options.logon = logon;
     }
 
     bool startSnapshot(tProfile& profile, int area, bool force) override
@@ -275,9 +277,9 @@ protected:
 // One check of the processes: the reporter and the scanner live as long as
 // the object, so that the problems can be applied afterwards.
 struct ProcessRun {
-    explicit ProcessRun(bool logon = false, bool debugPrivilege = false) : main(logon), scanner(&main)
+    explicit ProcessRun(bool logon = false, bool debugPrivilege = false) : main(logon), scanner(main)
     {
-        main.m_debugPrivilege = debugPrivilege;
+        main.m_options.debugPrivilege = debugPrivilege;
     }
 
     void run() { scanner.run(); }
@@ -505,20 +507,15 @@ TEST(ProcessScanner, SameNameFromAnotherFolderAndRemoveEndsThatInstanceOnly)
     EXPECT_STREQ(problem->m_description, formatted(10, otherPath).c_str());
     EXPECT_FALSE(problem->setAction(ACTION_CONFIRM));
 
-    struct Case {
-        int answer;
-        bool removed;
-    } cases[] = {{IDNO, false}, {IDYES, true}};
-    for (const Case& c : cases) {
-        DialogAnswerer answerer({c.answer});
-        EXPECT_EQ(run.apply(problem, ACTION_REMOVE), c.removed);
-        answerer.finish();
-        ASSERT_EQ(answerer.answered(), 1);
-        EXPECT_NE(answerer.texts()[0].find("CAUTION"), std::string::npos) << answerer.texts()[0];
-        EXPECT_EQ(answerer.captions()[0], "Orvane");
-        EXPECT_EQ(second.waitEnded(c.removed ? 5000 : 200), c.removed);
-        EXPECT_TRUE(first.isRunning());
-    }
+    // Remove asks its warning first (the review asks it), and then ends the
+    // process of the other path alone.
+    ASSERT_TRUE(problem->setAction(ACTION_REMOVE));
+    const char* question = run.scanner.actionQuestion(*problem);
+    ASSERT_NE(question, nullptr);
+    EXPECT_NE(std::string(question).find("CAUTION"), std::string::npos) << question;
+    EXPECT_TRUE(run.apply(problem, ACTION_REMOVE));
+    EXPECT_TRUE(second.waitEnded(5000));
+    EXPECT_TRUE(first.isRunning());
 }
 
 TEST(ProcessScanner, RemoveRefusesAProcessThatIsNoLongerTheOneReported)
@@ -533,10 +530,7 @@ TEST(ProcessScanner, RemoveRefusesAProcessThatIsNoLongerTheOneReported)
     ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
     process.end();
 
-    DialogAnswerer answerer({IDYES});
     EXPECT_FALSE(run.apply(problems[0], ACTION_REMOVE));
-    answerer.finish();
-    EXPECT_EQ(answerer.answered(), 1);
 }
 
 // ---- Paths that cannot be obtained or read
@@ -666,7 +660,7 @@ TEST(ProcessScanner, LogonRunsRecordThenCompareTheInstanceCounts)
         ProcessRun run(true);
         run.run();
         EXPECT_EQ(run.main.m_started, std::vector<int>{MSG_AREA_LOGON_PROCESSES});
-        EXPECT_TRUE(run.main.m_singleSession);
+        EXPECT_TRUE(run.scanner.singleSession());
         EXPECT_TRUE(run.main.m_problems.empty()) << describe(run.main.m_problems);
     }
     EXPECT_EQ(snapshotInt(nullptr, "logonTimeSnapshotDone"), 1);
@@ -836,7 +830,7 @@ TEST(ProcessScanner, TwoSessionsCheckNoInstanceCounts)
     {
         ProcessRun run(true);
         run.run();
-        EXPECT_FALSE(run.main.m_singleSession);
+        EXPECT_FALSE(run.scanner.singleSession());
         EXPECT_EQ(snapshotInt("orvtest_logon.exe", "nbProcess"), -1);
         EXPECT_NE(snapshotInt(nullptr, "logonTimeSnapshotDone", 0), 1);
     }
@@ -952,7 +946,7 @@ TEST(CheckRun, ScannersRunInTheirFixedOrder)
 {
     TestMain main;
     std::vector<Scanner*> scanners;
-    createScanners(&main, scanners);
+    createScanners(main, scanners);
     ASSERT_EQ(scanners.size(), 5u);
     EXPECT_NE(dynamic_cast<ProcessScanner*>(scanners[0]), nullptr);
     EXPECT_NE(dynamic_cast<RegistryScanner*>(scanners[1]), nullptr);
@@ -976,7 +970,7 @@ TEST(CheckRun, AreasStartInTheOrderOfTheScanners)
     };
     TestMain main;
     std::vector<Scanner*> scanners;
-    createScanners(&main, scanners);
+    createScanners(main, scanners);
     for (Scanner* scanner : scanners)
         scanner->run();
     std::vector<int> ranks;

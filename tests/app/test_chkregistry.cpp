@@ -323,7 +323,7 @@ TEST_F(RegistryScannerTest, AnEnabledExpandableValueStaysExpandable)
     tProfile live(HKEY_CURRENT_USER, USER_RUN, PF_READONLY);
     tProfile settings(PF_INI, nullptr, nullptr);
     tProfile snapshot(PF_INI, USER_RUN_SNAPSHOT, nullptr);
-    RegistryScanner scanner(&m_main);
+    RegistryScanner scanner(m_main);
     Problem problem(&scanner, KIND_REGISTRY_VALUE, 11, "", "", PROBLEM_CAN_DISABLE | PROBLEM_DISABLED);
     problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
     problem.m_texts[0].assign(USER_RUN);
@@ -341,7 +341,7 @@ TEST_F(RegistryScannerTest, AnActionOnAKeyThatCannotBeChangedShowsTheMessageAndC
 {
     std::string missing = "Software\\Pellmark\\" + uniqueName("Missing");
     tProfile settings(PF_INI, nullptr, nullptr);
-    RegistryScanner scanner(&m_main);
+    RegistryScanner scanner(m_main);
     for (int action : {ACTION_DISABLE, ACTION_REMOVE}) {
         Problem problem(&scanner, KIND_REGISTRY_VALUE, 10, "", "", PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE);
         problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
@@ -389,7 +389,7 @@ TEST_F(RegistryScannerTest, AValueDisabledForGoodIsDisabledAgainAfterAnotherProg
 
     // Enabled again by another program: the startup review only lists it...
     runKey.setString(name, "C:\\tools\\w2.exe");
-    m_main.m_review = true;
+    m_main.m_options.review = true;
     {
         auto run = check();
         Problem* problem = m_main.problemAbout(name);
@@ -398,7 +398,7 @@ TEST_F(RegistryScannerTest, AValueDisabledForGoodIsDisabledAgainAfterAnotherProg
         EXPECT_EQ(runKey.getString(name), "C:\\tools\\w2.exe");
     }
     // ...a check run disables it again without asking.
-    m_main.m_review = false;
+    m_main.m_options.review = false;
     auto run = check();
     EXPECT_TRUE(m_main.problemsAbout(name).empty());
     EXPECT_EQ(runKey.getString(name), "orvane_disable_always.C:\\tools\\w2.exe");
@@ -424,7 +424,7 @@ TEST_F(RegistryScannerTest, TheStartupReviewListsEveryStartupValueAndConfirmsNot
     TestKey serviceKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + service);
     serviceKey.setString("ImagePath", "C:\\x\\service.exe");
 
-    m_main.m_review = true;
+    m_main.m_options.review = true;
     {
         auto run = check();
         for (Problem* problem : m_main.m_problems)
@@ -499,7 +499,7 @@ TEST(KeySpec, ParsesRootKeyPathLastPartAndSnapshotName)
     };
     for (const SpecCase& c : cases) {
         MonitoredKeySpec parsed;
-        ASSERT_TRUE(RegistryScanner::parseKeySpec(c.spec, parsed)) << c.spec;
+        ASSERT_TRUE(parseKeySpec(c.spec, parsed)) << c.spec;
         EXPECT_STREQ(parsed.rootName.c_str(), c.rootName) << c.spec;
         EXPECT_TRUE(parsed.root == TREG_rootFromName(c.rootName)) << c.spec;
         EXPECT_STREQ(parsed.keyPath.c_str(), c.keyPath) << c.spec;
@@ -527,7 +527,7 @@ TEST(KeySpec, RejectsMalformedSpecifications)
     };
     for (const char* spec : malformed) {
         MonitoredKeySpec parsed;
-        EXPECT_FALSE(RegistryScanner::parseKeySpec(spec, parsed)) << spec;
+        EXPECT_FALSE(parseKeySpec(spec, parsed)) << spec;
     }
 }
 
@@ -1135,7 +1135,7 @@ TEST_F(LocationsTest, ALogonScriptOfTheUserIsDisabledAndEnabledLikeARunValue)
         EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
     }
     // The startup review lists it as disabled; enabling gives the text back.
-    m_main.m_review = true;
+    m_main.m_options.review = true;
     {
         auto run = check();
         Problem* problem = m_main.problemAbout(where);
@@ -1143,7 +1143,7 @@ TEST_F(LocationsTest, ALogonScriptOfTheUserIsDisabledAndEnabledLikeARunValue)
         EXPECT_NE(problem->m_flags & PROBLEM_DISABLED, 0u);
         EXPECT_TRUE(run->apply(problem, ACTION_ENABLE));
     }
-    m_main.m_review = false;
+    m_main.m_options.review = false;
     EXPECT_EQ(environment.getString("UserInitMprLogonScript"), "C:\\x\\logon.bat");
     auto run = check();
     EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
@@ -1187,14 +1187,14 @@ TEST(KeySpecWalk, AnySubkeyLevelsReachEveryNestedKeyAndForgetTheVanishedOnes)
     other.setString("Driver", "other.dll");
     std::string spec = "HKEY_CURRENT_USER\\" + base + "\\*\\sub level\\*\\Driver|walk";
     struct Walker : RegistryScanner {
-        explicit Walker(Reporter* reporter) : RegistryScanner(reporter) {}
+        explicit Walker(RunContext& run) : RegistryScanner(run) {}
         void walk(const std::string& spec, unsigned flags)
         {
             tProfile area(PF_INI, "walkArea", nullptr);
             checkKeySpec(area, spec.c_str(), flags);
         }
     };
-    Walker walker(&main);
+    Walker walker(main);
     walker.walk(spec, KS_ANY_SUBKEY | KS_DISABLEABLE);
     ASSERT_EQ(main.m_problems.size(), 2u);
     EXPECT_EQ(main.problemsAbout("\\one key\\sub level\\a\\Driver\" (created)").size(), 1u);

@@ -638,9 +638,9 @@ protected:
 struct TaskRun {
     // Without a Task Scheduler 2.0 given, the scanner reads the 1.0
     // interface alone (as on Windows XP), whatever the system has.
-    explicit TaskRun(bool review = false, ITaskService* service = nullptr) : scanner(&main)
+    explicit TaskRun(bool review = false, ITaskService* service = nullptr) : scanner(main)
     {
-        main.m_review = review;
+        main.m_options.review = review;
         scanner.m_service = service;
         scanner.m_noService = service == nullptr;
     }
@@ -901,7 +901,7 @@ TEST(TaskScanner, SchedulerUnavailableGivesOneSystemWarning)
     EXPECT_EQ(run.main.m_ended, 1) << "the run goes on";
     ASSERT_EQ(run.main.m_problems.size(), 1u) << describe(run.main.m_problems);
     Problem* warning = run.main.m_problems[0];
-    EXPECT_EQ(warning->m_owner, &run.scanner);
+    EXPECT_EQ(warning->m_actions, (ProblemActions*)&run.scanner);
     EXPECT_EQ(warning->m_kind, (unsigned)KIND_GENERAL_WARNING);
     EXPECT_EQ(warning->m_helpTopic, HELP_GENERAL_WARNING);
     EXPECT_EQ(warning->m_flags, (unsigned)WARNING_FLAGS);

@@ -5,7 +5,6 @@
 #include "model/messages.h"
 #include "model/problem.h"
 #include "ui/resource.h"
-#include "scan/scanner.h"
 #include "ui/dlgProblem.h"
 
 #include "t_central.h"
@@ -60,17 +59,18 @@ size_t countOf(const std::string& text, const std::string& part)
     return count;
 }
 
-// Carries out what it is asked to (or refuses) and remembers it.
-class TestScanner : public Scanner {
+// Carries out what it is asked to (or refuses) and remembers it; asks
+// m_question before each action when there is one.
+class TestActions : public ProblemActions {
 public:
-    TestScanner() : Scanner(nullptr), m_succeed(true) {}
-    void run() override {}
+    const char* actionQuestion(const Problem&) const override { return m_question; }
     bool applyAction(Problem* problem) override
     {
         m_applied.push_back(std::string(problem->m_item.c_str()) + ":" + std::to_string(problem->m_action));
         return m_succeed;
     }
-    bool m_succeed;
+    bool m_succeed = true;
+    const char* m_question = nullptr;
     std::vector<std::string> m_applied;
 };
 
@@ -108,7 +108,7 @@ protected:
     Problem* add(const char* item, const char* description, unsigned flags, int area = MSG_AREA_STARTUP_KEYS,
                  int topic = 10)
     {
-        Problem* problem = new Problem(&m_scanner, 4096, topic, item, description, flags);
+        Problem* problem = new Problem(&m_actions, 4096, topic, item, description, flags);
         problem->m_area = area;
         m_problems.push_back(problem);
         return problem;
@@ -177,7 +177,7 @@ protected:
         SendMessageA(m_window, WM_NOTIFY, IDC_PROBLEM_LIST, (LPARAM)&click);
     }
 
-    TestScanner m_scanner;
+    TestActions m_actions;
     std::vector<Problem*> m_problems;
     const char* const* m_extensions = EXTENSIONS;
     std::unique_ptr<DlgProblem> m_dialog;
@@ -308,12 +308,12 @@ TEST_F(ReviewDialog, TwoRowsSelectedAreCountedAndConfirmAsksWithTheCount)
     std::vector<std::string> asked = press(IDC_PROBLEM_CONFIRM, {IDNO});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "'Confirm': do you confirm this action?\n(items selected: 2)");
-    EXPECT_TRUE(m_scanner.m_applied.empty()) << "No changes nothing";
+    EXPECT_TRUE(m_actions.m_applied.empty()) << "No changes nothing";
     EXPECT_EQ(m_dialog->rowCount(), 3);
 
     asked = press(IDC_PROBLEM_CONFIRM, {IDYES});
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1", "c:1"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:1", "c:1"}));
     EXPECT_EQ(column(0), std::vector<std::string>({"b"}));
     std::string log = mainLog();
     EXPECT_NE(log.find("User action: \"Confirm\" a"), std::string::npos) << log;
@@ -329,10 +329,10 @@ TEST_F(ReviewDialog, ConfirmingTheLastRowClosesTheDialog)
     open();
     select({0});
     EXPECT_TRUE(press(IDC_PROBLEM_CONFIRM).empty()) << "no question for one row";
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:1"}));
     EXPECT_EQ(RW_listViewSelection(list()), std::vector<int>({0})) << "the row at the same place";
     EXPECT_TRUE(press(IDC_PROBLEM_CONFIRM).empty());
-    EXPECT_EQ(m_scanner.m_applied.size(), 1u) << "a notice leaves the list only";
+    EXPECT_EQ(m_actions.m_applied.size(), 1u) << "a notice leaves the list only";
     EXPECT_TRUE(m_dialog->isAllHandled());
     EXPECT_EQ(m_dialog->handle(), nullptr) << "closed by itself";
     EXPECT_FALSE(IsWindow(m_window));
@@ -365,7 +365,7 @@ TEST_F(ReviewDialog, CommandsPostedWhileAnActionAsksAreDropped)
     SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(IDC_PROBLEM_CONFIRM, BN_CLICKED), 0);
     answerer.finish();
     EXPECT_EQ(answerer.answered(), 1) << "only the Confirm asked";
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:1", "b:1"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:1", "b:1"}));
     EXPECT_TRUE(m_dialog->isAllHandled());
     EXPECT_EQ(m_dialog->handle(), nullptr) << "closed by itself once the rows were handled";
     EXPECT_EQ(mainLog().find("User exited by closing the warning window"), std::string::npos) << mainLog();
@@ -380,7 +380,7 @@ TEST_F(ReviewDialog, DisableShowsTheStatusColumnAndEnableUndoesIt)
     std::vector<std::string> asked = press(IDC_PROBLEM_TOGGLE, {IDYES});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "'Disable': do you confirm this action?\n(items selected: 1)");
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:2"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:2"}));
     EXPECT_TRUE(m_dialog->isStatusColumnShown());
     EXPECT_EQ(titles(),
               std::vector<std::string>({"Item", "Status", "Description", "Application/maker", "Area"}));
@@ -393,7 +393,7 @@ TEST_F(ReviewDialog, DisableShowsTheStatusColumnAndEnableUndoesIt)
     asked = press(IDC_PROBLEM_TOGGLE, {IDYES});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], "'Enable': do you confirm this action?\n(items selected: 1)");
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:2", "a:3"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:2", "a:3"}));
     EXPECT_FALSE(m_problems[0]->m_flags & PROBLEM_DISABLED);
     EXPECT_EQ(rows()[0][1], "");
     EXPECT_TRUE(m_dialog->isStatusColumnShown()) << "the column stays";
@@ -412,28 +412,44 @@ TEST_F(ReviewDialog, AMixedSelectionDisablesTheEnabledRowOnly)
     select({0, 1});
     EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "&Disable");
     press(IDC_PROBLEM_TOGGLE, {IDYES});
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"b:2"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"b:2"}));
     EXPECT_EQ(column(1), std::vector<std::string>({"disabled", "disabled"}));
     EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "E&nable");
     EXPECT_EQ(mainLog().find("*** warning"), std::string::npos) << "a startup review logs no warnings";
     // Confirm in a startup review only takes the rows off.
     press(IDC_PROBLEM_CONFIRM, {IDYES});
-    EXPECT_EQ(m_scanner.m_applied.size(), 1u);
+    EXPECT_EQ(m_actions.m_applied.size(), 1u);
     EXPECT_EQ(m_dialog->handle(), nullptr);
 }
 
 TEST_F(ReviewDialog, AFailedActionKeepsTheRow)
 {
     add("a", "1", RENAMEABLE);
-    m_scanner.m_succeed = false;
+    m_actions.m_succeed = false;
     open();
     press(IDC_PROBLEM_REMOVE, {IDYES});
-    EXPECT_EQ(m_scanner.m_applied, std::vector<std::string>({"a:4"}));
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:4"}));
     EXPECT_EQ(m_dialog->rowCount(), 1);
     EXPECT_NE(m_dialog->handle(), nullptr);
     press(IDC_PROBLEM_TOGGLE, {IDYES});
     EXPECT_FALSE(m_dialog->isStatusColumnShown());
     EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "&Disable");
+}
+
+// An item's own question (ending a process) comes after the dialog's: No
+// leaves that item alone, Yes carries the action out.
+TEST_F(ReviewDialog, AnItemsOwnQuestionIsAskedBeforeItsAction)
+{
+    add("a", "1", RENAMEABLE);
+    m_actions.m_question = "End the process by force?";
+    open();
+    std::vector<std::string> asked = press(IDC_PROBLEM_REMOVE, {IDYES, IDNO});
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "End the process by force?");
+    EXPECT_TRUE(m_actions.m_applied.empty());
+    EXPECT_EQ(m_dialog->rowCount(), 1);
+    press(IDC_PROBLEM_REMOVE, {IDYES, IDYES});
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:4"}));
 }
 
 // The close box: message 56, the column widths and the placement stored; the

@@ -56,7 +56,7 @@ void makeSizedFile(const std::string& path, DWORD size)
 // changes the snapshot.
 class RecordingScanner : public Scanner {
 public:
-    explicit RecordingScanner(Reporter* reporter) : Scanner(reporter) {}
+    explicit RecordingScanner(RunContext& run) : Scanner(run) {}
     void run() override
     {
         tProfile area(PF_INI, "testArea", nullptr);
@@ -72,7 +72,7 @@ class RecordingMain : public TestMain {
 public:
     void _createScanners(std::vector<Scanner*>& scanners) override
     {
-        scanners.push_back(new RecordingScanner(this));
+        scanners.push_back(new RecordingScanner(*this));
     }
 };
 
@@ -154,7 +154,7 @@ TEST_F(MainSettings, NumericSettingsAreBroughtIntoTheirRanges)
         SCOPED_TRACE(c.lines);
         install(std::string("\r\nversion=\"1.501\"\r\n") + c.lines);
         TestMain main;
-        main.m_logon = c.logon;
+        main.m_options.logon = c.logon;
         main._loadSettings();
         EXPECT_EQ(c.delay, main.m_logonDelay);
         EXPECT_EQ(c.speed, main.m_checkingSpeed);

@@ -192,7 +192,7 @@ TEST(CustomLists, LinesAreCheckedByTheScannersOwnParsers)
         MonitoredKeySpec key;
         FileSpec file;
         EXPECT_EQ(isValidKeySpec(c.line), c.key) << c.line;
-        EXPECT_EQ(isValidKeySpec(c.line), RegistryScanner::parseKeySpec(c.line, key)) << c.line;
+        EXPECT_EQ(isValidKeySpec(c.line), parseKeySpec(c.line, key)) << c.line;
         EXPECT_EQ(isValidFileSpec(c.line), c.file) << c.line;
         EXPECT_EQ(isValidFileSpec(c.line), parseFileSpec(c.line, file)) << c.line;
     }

@@ -45,7 +45,7 @@ std::string mainLog()
 // A scanner that applies what it is asked to, or refuses.
 class TestScanner : public Scanner {
 public:
-    explicit TestScanner(Reporter* reporter, bool succeed = true) : Scanner(reporter), m_succeed(succeed) {}
+    explicit TestScanner(RunContext& run, bool succeed = true) : Scanner(run), m_succeed(succeed) {}
     void run() override {}
     bool applyAction(Problem* problem) override
     {
@@ -241,7 +241,7 @@ TEST(Reporter, RecordingConfirmsWhatMayBeConfirmed)
     };
     for (const Case& c : cases) {
         Main main;
-        TestScanner scanner(&main, c.ownerSucceeds);
+        TestScanner scanner(main, c.ownerSucceeds);
         Area area("testRecording");
         main.startSnapshot(area.profile(), MSG_AREA_CUSTOM_KEYS, false);
         int before = TCOUNT::typeCount(TC_PROBLEM);
@@ -265,7 +265,7 @@ TEST(Reporter, RecordingConfirmsWhatMayBeConfirmed)
 TEST(Reporter, MigrationConfirmsWithItsOwnLogLine)
 {
     Main main;
-    TestScanner scanner(&main);
+    TestScanner scanner(main);
     main.m_upgradeMode = true;
     main.report(newProblem(&scanner, 0, "migrated item", "migrated description"));
     EXPECT_TRUE(main.m_problems.empty());
@@ -275,7 +275,7 @@ TEST(Reporter, MigrationConfirmsWithItsOwnLogLine)
 TEST(Reporter, ComparingKeepsEveryProblem)
 {
     Main main;
-    TestScanner scanner(&main);
+    TestScanner scanner(main);
     Area area("testComparing");
     area.profile().setString("snapshotDate", "2006/03/05");
     main.startSnapshot(area.profile(), MSG_AREA_INI_ENTRIES, false);
@@ -302,7 +302,7 @@ TEST(Reporter, GeneralWarnings)
     EXPECT_EQ(first.m_helpTopic, 61);
     EXPECT_STREQ(first.m_description, "System problem");
     EXPECT_STREQ(first.m_item, "General warning");
-    EXPECT_EQ(first.m_owner, nullptr);
+    EXPECT_EQ(first.m_actions, nullptr);
     EXPECT_STREQ(main.m_problems[1]->m_item, "HKLM\\*");
     EXPECT_EQ(main.m_problems[2]->m_flags, 0x84u);
     // Confirm only takes a notice off the list; it has no owner to call.
@@ -374,7 +374,7 @@ TEST(Pacing, ScannerProgressCountsAndPaces)
 {
     PacedMain main;
     main.m_checkingSpeed = 1;
-    TestScanner scanner(&main);
+    TestScanner scanner(main);
     main.resetPace();
     scanner.progress("a");
     scanner.progress("b");

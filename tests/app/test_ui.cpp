@@ -4,6 +4,8 @@
 // in French. Pictures of the dialogs go to the screenshot folder.
 #include "main.h"
 #include "model/messages.h"
+#include "model/runContext.h"
+#include "model/userPort.h"
 #include "ui/ui.h"
 #include "ui/aboutBox.h"
 #include "ui/regionalOptions.h"
@@ -13,6 +15,7 @@
 #include "t_central.h"
 #include "t_file.h"
 #include "tmsg.h"
+#include "tprofile.h"
 #include "win32/wdlgGauge.h"
 #include "win32/wresource.h"
 
@@ -30,6 +33,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,11 +61,17 @@ template <class Condition> bool eventually(Condition condition, DWORD timeoutMs 
 // file beside "the program".
 class Catalogue {
 public:
-    explicit Catalogue(bool french) : m_folder("orvane_ui")
+    // `language`, when given, is the UTF-16 text of a language file of the
+    // test's own, put beside "the program" instead of the French one.
+    explicit Catalogue(bool french, const std::wstring& language = std::wstring()) : m_folder("orvane_ui")
     {
         installDefaultMessages();
         if (french)
             CopyFileA(FRENCH_FILE, m_folder.file("Orvane_fr.loc").c_str(), FALSE);
+        if (!language.empty())
+            writeFile(m_folder.file("Orvane_xx.loc"),
+                      std::string("\xFF\xFE") +
+                          std::string((const char*)language.data(), language.size() * 2));
         TMSG_setSearchFolder(m_folder.c_str());
         VORN_Init("tester", "Orvane", "orvane.exe", "1.501*");
     }
@@ -86,25 +96,30 @@ private:
 TEST(Ui, TheGaugeMovesAndItsCancelAbortsTheRun)
 {
     Catalogue catalogue(false);
-    Main main;
     Ui* ui = new Ui();
-    ui->progress(1, 2, "nothing without a gauge", nullptr);
-    ui->showGauge(true);
-    ASSERT_TRUE(ui->isGaugeShown());
+    Main main(ui);
+    main.m_checkingSpeed = 100; // no pauses
+    EXPECT_TRUE(ui->progress(1, 2, "nothing without a gauge", nullptr));
+    ui->showProgress(true);
+    ASSERT_TRUE(ui->isProgressShown());
     HWND window = ui->gauge()->handle();
     ASSERT_NE(window, nullptr);
-    ui->progress(1, 4, "C:\\windows\\win.ini", "Orvane - Checking");
+    EXPECT_TRUE(ui->progress(1, 4, "C:\\windows\\win.ini", "Orvane - Checking"));
     EXPECT_DOUBLE_EQ(ui->gauge()->value(), 25);
     EXPECT_TRUE(eventually([&] { return RW_text(window) == "Orvane - Checking"; }));
+    main.progress(2, 4, "a step of the run");
     EXPECT_FALSE(main.m_aborted);
 
     RW_press(window, IDCANCEL);
     ASSERT_TRUE(eventually([&] { return ui->gauge()->isCancelled(); }));
-    ui->progress(2, 4, "next", nullptr);
+    EXPECT_FALSE(ui->progress(2, 4, "next", nullptr));
+    EXPECT_FALSE(main.m_aborted);
+    main.progress(3, 4, "the run's next step");
     EXPECT_TRUE(main.m_aborted);
     EXPECT_TRUE(main.m_incomplete);
+    EXPECT_TRUE(main.cancelled());
     ui->term();
-    EXPECT_FALSE(ui->isGaugeShown());
+    EXPECT_FALSE(ui->isProgressShown());
     delete ui;
 }
 
@@ -308,4 +323,170 @@ TEST(Ui, OptionsDialogTooltipsInEnglishAndFrench)
         EXPECT_EQ(tools, 9);
         EXPECT_EQ(tip, c.delayTip);
     }
+}
+
+// ---- Translations of any length
+
+namespace {
+
+// A translation 400 characters long: a run of letters that names the
+// message, then the message's own conversions.
+std::string longTranslation(int id, const char* conversions)
+{
+    std::string text = "L" + std::to_string(id) + "-";
+    text.append(400 - text.size(), 'x');
+    return text + conversions;
+}
+
+const struct LongMessage {
+    int id;
+    const char* conversions;
+} LONG_MESSAGES[] = {
+    {MSG_WRONG_COMMAND_LINE, " \"%s\""}, {MSG_SYSTEM_PROBLEM_CODE, " %d"},   {MSG_CHECKING_AREA, " %s"},
+    {MSG_ENTER_VALUE_BETWEEN, " %d %d"}, {MSG_STARTING_LOGON_CHECKS, " %d"}, {MSG_TITLE_ABOUT, " %s"},
+    {MSG_TITLE_REGIONAL_OPTIONS, " %s"},
+};
+
+// A language file that gives each of LONG_MESSAGES its long translation.
+std::wstring longLanguageFile()
+{
+    std::string text = "Orvane - long translations\r\n#messages\r\n";
+    for (const LongMessage& m : LONG_MESSAGES)
+        text +=
+            std::to_string(m.id) + "\t" + longTranslation(m.id, m.conversions) + "\t" + msg(m.id) + "\r\n";
+    text += "#end\r\n";
+    return std::wstring(text.begin(), text.end());
+}
+
+// A user port that keeps what the run shows and asks.
+class RecordingPort : public UserPort {
+public:
+    void showProgress(bool) override {}
+    bool isProgressShown() const override { return true; }
+    bool progress(int, int, const char* text, const char* caption) override
+    {
+        shown.push_back(text ? text : "");
+        if (caption)
+            shown.push_back(caption);
+        return true;
+    }
+    int ask(const char* text, unsigned) override
+    {
+        shown.push_back(text);
+        return IDOK;
+    }
+    void review(std::vector<Problem*>&, const RunOptions&, bool) override {}
+    void about(bool) override {}
+    void options() override {}
+    void help(bool, int) override {}
+    void term() override {}
+
+    // True when one of the texts shown holds `part`.
+    bool showed(const std::string& part) const
+    {
+        for (const std::string& text : shown)
+            if (text.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+    std::vector<std::string> shown;
+};
+
+} // namespace
+
+namespace {
+
+struct OtherDialogSearch {
+    HWND dialog, found;
+};
+
+BOOL CALLBACK matchOtherDialog(HWND window, LPARAM param)
+{
+    OtherDialogSearch* search = (OtherDialogSearch*)param;
+    if (window != search->dialog && IsWindowVisible(window) && RW_className(window) == "#32770") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible dialog of the thread of `dialog` other than itself (a message box
+// it opened), or null.
+HWND otherDialogOfThread(HWND dialog)
+{
+    OtherDialogSearch search = {dialog, nullptr};
+    EnumThreadWindows(GetWindowThreadProcessId(dialog, nullptr), &matchOtherDialog, (LPARAM)&search);
+    return search.found;
+}
+
+} // namespace
+
+// Each message the program formats, translated 400 characters long, reaches
+// the window or box whole, with what it was formatted with.
+TEST(Ui, LongTranslationsReachTheUserWhole)
+{
+    installDefaultMessages();
+    std::wstring language = longLanguageFile();
+    Catalogue catalogue(false, language);
+    ASSERT_EQ(std::string(msg(MSG_CHECKING_AREA)), longTranslation(MSG_CHECKING_AREA, " %s"));
+
+    RecordingPort port;
+    std::string settings = std::string(tdataFolder(0)) + "\\Orvane.ini";
+    {
+        Main main(&port);
+        main.m_checkingSpeed = 100;
+        EXPECT_FALSE(main._init(nullptr, "orvane.exe /zzz"));
+        {
+            tProfile area(PF_INI, "longTranslations", nullptr);
+            main.startSnapshot(area, MSG_AREA_INI_ENTRIES, false);
+            main.endSnapshot();
+        }
+        // Without Orvane.ini there is no digest to store.
+        DeleteFileA(settings.c_str());
+        EXPECT_FALSE(main._configControl(true));
+        main._term();
+    }
+    {
+        // The count-down of a logon run's delay.
+        writeFile(settings, "DelayBeforeLogonChecks=1\r\n");
+        Main main(&port);
+        EXPECT_TRUE(main._init(nullptr, "orvane.exe /logon /vc"));
+        main._term();
+    }
+    DeleteFileA(settings.c_str());
+    EXPECT_TRUE(port.showed(longTranslation(MSG_WRONG_COMMAND_LINE, " \"")));
+    EXPECT_TRUE(port.showed("zzz\""));
+    EXPECT_TRUE(port.showed(longTranslation(MSG_CHECKING_AREA, " ") + msg(MSG_AREA_INI_ENTRIES)));
+    EXPECT_TRUE(port.showed(longTranslation(MSG_SYSTEM_PROBLEM_CODE, " 4096")));
+    EXPECT_TRUE(port.showed(longTranslation(MSG_STARTING_LOGON_CHECKS, " 1")));
+
+    std::string aboutTitle, regionalTitle;
+    DialogAnswerer about({DialogAnswerer::Step(IDOK, [&](HWND dialog) { aboutTitle = RW_text(dialog); })});
+    showAboutBox(false);
+    about.finish();
+    EXPECT_EQ(aboutTitle, longTranslation(MSG_TITLE_ABOUT, " Orvane"));
+
+    DialogAnswerer regional(
+        {DialogAnswerer::Step(IDOK, [&](HWND dialog) { regionalTitle = RW_text(dialog); })});
+    runRegionalOptions(nullptr);
+    regional.finish();
+    EXPECT_EQ(regionalTitle, longTranslation(MSG_TITLE_REGIONAL_OPTIONS, " Orvane"));
+
+    // A speed out of its range: the options dialog says which range it takes.
+    std::string valueMessage;
+    DialogAnswerer options({DialogAnswerer::Step(IDCANCEL, [&](HWND dialog) {
+        SetDlgItemTextA(dialog, IDC_OPTIONS_SPEED, "1000");
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        HWND box = nullptr;
+        eventually([&] { return (box = otherDialogOfThread(dialog)) != nullptr; });
+        if (box == nullptr)
+            return;
+        valueMessage = DialogAnswerer::dialogText(box);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        eventually([&] { return otherDialogOfThread(dialog) == nullptr; });
+    })});
+    showOptions();
+    options.finish();
+    EXPECT_NE(valueMessage.find(longTranslation(MSG_ENTER_VALUE_BETWEEN, " 1 100")), std::string::npos)
+        << valueMessage;
 }

@@ -6,12 +6,12 @@
 #include "model/util.h"
 
 #include "scanner_test_support.h"
+#include "small_run.h"
 
 #include "t_assert.h"
 #include "t_inicache.h"
 
 #include "assert_capture.h"
-#include "dialog_answerer.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +140,7 @@ protected:
     }
 
     tProfile m_settings; // Orvane.ini held for the test
+    SmallRun m_run;      // what a failure tells the user
     TestKey m_key;
     tProfile m_live;
     tProfile m_snapshot;
@@ -176,7 +177,7 @@ TEST_F(RegistryActionTest, DisableAndEnableWriteAndTakeAwayTheMarker)
         if (c.snapshot != nullptr)
             m_snapshot.setString(name.c_str(), c.snapshot);
         bool removed = true;
-        EXPECT_TRUE(registryAction(c.action, m_live, m_snapshot, name.c_str(), name.c_str(), &removed))
+        EXPECT_TRUE(registryAction(m_run, c.action, m_live, m_snapshot, name.c_str(), name.c_str(), &removed))
             << c.live;
         EXPECT_FALSE(removed);
         EXPECT_EQ(m_key.getString(name), c.expected) << c.live;
@@ -190,7 +191,7 @@ TEST_F(RegistryActionTest, DisableAndEnableKeepAnExpandableValueExpandable)
 {
     m_key.setString("expand", "%SystemRoot%\\a.exe", REG_EXPAND_SZ);
     for (int action : {ACTION_DISABLE, ACTION_ENABLE}) {
-        ASSERT_TRUE(registryAction(action, m_live, m_snapshot, "expand", "expand")) << action;
+        ASSERT_TRUE(registryAction(m_run, action, m_live, m_snapshot, "expand", "expand")) << action;
         DWORD type = REG_NONE;
         m_key.getString("expand", &type);
         EXPECT_EQ(type, (DWORD)REG_EXPAND_SZ) << action;
@@ -201,8 +202,8 @@ TEST_F(RegistryActionTest, DisableAndEnableKeepAnExpandableValueExpandable)
 TEST_F(RegistryActionTest, DisableLogsTheValueName)
 {
     m_key.setString("logged", "C:\\tools\\a.exe");
-    ASSERT_TRUE(registryAction(ACTION_DISABLE, m_live, m_snapshot, "logged", "logged"));
-    ASSERT_TRUE(registryAction(ACTION_ENABLE, m_live, m_snapshot, "logged", "logged"));
+    ASSERT_TRUE(registryAction(m_run, ACTION_DISABLE, m_live, m_snapshot, "logged", "logged"));
+    ASSERT_TRUE(registryAction(m_run, ACTION_ENABLE, m_live, m_snapshot, "logged", "logged"));
     std::string log = readFile(tAssert::mainLogPath());
     EXPECT_NE(log.find("\"logged\" was disabled."), std::string::npos);
     EXPECT_NE(log.find("\"logged\" was reenabled."), std::string::npos);
@@ -213,7 +214,7 @@ TEST_F(RegistryActionTest, RemoveDeletesTheLiveValueAndLeavesTheSnapshotToTheNex
     m_key.setString("gone", "C:\\tools\\a.exe");
     m_snapshot.setString("stored", "C:\\tools\\a.exe");
     bool removed = false;
-    EXPECT_TRUE(registryAction(ACTION_REMOVE, m_live, m_snapshot, "gone", "stored", &removed));
+    EXPECT_TRUE(registryAction(m_run, ACTION_REMOVE, m_live, m_snapshot, "gone", "stored", &removed));
     EXPECT_TRUE(removed);
     EXPECT_FALSE(m_key.hasValue("gone"));
     EXPECT_EQ(snapshotValue("stored"), "C:\\tools\\a.exe");
@@ -229,7 +230,7 @@ TEST_F(RegistryActionTest, AnActionThatDoesNotFitTheMarkerIsAnAssertion)
     for (const ActionCase& c : cases) {
         m_key.setString("refused", c.live);
         AssertCapture capture;
-        EXPECT_FALSE(registryAction(c.action, m_live, m_snapshot, "refused", "refused")) << c.live;
+        EXPECT_FALSE(registryAction(m_run, c.action, m_live, m_snapshot, "refused", "refused")) << c.live;
         EXPECT_EQ(capture.count(), 1) << c.live;
         EXPECT_EQ(m_key.getString("refused"), c.expected);
         EXPECT_EQ(snapshotValue("refused"), "(none)");
@@ -238,11 +239,9 @@ TEST_F(RegistryActionTest, AnActionThatDoesNotFitTheMarkerIsAnAssertion)
 
 TEST_F(RegistryActionTest, AMissingValueCannotBeDisabled)
 {
-    DialogAnswerer answerer({IDOK});
-    EXPECT_FALSE(registryAction(ACTION_DISABLE, m_live, m_snapshot, "missing", "missing"));
-    answerer.finish();
-    ASSERT_EQ(answerer.answered(), 1);
-    EXPECT_NE(answerer.texts()[0].find(m_key.path()), std::string::npos) << answerer.texts()[0];
+    EXPECT_FALSE(registryAction(m_run, ACTION_DISABLE, m_live, m_snapshot, "missing", "missing"));
+    ASSERT_EQ(m_run.asked.size(), 1u);
+    EXPECT_NE(m_run.asked[0].find(m_key.path()), std::string::npos) << m_run.asked[0];
     EXPECT_FALSE(m_key.hasValue("missing"));
     EXPECT_EQ(snapshotValue("missing"), "(none)");
 }
@@ -258,6 +257,7 @@ protected:
     ~IniActionTest() override { m_settings.deleteKey(SNAPSHOT_KEY, true); }
 
     tProfile m_settings;
+    SmallRun m_run; // what a failure tells the user
     TempFolder m_folder;
     std::string m_path;
 };
@@ -267,7 +267,7 @@ TEST_F(IniActionTest, DisableWritesTheMarkerIntoTheFileAtOnce)
     {
         tProfile live(PF_INI | PF_READONLY | PF_COMMON, "boot", m_path.c_str());
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
-        ASSERT_TRUE(registryAction(ACTION_DISABLE, live, snapshot, "shell", "system.ini-boot-shell"));
+        ASSERT_TRUE(registryAction(m_run, ACTION_DISABLE, live, snapshot, "shell", "system.ini-boot-shell"));
         // Written while the live profile still holds the tree.
         EXPECT_NE(readFile(m_path).find("orvane_disabled.Explorer.exe"), std::string::npos)
             << readFile(m_path);
@@ -278,9 +278,9 @@ TEST_F(IniActionTest, DisableWritesTheMarkerIntoTheFileAtOnce)
     {
         tProfile live(PF_INI | PF_READONLY | PF_COMMON, "boot", m_path.c_str());
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
-        ASSERT_TRUE(registryAction(ACTION_ENABLE, live, snapshot, "shell", "system.ini-boot-shell"));
+        ASSERT_TRUE(registryAction(m_run, ACTION_ENABLE, live, snapshot, "shell", "system.ini-boot-shell"));
         bool removed = false;
-        ASSERT_TRUE(registryAction(ACTION_REMOVE, live, snapshot, "other", "other", &removed));
+        ASSERT_TRUE(registryAction(m_run, ACTION_REMOVE, live, snapshot, "other", "other", &removed));
         EXPECT_TRUE(removed);
     }
     std::string text = readFile(m_path);
@@ -297,23 +297,19 @@ TEST_F(IniActionTest, AFileThatCannotBeWrittenIsAFailureAndChangesNothing)
         tProfile live(PF_INI | PF_READONLY | PF_COMMON, "boot", m_path.c_str());
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
         snapshot.setString("shell", "Explorer.exe");
-        DialogAnswerer answerer({IDOK});
-        EXPECT_FALSE(registryAction(ACTION_DISABLE, live, snapshot, "shell", "shell"));
-        answerer.finish();
-        ASSERT_EQ(answerer.answered(), 1);
-        EXPECT_NE(answerer.texts()[0].find("Cannot access"), std::string::npos) << answerer.texts()[0];
-        EXPECT_NE(answerer.texts()[0].find("live.ini"), std::string::npos) << answerer.texts()[0];
+        EXPECT_FALSE(registryAction(m_run, ACTION_DISABLE, live, snapshot, "shell", "shell"));
+        ASSERT_EQ(m_run.asked.size(), 1u);
+        EXPECT_NE(m_run.asked[0].find("Cannot access"), std::string::npos) << m_run.asked[0];
+        EXPECT_NE(m_run.asked[0].find("live.ini"), std::string::npos) << m_run.asked[0];
         tstr text;
         live.getString("shell", text, "");
         EXPECT_STREQ(text.c_str(), "Explorer.exe");
         snapshot.getString("shell", text, "");
         EXPECT_STREQ(text.c_str(), "Explorer.exe");
 
-        DialogAnswerer second({IDOK});
         bool removed = true;
-        EXPECT_FALSE(registryAction(ACTION_REMOVE, live, snapshot, "other", "other", &removed));
-        second.finish();
-        EXPECT_EQ(second.answered(), 1);
+        EXPECT_FALSE(registryAction(m_run, ACTION_REMOVE, live, snapshot, "other", "other", &removed));
+        EXPECT_EQ(m_run.asked.size(), 2u);
         EXPECT_FALSE(removed);
         EXPECT_TRUE(live.hasValue("other"));
     }

@@ -263,8 +263,8 @@ public:
     {
         m_checkingSpeed = 100;
         m_incomplete = false;
-        m_volatileFiles.split(msg(MSG_DEFAULT_VOLATILE_FILES), ",");
-        m_ignoredFiles.split(msg(MSG_DEFAULT_IGNORED_FILES), ",");
+        m_options.volatileFiles.split(msg(MSG_DEFAULT_VOLATILE_FILES), ",");
+        m_options.ignoredFiles.split(msg(MSG_DEFAULT_IGNORED_FILES), ",");
     }
     // Without the yield of a zero pause, to show what the pacing costs.
     bool m_skipZeroPause = false;
@@ -300,7 +300,7 @@ void setSpecs(const Tree& tree)
 double scan(BenchMain& reporter, bool quick, size_t* problems, unsigned* items)
 {
     reporter.clearProblems();
-    FileScanner scanner(&reporter, quick);
+    FileScanner scanner(reporter, quick);
     double start = now();
     scanner.run();
     double seconds = now() - start;

@@ -200,9 +200,9 @@ public:
     {
         m_checkingSpeed = 100;
         m_incomplete = false;
-        m_regMonitoredKeywords.split(msg(MSG_DEFAULT_REG_MONITORED_KEYWORDS), ",");
-        m_regMonitoredExtensions.split(msg(MSG_DEFAULT_REG_MONITORED_EXTENSIONS), ",");
-        m_regIgnoredEntries.split(msg(MSG_DEFAULT_REG_IGNORED_ENTRIES), ",");
+        m_options.regMonitoredKeywords.split(msg(MSG_DEFAULT_REG_MONITORED_KEYWORDS), ",");
+        m_options.regMonitoredExtensions.split(msg(MSG_DEFAULT_REG_MONITORED_EXTENSIONS), ",");
+        m_options.regIgnoredEntries.split(msg(MSG_DEFAULT_REG_IGNORED_ENTRIES), ",");
     }
 };
 
@@ -213,7 +213,7 @@ double timeRun(BenchMain& main, unsigned* visited, size_t* problems)
     double start = now();
     {
         tProfile settings(PF_INI, nullptr, nullptr);
-        RegistryScanner scanner(&main);
+        RegistryScanner scanner(main);
         scanner.run();
         *visited = scanner.count();
     }

@@ -1,0 +1,3 @@
+#pragma once
+#include "win32/wcrash.h"
+#include "scan/scanner.h"

@@ -1,0 +1,2 @@
+#include "ui/ui.h"
+Ui* g_ui = nullptr;

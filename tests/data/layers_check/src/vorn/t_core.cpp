@@ -1,0 +1,3 @@
+#include "t_core.h"
+#include "win32/wcrash.h"
+#include <windows.h>
