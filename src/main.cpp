@@ -11,6 +11,7 @@
 #include "t_assert.h"
 #include "t_count.h"
 #include "t_file.h"
+#include "t_handle.h"
 #include "tcmdline.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
@@ -175,14 +176,14 @@ void Main::_enableDebugPrivilege()
         return;
     }
     m_options.debugPrivilege = false;
-    HANDLE token;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+    tHandle token;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()))
         return;
     TOKEN_PRIVILEGES privileges = {};
     privileges.PrivilegeCount = 1;
     privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
     if (LookupPrivilegeValueA(nullptr, "SeDebugPrivilege", &privileges.Privileges[0].Luid)) {
-        AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+        AdjustTokenPrivileges(token.get(), FALSE, &privileges, 0, nullptr, nullptr);
         DWORD error = GetLastError();
         if (error == ERROR_SUCCESS)
             m_options.debugPrivilege = true;
@@ -190,7 +191,6 @@ void Main::_enableDebugPrivilege()
             tAssert::trace(TL_CALLS, "AdjustTokenPrivileges failed (%d); cannot inspect some of the system processes",
                            (int)error);
     }
-    CloseHandle(token);
 }
 
 // ---- Settings

@@ -9,6 +9,7 @@
 #include "t_central.h"
 #include "t_count.h"
 #include "t_file.h"
+#include "t_handle.h"
 #include "t_util.h"
 
 #include <windows.h>
@@ -57,13 +58,13 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     {
         // Scoped: the path's text must be freed before VORN_Term counts leaks.
         tstr lockPath;
-        HANDLE lock = takeLock(lockPath);
-        if (lock == INVALID_HANDLE_VALUE) {
+        tFileHandle lock(takeLock(lockPath));
+        if (!lock) {
             tmessageBox(msg(MSG_ANOTHER_INSTANCE), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             status = EXIT_ANOTHER_INSTANCE;
         } else {
             status = runMain(instance);
-            CloseHandle(lock);
+            lock.reset(); // closed before it is deleted
             DeleteFileA(lockPath);
         }
     }

@@ -6,6 +6,7 @@
 #include "hashcode/sha1.h"
 #include "t_assert.h"
 #include "t_file.h"
+#include "t_handle.h"
 #include "tprofile.h"
 
 #include <windows.h>
@@ -100,11 +101,10 @@ bool settingsFileProblem(tProfile& settings, tstr& problem)
         // Opened for writing and closed again, nothing written: fails while
         // another program holds the file without sharing it, or when the
         // user may not write it.
-        HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        writable = file != INVALID_HANDLE_VALUE;
-        if (writable)
-            CloseHandle(file);
+        tFileHandle file(CreateFileA(path, GENERIC_WRITE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        writable = file.valid();
     }
     if (writable)
         return false;

@@ -6,6 +6,7 @@
 #include "model/runContext.h"
 
 #include "t_assert.h"
+#include "t_handle.h"
 #include "t_ini.h"
 #include "t_util.h"
 #include "tprofile.h"
@@ -191,16 +192,11 @@ void narrow(const std::wstring& wide, tstr& out)
 // root, opened in the profile's view for its values.
 class ValueKey {
 public:
-    explicit ValueKey(tProfile& live) : m_key(nullptr)
+    explicit ValueKey(tProfile& live)
     {
         REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | viewAccess(live.flags());
-        if (RegOpenKeyExA(live.registryRoot(), live.keyPath(), 0, access, &m_key) != ERROR_SUCCESS)
-            m_key = nullptr;
-    }
-    ~ValueKey()
-    {
-        if (m_key != nullptr)
-            RegCloseKey(m_key);
+        if (RegOpenKeyExA(live.registryRoot(), live.keyPath(), 0, access, m_key.put()) != ERROR_SUCCESS)
+            m_key.release(); // whatever the failed call left there is no key
     }
     // The value's UTF-16 text when it is a plain or expandable string;
     // ERROR_CALL_NOT_IMPLEMENTED on the 9x family, whose registry holds the
@@ -208,29 +204,29 @@ public:
     LONG readText(const std::wstring& name, std::wstring& text, DWORD* type)
     {
         DWORD size = 0;
-        LONG result = RegQueryValueExW(m_key, name.c_str(), nullptr, type, nullptr, &size);
+        LONG result = RegQueryValueExW(m_key.get(), name.c_str(), nullptr, type, nullptr, &size);
         if (result != ERROR_SUCCESS)
             return result;
         if (*type != REG_SZ && *type != REG_EXPAND_SZ)
             return ERROR_INVALID_DATA;
         std::vector<wchar_t> data(size / sizeof(wchar_t) + 2, L'\0');
         size = (DWORD)((data.size() - 1) * sizeof(wchar_t));
-        result = RegQueryValueExW(m_key, name.c_str(), nullptr, type, (BYTE*)&data[0], &size);
+        result = RegQueryValueExW(m_key.get(), name.c_str(), nullptr, type, (BYTE*)&data[0], &size);
         if (result == ERROR_SUCCESS)
             text.assign(&data[0]);
         return result;
     }
     LONG writeText(const std::wstring& name, const std::wstring& text, DWORD type)
     {
-        return RegSetValueExW(m_key, name.c_str(), 0, type, (const BYTE*)text.c_str(),
+        return RegSetValueExW(m_key.get(), name.c_str(), 0, type, (const BYTE*)text.c_str(),
                               (DWORD)((text.size() + 1) * sizeof(wchar_t)));
     }
-    bool isOpen() const { return m_key != nullptr; }
+    bool isOpen() const { return m_key.valid(); }
 
 private:
     ValueKey(const ValueKey&);
     ValueKey& operator=(const ValueKey&);
-    HKEY m_key;
+    tRegKey m_key;
 };
 
 // Action 2 or 3 on a registry string value, through its UTF-16 text: the
@@ -376,16 +372,16 @@ bool deleteRegistryValueW(RunContext& run, HKEY root, const char* keyPath, int v
     VORN_ASSERT(tisText(keyPath) && tisText(utf8Name));
     tstr where;
     where.format("%s\\%s", TREG_rootName(root), keyPath ? keyPath : "");
-    HKEY key = nullptr;
+    tRegKey key;
     if (!tisText(keyPath) || !tisText(utf8Name) ||
-        RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE | viewAccess(view), &key) != ERROR_SUCCESS)
+        RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE | viewAccess(view), key.put()) != ERROR_SUCCESS)
         return reportAccessFailure(run, where);
     int size = MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, nullptr, 0);
     std::wstring name(size > 0 ? size : 1, L'\0');
     if (size > 0)
         MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, &name[0], size);
-    LONG result = RegDeleteValueW(key, name.c_str());
-    RegCloseKey(key);
+    LONG result = RegDeleteValueW(key.get(), name.c_str());
+    key.reset();
     if (result != ERROR_SUCCESS)
         return reportAccessFailure(run, where);
     tstr shown;

@@ -10,6 +10,7 @@
 #include "t_assert.h"
 #include "t_count.h"
 #include "t_file.h"
+#include "t_handle.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
@@ -91,13 +92,11 @@ void loadPsapi()
 // opened may still run.
 bool hasEnded(DWORD pid)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (process == nullptr)
+    tHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process)
         return false;
     DWORD code = 0;
-    bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
-    CloseHandle(process);
-    return ended;
+    return GetExitCodeProcess(process.get(), &code) && code != STILL_ACTIVE;
 }
 
 // The SHA-1 digest of the file as 40 hex digits; false when it cannot be
@@ -214,11 +213,10 @@ bool ProcessScanner::_listProcesses()
 {
     m_entryCount = 0;
     int csrss = 0, winlogon = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    tFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof entry;
-    bool listed =
-        snapshot != INVALID_HANDLE_VALUE && Process32First(snapshot, &entry) && entry.dwSize == sizeof entry;
+    bool listed = snapshot && Process32First(snapshot.get(), &entry) && entry.dwSize == sizeof entry;
     if (listed) {
         do {
             // Sessions are counted on the list itself: the paths of these
@@ -231,10 +229,9 @@ bool ProcessScanner::_listProcesses()
                 _collect(entry.th32ProcessID, entry.th32ModuleID, entry.szExeFile);
             m_entryCount++;
             entry.dwSize = sizeof entry;
-        } while (Process32Next(snapshot, &entry));
+        } while (Process32Next(snapshot.get(), &entry));
     }
-    if (snapshot != INVALID_HANDLE_VALUE)
-        CloseHandle(snapshot);
+    snapshot.reset();
 
     tAssert::trace(TL_CALLS, " ProcessScanner::_checkRunningProcesses: nbCsrss=%d, nbWinlogon=%d", csrss,
                    winlogon);
@@ -470,12 +467,11 @@ bool ProcessScanner::_getProcessPathImage(DWORD pid, tstr& path)
     QueryFullProcessImageNameFunction query = queryFullProcessImageName();
     if (query == nullptr)
         return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    tHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     char buffer[MAX_PATH + 1] = "";
     DWORD length = MAX_PATH;
-    bool read = process != nullptr && query(process, 0, buffer, &length) && length > 0 && length < MAX_PATH;
-    if (process != nullptr)
-        CloseHandle(process);
+    bool read = process && query(process.get(), 0, buffer, &length) && length > 0 && length < MAX_PATH;
+    process.reset();
     if (!read) {
         tAssert::trace(TL_DETAILS, "_getProcessPathImage failed on %x", (unsigned)pid);
         return false;
@@ -488,13 +484,12 @@ bool ProcessScanner::_getProcessPathImage(DWORD pid, tstr& path)
 // The first module of the process is its executable.
 bool ProcessScanner::_getProcessPathTh32(DWORD pid, const char* name, tstr& path)
 {
-    HANDLE modules = hasEnded(pid) ? INVALID_HANDLE_VALUE : CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+    tFileHandle modules(hasEnded(pid) ? INVALID_HANDLE_VALUE
+                                      : CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid));
     MODULEENTRY32 module;
     module.dwSize = sizeof module;
-    bool found =
-        modules != INVALID_HANDLE_VALUE && Module32First(modules, &module) && module.szExePath[0] != 0;
-    if (modules != INVALID_HANDLE_VALUE)
-        CloseHandle(modules);
+    bool found = modules && Module32First(modules.get(), &module) && module.szExePath[0] != 0;
+    modules.reset();
     if (!found) {
         tAssert::trace(TL_DETAILS, "_getProcessPathTh32 failed on %s", name);
         return false;
@@ -507,15 +502,16 @@ bool ProcessScanner::_getProcessPathTh32(DWORD pid, const char* name, tstr& path
 bool ProcessScanner::_getProcessPathPsApi(DWORD pid, DWORD moduleId, tstr& path)
 {
     loadPsapi();
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    tHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid));
+    HANDLE opened = process.get(); // for the trace, after it is closed
     char buffer[MAX_PATH + 1] = "";
     DWORD length = 0;
-    if (process != nullptr) {
-        length = g_getModuleFileNameEx(process, (HMODULE)(ULONG_PTR)moduleId, buffer, MAX_PATH);
-        CloseHandle(process);
+    if (process) {
+        length = g_getModuleFileNameEx(process.get(), (HMODULE)(ULONG_PTR)moduleId, buffer, MAX_PATH);
+        process.reset();
     }
     if (length == 0 || length >= MAX_PATH) {
-        tAssert::trace(TL_DETAILS, "_getProcessPathPsApi failed (hprocess=%x)", (unsigned)(ULONG_PTR)process);
+        tAssert::trace(TL_DETAILS, "_getProcessPathPsApi failed (hprocess=%x)", (unsigned)(ULONG_PTR)opened);
         return false;
     }
     path = buffer;
@@ -545,12 +541,10 @@ void ProcessScanner::_normalizePath(tstr& path, tstr& name)
 
 bool ProcessScanner::_isStillRunning(DWORD pid, const char* name)
 {
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (process != nullptr) {
+    tHandle process(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (process) {
         DWORD code = 0;
-        bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-        CloseHandle(process);
-        return running;
+        return GetExitCodeProcess(process.get(), &code) && code == STILL_ACTIVE;
     }
     loadPsapi();
     DWORD ids[1024];
@@ -631,13 +625,14 @@ bool ProcessScanner::_terminate(Problem* problem, ProcessInfo& info)
 
 bool ProcessScanner::_isSameProcess(DWORD pid, const ProcessInfo& info, const char* expectedPath)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    tFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
         return false;
     bool same = false;
     PROCESSENTRY32 entry;
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    for (BOOL more = Process32First(snapshot.get(), &entry); more;
+         more = Process32Next(snapshot.get(), &entry)) {
         if (entry.th32ProcessID != pid)
             continue;
         tstrBuf<MAX_PATH> name(entry.szExeFile), path;
@@ -648,7 +643,6 @@ bool ProcessScanner::_isSameProcess(DWORD pid, const ProcessInfo& info, const ch
                    lstrcmpiA(name, info.m_name) == 0;
         break;
     }
-    CloseHandle(snapshot);
     return same;
 }
 

@@ -8,6 +8,7 @@
 
 #include "t_assert.h"
 #include "t_count.h"
+#include "t_handle.h"
 #include "tprofile.h"
 #include "win32/wwow64.h"
 
@@ -182,19 +183,19 @@ void narrow(const wchar_t* wide, tstr& out, UINT codePage = CP_ACP)
 bool readValueW(HKEY root, const char* keyPath, int view, int index, std::wstring& name, std::wstring& text,
                 DWORD* type)
 {
-    HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | viewAccess(view), &key) != ERROR_SUCCESS)
+    tRegKey key;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | viewAccess(view), key.put()) != ERROR_SUCCESS)
         return false;
     DWORD nameLength = 0, dataSize = 0;
     bool read = false;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &nameLength,
-                         &dataSize, nullptr, nullptr) == ERROR_SUCCESS) {
+    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         &nameLength, &dataSize, nullptr, nullptr) == ERROR_SUCCESS) {
         std::vector<wchar_t> nameBuffer(nameLength + 2, L'\0');
         std::vector<wchar_t> data(dataSize / sizeof(wchar_t) + 2, L'\0');
         DWORD nameSize = (DWORD)nameBuffer.size();
         DWORD size = (DWORD)((data.size() - 1) * sizeof(wchar_t));
-        read = RegEnumValueW(key, (DWORD)index, &nameBuffer[0], &nameSize, nullptr, type, (BYTE*)&data[0],
-                             &size) == ERROR_SUCCESS;
+        read = RegEnumValueW(key.get(), (DWORD)index, &nameBuffer[0], &nameSize, nullptr, type,
+                             (BYTE*)&data[0], &size) == ERROR_SUCCESS;
         if (read) {
             name.assign(&nameBuffer[0]);
             text.clear();
@@ -208,7 +209,6 @@ bool readValueW(HKEY root, const char* keyPath, int view, int index, std::wstrin
                 }
         }
     }
-    RegCloseKey(key);
     return read;
 }
 
@@ -748,11 +748,9 @@ namespace {
 // administrator rights) is answered here with the message box alone.
 bool canChange(HKEY root, const char* keyPath, int view)
 {
-    HKEY key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE | viewAccess(view), &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    tRegKey key;
+    return RegOpenKeyExA(root, keyPath, 0, KEY_READ | KEY_WRITE | viewAccess(view), key.put()) ==
+           ERROR_SUCCESS;
 }
 
 bool valueAction(RunContext& run, int action, HKEY root, const char* keyPath, int view, tProfile& live,

@@ -12,6 +12,7 @@
 #include "t_count.h"
 #include "t_string.h"
 #include "tprofile.h"
+#include "win32/wcom.h"
 #include "win32/wutil.h"
 
 #include <mstask.h>
@@ -95,10 +96,10 @@ std::string lowerCase(std::string text)
 // A BSTR result in the program's character set; the BSTR is freed.
 std::string takeText(HRESULT result, BSTR text)
 {
+    tBstr owned(text);
     tstr out;
-    if (SUCCEEDED(result) && text != nullptr)
-        out.assign(text);
-    SysFreeString(text);
+    if (SUCCEEDED(result) && owned)
+        out.assign(owned.get());
     return out.c_str();
 }
 
@@ -157,8 +158,8 @@ void addAction(const std::string& program, const std::string& parameters, std::s
 // data). False for the other actions (mail, message box), which start none.
 bool actionCommand(IAction* action, std::string& program, std::string& parameters)
 {
-    IExecAction* exec = nullptr;
-    if (SUCCEEDED(action->QueryInterface(IID_TaskExecAction, (void**)&exec)) && exec != nullptr) {
+    tComPtr<IExecAction> exec;
+    if (SUCCEEDED(action->QueryInterface(IID_TaskExecAction, exec.putVoid())) && exec) {
         BSTR text = nullptr;
         HRESULT result = exec->get_Path(&text);
         tstr path;
@@ -169,18 +170,16 @@ bool actionCommand(IAction* action, std::string& program, std::string& parameter
         text = nullptr;
         result = exec->get_Arguments(&text);
         parameters = takeText(result, text);
-        exec->Release();
         return true;
     }
-    TaskComHandlerAction* handler = nullptr;
-    if (SUCCEEDED(action->QueryInterface(IID_TaskComHandlerAction, (void**)&handler)) && handler != nullptr) {
+    tComPtr<TaskComHandlerAction> handler;
+    if (SUCCEEDED(action->QueryInterface(IID_TaskComHandlerAction, handler.putVoid())) && handler) {
         BSTR text = nullptr;
         HRESULT result = handler->get_ClassId(&text);
         program = takeText(result, text);
         text = nullptr;
         result = handler->get_Data(&text);
         parameters = takeText(result, text);
-        handler->Release();
         return true;
     }
     return false;
@@ -193,30 +192,27 @@ bool taskCommand(IRegisteredTask* task, std::string& program, std::string& param
 {
     program.clear();
     parameters.clear();
-    ITaskDefinition* definition = nullptr;
-    if (FAILED(task->get_Definition(&definition)) || definition == nullptr)
+    tComPtr<ITaskDefinition> definition;
+    if (FAILED(task->get_Definition(definition.put())) || !definition)
         return false;
-    IActionCollection* actions = nullptr;
-    bool read = SUCCEEDED(definition->get_Actions(&actions)) && actions != nullptr;
+    tComPtr<IActionCollection> actions;
+    bool read = SUCCEEDED(definition->get_Actions(actions.put())) && actions;
     if (read) {
         LONG count = 0;
         if (FAILED(actions->get_Count(&count)))
             count = 0;
         bool first = true;
         for (LONG index = 1; index <= count; index++) {
-            IAction* action = nullptr;
-            if (FAILED(actions->get_Item(index, &action)) || action == nullptr)
+            tComPtr<IAction> action;
+            if (FAILED(actions->get_Item(index, action.put())) || !action)
                 continue;
             std::string actionProgram, actionParameters;
-            if (actionCommand(action, actionProgram, actionParameters)) {
+            if (actionCommand(action.get(), actionProgram, actionParameters)) {
                 addAction(actionProgram, actionParameters, program, parameters, first);
                 first = false;
             }
-            action->Release();
         }
-        actions->Release();
     }
-    definition->Release();
     return read;
 }
 
@@ -268,78 +264,78 @@ HRESULT TaskScanner::_createScheduler(ITaskScheduler** scheduler)
 HRESULT TaskScanner::_createTaskService(ITaskService** service)
 {
     *service = nullptr;
-    HRESULT result =
-        CoCreateInstance(CLSID_TaskService, nullptr, CLSCTX_INPROC_SERVER, IID_TaskService, (void**)service);
-    if (FAILED(result) || *service == nullptr)
+    tComPtr<ITaskService> created;
+    HRESULT result = CoCreateInstance(CLSID_TaskService, nullptr, CLSCTX_INPROC_SERVER, IID_TaskService,
+                                      created.putVoid());
+    if (FAILED(result) || !created)
         return FAILED(result) ? result : E_NOINTERFACE;
     VARIANT none;
     VariantInit(&none);
-    result = (*service)->Connect(none, none, none, none);
-    if (FAILED(result)) {
-        (*service)->Release();
-        *service = nullptr;
-    }
+    result = created->Connect(none, none, none, none);
+    if (SUCCEEDED(result))
+        *service = created.release(); // the caller's now
     return result;
 }
 
 void TaskScanner::_checkTasks(tProfile& profile)
 {
-    // The main thread has COM already; this only balances the count.
-    if (FAILED(CoInitialize(nullptr)))
+    // The main thread has COM already; this only balances the count. It ends
+    // last, after every pointer below.
+    tComInit com;
+    if (!com.ok())
         return;
     m_jobNames.clear();
     m_rootTasks.clear();
-    ITaskService* service = nullptr;
-    HRESULT connected = _createTaskService(&service);
-    if (FAILED(connected) || service == nullptr) {
+    tComPtr<ITaskService> service;
+    HRESULT connected = _createTaskService(service.put());
+    if (FAILED(connected) || !service) {
         tAssert::trace(TL_CALLS, " TaskScanner::_checkTasks: no Task Scheduler 2.0 (%x)",
                        (unsigned)connected);
-        service = nullptr;
+        service.release(); // whatever the failed call left there is no service
     } else {
-        _listRootTasks(service);
+        _listRootTasks(service.get());
     }
-    ITaskScheduler* scheduler = nullptr;
-    HRESULT created = _createScheduler(&scheduler);
-    bool reached = SUCCEEDED(created) && scheduler != nullptr;
+    tComPtr<ITaskScheduler> scheduler;
+    HRESULT created = _createScheduler(scheduler.put());
+    bool reached = SUCCEEDED(created) && scheduler;
     if (!reached) {
         tAssert::trace(TL_ERR, " TaskScanner::_checkTasks: no scheduler (%x)", (unsigned)created);
     } else {
-        IEnumWorkItems* workItems = nullptr;
-        if (SUCCEEDED(scheduler->Enum(&workItems)) && workItems != nullptr) {
+        tComPtr<IEnumWorkItems> workItems;
+        if (SUCCEEDED(scheduler->Enum(workItems.put())) && workItems) {
             LPWSTR* names = nullptr;
             ULONG fetched = 0;
             while (workItems->Next(1, &names, &fetched) == S_OK && fetched == 1) {
-                _checkWorkItem(profile, scheduler, names[0]);
+                _checkWorkItem(profile, scheduler.get(), names[0]);
                 CoTaskMemFree(names[0]);
                 CoTaskMemFree(names);
                 names = nullptr;
             }
-            workItems->Release();
+            workItems.reset();
             // A scheduler that cannot list its tasks says nothing about which
             // of them vanished: the snapshot is pruned only after a listing.
-            _pruneTasks(profile, scheduler);
+            _pruneTasks(profile, scheduler.get());
         } else {
             tAssert::trace(TL_ERR, " TaskScanner::_checkTasks: the tasks cannot be listed");
         }
-        scheduler->Release();
+        scheduler.reset();
     }
     // The 2.0 interface after the 1.0 one: it leaves out the tasks that the
     // 1.0 interface has shown under their job names.
-    if (service != nullptr) {
-        _checkService(profile, service);
-        service->Release();
+    if (service) {
+        _checkService(profile, service.get());
+        service.reset();
     } else if (!reached) {
         // No task scheduler service.
         m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
     }
-    CoUninitialize();
 }
 
 // One work item of the enumeration: its program and parameters, checked.
 void TaskScanner::_checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, const wchar_t* workItem)
 {
-    ITask* task = activateTask(scheduler, workItem);
-    if (task == nullptr)
+    tComPtr<ITask> task(activateTask(scheduler, workItem));
+    if (!task)
         return;
     tstr name, program, parameters;
     name.assign(workItem);
@@ -352,7 +348,7 @@ void TaskScanner::_checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, c
     text = nullptr;
     result = task->GetParameters(&text);
     taskText(result, text, parameters);
-    task->Release();
+    task.reset();
     _checkTask(profile, name, program, parameters);
 }
 
@@ -442,10 +438,10 @@ void TaskScanner::_pruneTasks(tProfile& profile, ITaskScheduler* scheduler)
             continue;
         }
         wchar_t* wide = tmbstowcsdup(name);
-        ITask* task = wide != nullptr ? activateTask(scheduler, wide) : nullptr;
+        tComPtr<ITask> task(wide != nullptr ? activateTask(scheduler, wide) : nullptr);
         twcsfree(wide);
-        if (task != nullptr) {
-            task->Release();
+        if (task) {
+            task.reset();
             index++;
         } else {
             tAssert::trace(TL_CALLS, " TaskScanner::_pruneTasks: %s is gone", name.c_str());
@@ -460,20 +456,20 @@ void TaskScanner::_pruneTasks(tProfile& profile, ITaskScheduler* scheduler)
 // The tasks of the root folder, which the 1.0 interface may list too.
 void TaskScanner::_listRootTasks(ITaskService* service)
 {
-    ITaskFolder* root = nullptr;
-    BSTR rootPath = SysAllocString(L"\\");
-    HRESULT result = service->GetFolder(rootPath, &root);
-    SysFreeString(rootPath);
-    if (FAILED(result) || root == nullptr)
+    tComPtr<ITaskFolder> root;
+    tBstr rootPath(SysAllocString(L"\\"));
+    HRESULT result = service->GetFolder(rootPath.get(), root.put());
+    rootPath.reset();
+    if (FAILED(result) || !root)
         return;
-    IRegisteredTaskCollection* tasks = nullptr;
-    if (SUCCEEDED(root->GetTasks(TASK_ENUM_HIDDEN, &tasks)) && tasks != nullptr) {
+    tComPtr<IRegisteredTaskCollection> tasks;
+    if (SUCCEEDED(root->GetTasks(TASK_ENUM_HIDDEN, tasks.put())) && tasks) {
         LONG count = 0;
         if (FAILED(tasks->get_Count(&count)))
             count = 0;
         for (LONG index = 1; index <= count; index++) {
-            IRegisteredTask* task = nullptr;
-            if (FAILED(tasks->get_Item(indexVariant(index), &task)) || task == nullptr)
+            tComPtr<IRegisteredTask> task;
+            if (FAILED(tasks->get_Item(indexVariant(index), task.put())) || !task)
                 continue;
             BSTR text = nullptr;
             HRESULT named = task->get_Name(&text);
@@ -483,11 +479,8 @@ void TaskScanner::_listRootTasks(ITaskService* service)
             found.disabled = SUCCEEDED(task->get_Enabled(&enabled)) && enabled == VARIANT_FALSE;
             if (!found.name.empty())
                 m_rootTasks[lowerCase(found.name)] = found;
-            task->Release();
         }
-        tasks->Release();
     }
-    root->Release();
 }
 
 void TaskScanner::_checkService(tProfile& profile, ITaskService* service)
@@ -497,14 +490,14 @@ void TaskScanner::_checkService(tProfile& profile, ITaskService* service)
     bool firstTime = !m_run.recording() && !profile.hasValue(KEY_SCHEDULER2);
     m_serviceNames.clear();
     m_unreadFolders.clear();
-    ITaskFolder* root = nullptr;
-    BSTR rootPath = SysAllocString(L"\\");
-    HRESULT result = service->GetFolder(rootPath, &root);
-    SysFreeString(rootPath);
-    if (SUCCEEDED(result) && root != nullptr) {
+    tComPtr<ITaskFolder> root;
+    tBstr rootPath(SysAllocString(L"\\"));
+    HRESULT result = service->GetFolder(rootPath.get(), root.put());
+    rootPath.reset();
+    if (SUCCEEDED(result) && root) {
         RecordingScope recording(m_run, firstTime);
-        _checkFolder(profile, root, true);
-        root->Release();
+        _checkFolder(profile, root.get(), true);
+        root.reset();
     } else {
         tAssert::trace(TL_ERR, " TaskScanner::_checkService: no root folder (%x)", (unsigned)result);
         m_unreadFolders.push_back("/");
@@ -524,47 +517,45 @@ void TaskScanner::_checkFolder(tProfile& profile, ITaskFolder* folder, bool root
     std::string folderName = snapshotNameOf(takeText(result, text));
     if (folderName.empty())
         folderName = "/";
-    IRegisteredTaskCollection* tasks = nullptr;
-    result = folder->GetTasks(TASK_ENUM_HIDDEN, &tasks);
-    if (SUCCEEDED(result) && tasks != nullptr) {
+    tComPtr<IRegisteredTaskCollection> tasks;
+    result = folder->GetTasks(TASK_ENUM_HIDDEN, tasks.put());
+    if (SUCCEEDED(result) && tasks) {
         LONG count = 0;
         if (FAILED(tasks->get_Count(&count)))
             count = 0;
         for (LONG index = 1; index <= count && !m_run.cancelled(); index++) {
-            IRegisteredTask* task = nullptr;
-            bool checked = SUCCEEDED(tasks->get_Item(indexVariant(index), &task)) && task != nullptr &&
-                           _checkRegisteredTask(profile, task, root);
-            if (task != nullptr)
-                task->Release();
+            tComPtr<IRegisteredTask> task;
+            bool checked = SUCCEEDED(tasks->get_Item(indexVariant(index), task.put())) && task &&
+                           _checkRegisteredTask(profile, task.get(), root);
+            task.reset();
             // A task that cannot be named keeps whatever of the folder's
             // tasks is in the snapshot.
             if (!checked)
                 m_unreadFolders.push_back(folderName);
             m_run.pace();
         }
-        tasks->Release();
+        tasks.reset();
     } else {
         // A folder the user may not read: what it held stays in the snapshot.
         tAssert::trace(TL_ERR, " TaskScanner::_checkFolder: %s cannot be listed (%x)", folderName.c_str(),
                        (unsigned)result);
         m_unreadFolders.push_back(folderName);
     }
-    ITaskFolderCollection* folders = nullptr;
-    result = folder->GetFolders(0, &folders);
-    if (SUCCEEDED(result) && folders != nullptr) {
+    tComPtr<ITaskFolderCollection> folders;
+    result = folder->GetFolders(0, folders.put());
+    if (SUCCEEDED(result) && folders) {
         LONG count = 0;
         if (FAILED(folders->get_Count(&count)))
             count = 0;
         for (LONG index = 1; index <= count && !m_run.cancelled(); index++) {
-            ITaskFolder* subfolder = nullptr;
-            if (SUCCEEDED(folders->get_Item(indexVariant(index), &subfolder)) && subfolder != nullptr) {
-                _checkFolder(profile, subfolder, false);
-                subfolder->Release();
+            tComPtr<ITaskFolder> subfolder;
+            if (SUCCEEDED(folders->get_Item(indexVariant(index), subfolder.put())) && subfolder) {
+                _checkFolder(profile, subfolder.get(), false);
             } else {
                 m_unreadFolders.push_back(folderName);
             }
         }
-        folders->Release();
+        folders.reset();
     } else {
         tAssert::trace(TL_ERR, " TaskScanner::_checkFolder: the folders of %s cannot be listed (%x)",
                        folderName.c_str(), (unsigned)result);
@@ -656,34 +647,31 @@ bool TaskScanner::_applyToServiceTask(Problem* problem)
     std::string folderPath, name;
     splitTaskPath(path, folderPath, name);
     bool done = false;
-    ITaskService* service = nullptr;
-    ITaskFolder* folder = nullptr;
-    if (SUCCEEDED(_createTaskService(&service)) && service != nullptr) {
-        BSTR folderText = bstrOf(folderPath);
-        if (FAILED(service->GetFolder(folderText, &folder)))
-            folder = nullptr;
-        SysFreeString(folderText);
+    tComPtr<ITaskService> service;
+    tComPtr<ITaskFolder> folder;
+    if (SUCCEEDED(_createTaskService(service.put())) && service) {
+        tBstr folderText(bstrOf(folderPath));
+        if (FAILED(service->GetFolder(folderText.get(), folder.put())))
+            folder.release(); // whatever the failed call left there is no folder
     }
-    if (folder != nullptr) {
-        BSTR nameText = bstrOf(name);
+    if (folder) {
+        tBstr nameText(bstrOf(name));
         if (problem->m_action == ACTION_REMOVE) {
-            done = SUCCEEDED(folder->DeleteTask(nameText, 0));
+            done = SUCCEEDED(folder->DeleteTask(nameText.get(), 0));
         } else {
             VARIANT_BOOL wanted = problem->m_action == ACTION_ENABLE ? VARIANT_TRUE : VARIANT_FALSE;
-            IRegisteredTask* task = nullptr;
-            if (SUCCEEDED(folder->GetTask(nameText, &task)) && task != nullptr) {
+            tComPtr<IRegisteredTask> task;
+            if (SUCCEEDED(folder->GetTask(nameText.get(), task.put())) && task) {
                 // Read back: a scheduler may accept the call and keep the state.
                 VARIANT_BOOL now = wanted == VARIANT_TRUE ? VARIANT_FALSE : VARIANT_TRUE;
                 done = SUCCEEDED(task->put_Enabled(wanted)) && SUCCEEDED(task->get_Enabled(&now)) &&
                        (now != VARIANT_FALSE) == (wanted != VARIANT_FALSE);
-                task->Release();
             }
         }
-        SysFreeString(nameText);
-        folder->Release();
+        nameText.reset();
+        folder.reset();
     }
-    if (service != nullptr)
-        service->Release();
+    service.reset();
     tAssert::trace(TL_CALLS, " TaskScanner::_applyToServiceTask: action %d on %s: %s", problem->m_action,
                    path.c_str(), done ? "done" : "failed");
     if (!done)

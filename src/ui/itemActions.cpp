@@ -3,6 +3,7 @@
 #include "model/messages.h"
 
 #include "t_assert.h"
+#include "t_handle.h"
 #include "t_util.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
@@ -162,11 +163,8 @@ HANDLE startUserCommand(const char* commandLine)
 
 bool runUserCommand(const char* commandLine)
 {
-    HANDLE process = startUserCommand(commandLine);
-    if (process == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(process);
-    return true;
+    tFileHandle process(startUserCommand(commandLine)); // INVALID_HANDLE_VALUE when none started
+    return process.valid();
 }
 
 bool showContent(const char* path)

@@ -4,6 +4,7 @@
 #include "ui/reviewPane.h"
 
 #include "t_assert.h"
+#include "t_handle.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
 
@@ -201,17 +202,17 @@ void selectValue(const EditorWindows& editor, const char* value)
 void readLastKey(tstr& lastKey)
 {
     lastKey.assign("");
-    HKEY settings;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, EDITOR_SETTINGS, 0, KEY_QUERY_VALUE, &settings) != ERROR_SUCCESS)
+    tRegKey settings;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, EDITOR_SETTINGS, 0, KEY_QUERY_VALUE, settings.put()) !=
+        ERROR_SUCCESS)
         return;
     char text[1024];
     DWORD size = sizeof text - 1, type = 0;
-    if (RegQueryValueExA(settings, LAST_KEY, nullptr, &type, (BYTE*)text, &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExA(settings.get(), LAST_KEY, nullptr, &type, (BYTE*)text, &size) == ERROR_SUCCESS &&
         type == REG_SZ) {
         text[size] = 0;
         lastKey.assign(text);
     }
-    RegCloseKey(settings);
 }
 
 void writeLastKey(const char* key)
@@ -219,12 +220,12 @@ void writeLastKey(const char* key)
     tstr stored, lastKey;
     readLastKey(stored);
     lastKeyFor(stored, key, lastKey);
-    HKEY settings;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, EDITOR_SETTINGS, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &settings,
-                        nullptr) != ERROR_SUCCESS)
+    tRegKey settings;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, EDITOR_SETTINGS, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        settings.put(), nullptr) != ERROR_SUCCESS)
         return;
-    RegSetValueExA(settings, LAST_KEY, 0, REG_SZ, (const BYTE*)lastKey.c_str(), (DWORD)lastKey.length() + 1);
-    RegCloseKey(settings);
+    RegSetValueExA(settings.get(), LAST_KEY, 0, REG_SZ, (const BYTE*)lastKey.c_str(),
+                   (DWORD)lastKey.length() + 1);
 }
 
 // The editor of the system: on 64-bit Windows the 64-bit one of the Windows
@@ -281,14 +282,14 @@ bool openRegistryEditor(const char* paneText)
     std::vector<HWND> before = editorWindows();
     tstr command;
     editorCommand(command);
-    HANDLE process = startUserCommand(command);
-    if (process == INVALID_HANDLE_VALUE)
+    tFileHandle process(startUserCommand(command)); // INVALID_HANDLE_VALUE when none started
+    if (!process)
         return false;
     bool driven = false;
     if (named) {
         VORN_ASSERT(!key.isEmpty());
         EditorWindows editor = {};
-        if (waitForEditor(process, before, editor)) {
+        if (waitForEditor(process.get(), before, editor)) {
             if (!waitForKey(editor, key, LANDING_WAIT_MS)) {
                 walkTo(editor, key);
                 waitForKey(editor, key, LANDING_WAIT_MS);
@@ -298,6 +299,5 @@ bool openRegistryEditor(const char* paneText)
             driven = statusShowsKey(statusText(editor.status).c_str(), key);
         }
     }
-    CloseHandle(process);
     return driven || !named;
 }

@@ -3,6 +3,7 @@
 
 #include "t_central.h"
 #include "t_file.h"
+#include "t_handle.h"
 #include "t_inicache.h"
 #include "t_string.h"
 #include "t_util.h"
@@ -410,13 +411,13 @@ bool VORN::_append(const char* path, const void* bytes, int length)
         length = (int)strlen((const char*)bytes);
     time_t firstFailure = 0;
     for (;;) {
-        HANDLE file = openForAppend(path, firstFailure);
+        tFileHandle file(openForAppend(path, firstFailure));
         const char* failed = "open";
-        if (file != INVALID_HANDLE_VALUE) {
+        if (file) {
             DWORD written = 0;
-            SetFilePointer(file, 0, nullptr, FILE_END);
-            BOOL ok = length == 0 || WriteFile(file, bytes, (DWORD)length, &written, nullptr);
-            CloseHandle(file);
+            SetFilePointer(file.get(), 0, nullptr, FILE_END);
+            BOOL ok = length == 0 || WriteFile(file.get(), bytes, (DWORD)length, &written, nullptr);
+            file.reset(); // closed before any message box, so that nothing holds it meanwhile
             if (ok && (int)written == length)
                 return true;
             failed = "write in";

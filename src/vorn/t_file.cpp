@@ -3,6 +3,7 @@
 
 #include "t_assert.h"
 #include "t_codepage.h"
+#include "t_handle.h"
 
 #include <string.h>
 
@@ -83,13 +84,13 @@ bool _getEnv(const char* name, char* buffer, int size)
 bool _getShellFolder(HKEY root, const char* name, char* buffer, int size)
 {
     buffer[0] = 0;
-    HKEY key;
-    if (RegOpenKeyExA(root, SHELL_FOLDERS_KEY, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    tRegKey key;
+    if (RegOpenKeyExA(root, SHELL_FOLDERS_KEY, 0, KEY_READ, key.put()) != ERROR_SUCCESS)
         return false;
     DWORD type = 0;
     DWORD bytes = (DWORD)size - 1;
-    LONG rc = RegQueryValueExA(key, name, nullptr, &type, (BYTE*)buffer, &bytes);
-    RegCloseKey(key);
+    LONG rc = RegQueryValueExA(key.get(), name, nullptr, &type, (BYTE*)buffer, &bytes);
+    key.reset();
     if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
         buffer[0] = 0;
         return false;
@@ -324,17 +325,15 @@ bool tfileOpenRead(const char* path, HANDLE* handle, bool* unicode)
 bool tfileCreate(const char* path, HANDLE* handle, bool unicode, DWORD attributes)
 {
     *handle = INVALID_HANDLE_VALUE;
-    HANDLE h = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           attributes, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    tFileHandle h(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                              attributes, nullptr));
+    if (!h)
         return false;
     static const unsigned char mark[2] = {0xFF, 0xFE};
     DWORD written = 0;
-    if (unicode && (!WriteFile(h, mark, 2, &written, nullptr) || written != 2)) {
-        CloseHandle(h);
+    if (unicode && (!WriteFile(h.get(), mark, 2, &written, nullptr) || written != 2))
         return false;
-    }
-    *handle = h;
+    *handle = h.release();
     return true;
 }
 
@@ -406,20 +405,18 @@ bool tfileWriteText(HANDLE handle, bool unicode, const char* text, int length)
 bool treadTextFile(const char* path, tstr& text)
 {
     text.assign("");
-    HANDLE handle;
+    tFileHandle handle;
     bool unicode;
-    if (!tfileOpenRead(path, &handle, &unicode))
+    if (!tfileOpenRead(path, handle.put(), &unicode))
         return false;
     DWORD size = 0;
-    if (!tfileWholeSize(handle, path, &size)) {
-        CloseHandle(handle);
+    if (!tfileWholeSize(handle.get(), path, &size))
         return false;
-    }
     // Three bytes more than the file: the terminator after whole units.
     text.reserve((int)size + 2, 0);
     int length = 0;
-    bool ok = tfileReadText(handle, unicode, text.buffer(), text.capacity() + 1, &length);
-    CloseHandle(handle);
+    bool ok = tfileReadText(handle.get(), unicode, text.buffer(), text.capacity() + 1, &length);
+    handle.reset();
     VORN_ASSERT_MSG(ok, "treadTextFile: the file could not be read");
     if (!ok)
         text.assign("");
@@ -708,7 +705,7 @@ SearchErrorMode& searchErrorMode()
 
 } // namespace
 
-tFileFinder::tFileFinder() : m_first(false), m_handle(INVALID_HANDLE_VALUE)
+tFileFinder::tFileFinder() : m_first(false)
 {
     memset(&m_data, 0, sizeof m_data);
 }
@@ -731,9 +728,9 @@ bool tFileFinder::start(const char* folder, const char* pattern)
     else
         search.assign(folder);
     searchErrorMode().acquire();
-    m_handle = FindFirstFileA(search, &m_data);
+    m_handle.reset(FindFirstFileA(search, &m_data));
     m_first = true;
-    if (m_handle == INVALID_HANDLE_VALUE) {
+    if (!m_handle) {
         searchErrorMode().release();
         memset(&m_data, 0, sizeof m_data);
     }
@@ -748,16 +745,15 @@ bool tFileFinder::next()
         m_first = false;
         return true;
     }
-    return FindNextFileA(m_handle, &m_data) != 0;
+    return FindNextFileA(m_handle.get(), &m_data) != 0;
 }
 
 void tFileFinder::end()
 {
     if (!isRunning())
         return;
-    BOOL closed = FindClose(m_handle);
+    bool closed = m_handle.close();
     VORN_ASSERT_MSG(closed, "tFileFinder::end: the search could not be closed");
-    m_handle = INVALID_HANDLE_VALUE;
     m_first = false;
     searchErrorMode().release();
 }

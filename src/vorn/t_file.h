@@ -6,6 +6,7 @@
 // the assertions named here.
 #pragma once
 
+#include "t_handle.h"
 #include "t_string.h"
 
 #include <time.h>
@@ -84,10 +85,10 @@ bool tfileTakeTooLarge(tstr& path);
 // holds either its old or its new content whole.
 //
 //     tstr temporary;
-//     HANDLE file;
-//     if (tfileCreateReplacement(target, temporary, &file, unicode)) {
-//         bool ok = write(file) && FlushFileBuffers(file);
-//         ok = CloseHandle(file) && ok;
+//     tFileHandle file;
+//     if (tfileCreateReplacement(target, temporary, file.put(), unicode)) {
+//         bool ok = write(file.get()) && FlushFileBuffers(file.get());
+//         ok = file.close() && ok; // closed before the move
 //         if (!ok || !treplaceFile(temporary, target))
 //             DeleteFileA(temporary);
 //     }
@@ -135,7 +136,7 @@ public:
     // Closes the search; nothing when none runs.
     void end();
 
-    bool isRunning() const { return m_handle != INVALID_HANDLE_VALUE; }
+    bool isRunning() const { return m_handle.valid(); }
     // The current entry (valid after next() returned true).
     const WIN32_FIND_DATAA& data() const { return m_data; }
     const char* name() const { return m_data.cFileName; }
@@ -147,7 +148,7 @@ private:
 
     bool m_first;
     WIN32_FIND_DATAA m_data;
-    HANDLE m_handle;
+    tFindHandle m_handle;
 };
 
 // ---- Local date and time of a time value (seconds since 1 January 1970

@@ -20,6 +20,7 @@
 #include "t_codepage.h"
 #include "t_count.h"
 #include "t_file.h"
+#include "t_handle.h"
 
 #include <float.h>
 #include <stdint.h>
@@ -229,7 +230,7 @@ char* findLineEnd(char* p, char* end, char** equal, char** reference)
 // little memory; whole lines, so that no double-byte character is cut between
 // two pieces converted to UTF-16.
 struct tIniOutput {
-    HANDLE file = INVALID_HANDLE_VALUE;
+    tFileHandle file; // none: the text stays in memory
     bool unicode = false;
     bool failed = false;
 
@@ -259,12 +260,12 @@ struct tIniOutput {
     void truncate(size_t size) { m_size = size; }
     void endLine()
     {
-        if (file != INVALID_HANDLE_VALUE && m_size >= 65536)
+        if (file.valid() && m_size >= 65536)
             flush();
     }
     void flush()
     {
-        if (!failed && m_size > 0 && !tfileWriteText(file, unicode, text(), (int)m_size))
+        if (!failed && m_size > 0 && !tfileWriteText(file.get(), unicode, text(), (int)m_size))
             failed = true;
         m_size = 0;
     }
@@ -1380,9 +1381,9 @@ void tIniTree::load(const char* path)
 // Reads and parses the file; false when it exists but cannot be read whole.
 bool tIniTree::_readFile(const char* path)
 {
-    HANDLE file;
+    tFileHandle file;
     bool unicode;
-    if (!tfileOpenRead(path, &file, &unicode)) {
+    if (!tfileOpenRead(path, file.put(), &unicode)) {
         DWORD attributes = GetFileAttributesA(path);
         DWORD error = GetLastError();
         if (attributes != INVALID_FILE_ATTRIBUTES ||
@@ -1394,12 +1395,13 @@ bool tIniTree::_readFile(const char* path)
         // version, under the backup name: that is the file's content.
         tstr backup;
         tfileBackupName(path, backup);
-        if (GetFileAttributesA(backup) == INVALID_FILE_ATTRIBUTES || !tfileOpenRead(backup, &file, &unicode))
+        if (GetFileAttributesA(backup) == INVALID_FILE_ATTRIBUTES ||
+            !tfileOpenRead(backup, file.put(), &unicode))
             return true; // a new file, created when the tree is saved
         tAssert::trace(TL_ERR, "tIniTree::load: \"%s\" is missing; reading \"%s\"", path, backup.c_str());
     }
     DWORD size = 0;
-    bool readable = tfileWholeSize(file, path, &size);
+    bool readable = tfileWholeSize(file.get(), path, &size);
     int count = 0;
     char* text = nullptr;
     if (readable) {
@@ -1407,10 +1409,10 @@ bool tIniTree::_readFile(const char* path)
         text = VORN_COUNT(TC_XCHAR_ARRAY, new char[size + 2]);
         int read = 0;
         while (readable && count < (int)size &&
-               (readable = tfileRead(file, text + count, (int)size - count, &read)) && read > 0)
+               (readable = tfileRead(file.get(), text + count, (int)size - count, &read)) && read > 0)
             count += read;
     }
-    CloseHandle(file);
+    file.reset();
     if (!readable) {
         freeText(text);
         tAssert::trace(TL_ERR, "tIniTree::load: cannot read \"%s\"; it will not be overwritten", path);
@@ -1569,15 +1571,15 @@ bool tIniTree::_writeFile(const char* path) const
 {
     tstr temporary;
     tIniOutput output;
-    if (!tfileCreateReplacement(path, temporary, &output.file, m_unicode))
+    if (!tfileCreateReplacement(path, temporary, output.file.put(), m_unicode))
         return false;
     output.unicode = m_unicode;
     tIniOutput header;
     m_root->_write(output, header);
     output.put("\r\n\r\n", 4);
     output.flush();
-    bool written = !output.failed && FlushFileBuffers(output.file);
-    written = CloseHandle(output.file) && written;
+    bool written = !output.failed && FlushFileBuffers(output.file.get());
+    written = output.file.close() && written; // a failed close may be a lost write
     if (written && treplaceFile(temporary, path))
         return true;
     DeleteFileA(temporary);
@@ -1650,19 +1652,19 @@ bool tIniLineFile::load(const char* path)
     tstrset(m_path, path);
     if (path == nullptr)
         return false;
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    tFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
     DWORD size = 0;
-    bool read = tfileWholeSize(file, path, &size);
+    bool read = tfileWholeSize(file.get(), path, &size);
     if (read) {
         m_bytes.resize(size);
         int count = 0;
         for (int got = 0; read && count < (int)size; count += got)
-            read = tfileRead(file, &m_bytes[count], (int)size - count, &got) && got > 0;
+            read = tfileRead(file.get(), &m_bytes[count], (int)size - count, &got) && got > 0;
     }
-    CloseHandle(file);
+    file.reset();
     if (!read) {
         m_bytes.clear();
         return false;
@@ -1841,16 +1843,16 @@ bool tIniLineFile::save()
     if (m_path == nullptr)
         return false;
     tstr temporary;
-    HANDLE file;
+    tFileHandle file;
     // The bytes go as they are: the mark is among them.
-    if (!tfileCreateReplacement(m_path, temporary, &file, false))
+    if (!tfileCreateReplacement(m_path, temporary, file.put(), false))
         return false;
     DWORD written = 0;
-    bool ok =
-        (m_bytes.empty() || (WriteFile(file, m_bytes.data(), (DWORD)m_bytes.size(), &written, nullptr) &&
-                             written == (DWORD)m_bytes.size())) &&
-        FlushFileBuffers(file);
-    ok = CloseHandle(file) && ok;
+    bool ok = (m_bytes.empty() ||
+               (WriteFile(file.get(), m_bytes.data(), (DWORD)m_bytes.size(), &written, nullptr) &&
+                written == (DWORD)m_bytes.size())) &&
+              FlushFileBuffers(file.get());
+    ok = file.close() && ok; // closed before the move; a failed close may be a lost write
     if (ok && treplaceFile(temporary, m_path))
         return true;
     DeleteFileA(temporary);

@@ -299,8 +299,15 @@ tFont::tFont() : m_height(0), m_charSet(-1), m_underline(false), m_font(nullptr)
 
 tFont::~tFont()
 {
+    _deleteFont();
+}
+
+// The one place where the font is deleted.
+void tFont::_deleteFont()
+{
     if (m_font)
         DeleteObject(VORN_UNCOUNT(TC_GDIOBJECT, m_font));
+    m_font = nullptr;
 }
 
 HFONT tFont::create(const char* face, int height, int charSet, int underline)
@@ -315,8 +322,7 @@ HFONT tFont::create(const char* face, int height, int charSet, int underline)
         m_charSet = charSet;
     if (underline != -1)
         m_underline = underline != 0;
-    if (m_font)
-        DeleteObject(VORN_UNCOUNT(TC_GDIOBJECT, m_font));
+    _deleteFont();
     LOGFONTA font = tinterfaceFont();
     if (!m_face.isEmpty())
         tstrcpy(font.lfFaceName, sizeof font.lfFaceName, m_face);

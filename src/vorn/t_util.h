@@ -104,6 +104,7 @@ public:
 private:
     tFont(const tFont&);
     tFont& operator=(const tFont&);
+    void _deleteFont(); // deletes the font made last, if any
 
     tstrBuf<LF_FACESIZE> m_face; // empty: the interface font's face
     int m_height;                // 0: the interface font's height

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -238,7 +239,7 @@ const char* TREG_rootName(HKEY root)
 void tProfile::_init(int flags)
 {
     m_flags = (unsigned char)flags;
-    m_hkey = nullptr;
+    m_hkey.reset();
     m_root = nullptr;
     m_tree = nullptr;
     m_key = nullptr;
@@ -306,17 +307,17 @@ void tProfile::_copy(const tProfile& parent, const char* subkey, int flags)
         m_root = parent.m_root;
         // A subkey opens from the parent's key at once: a copy of the
         // parent's own handle first would cost two more calls to the system.
-        if (parent.m_hkey != nullptr && subkey != nullptr) {
+        if (parent.m_hkey.valid() && subkey != nullptr) {
             _appendKeyPath(subkey);
-            _openSubkey(parent.m_hkey, subkey);
+            _openSubkey(parent.m_hkey.get(), subkey);
             return;
         }
-        if (parent.m_hkey != nullptr) {
+        if (parent.m_hkey.valid()) {
             REGSAM access = (isReadOnly() ? KEY_READ : KEY_READ | KEY_WRITE) | _view();
-            LONG result = RegOpenKeyExA(parent.m_hkey, nullptr, 0, access, &m_hkey);
+            LONG result = RegOpenKeyExA(parent.m_hkey.get(), nullptr, 0, access, m_hkey.put());
             VORN_ASSERT_MSG(result == ERROR_SUCCESS, "tProfile::_copy: cannot open the parent's key again");
             if (result != ERROR_SUCCESS)
-                m_hkey = nullptr;
+                m_hkey.release(); // whatever the failed call left there is no key
         }
     }
     if (subkey != nullptr)
@@ -382,14 +383,12 @@ bool tProfile::_openRegistryKey(HKEY parent, const char* path, HKEY* key) const
 void tProfile::_closeKey()
 {
     _forgetEnumerated();
-    if (m_hkey != nullptr)
-        RegCloseKey(m_hkey);
-    m_hkey = nullptr;
+    m_hkey.reset();
 }
 
 const tEnumeratedValue* tProfile::_enumerated(const char* name) const
 {
-    if (m_enumerated == nullptr || m_enumerated->key == nullptr || m_enumerated->key != m_hkey ||
+    if (m_enumerated == nullptr || m_enumerated->key == nullptr || m_enumerated->key != m_hkey.get() ||
         name == nullptr || m_enumerated->name != name)
         return nullptr;
     return m_enumerated;
@@ -419,7 +418,7 @@ bool tProfile::moveTo(const char* keyPath)
         path.format("software\\%s\\%s", MAKER, PROGRAM);
     else
         path.format("software\\%s\\%s\\%s", MAKER, PROGRAM, keyPath);
-    return _openRegistryKey(m_root, path, &m_hkey);
+    return _openRegistryKey(m_root, path, m_hkey.put());
 }
 
 bool tProfile::moveToSubkey(const char* subkey)
@@ -434,9 +433,9 @@ bool tProfile::moveToSubkey(const char* subkey)
             m_key = m_key->findPath(subkey, !isReadOnly());
         return isOpen();
     }
-    if (m_hkey == nullptr)
+    if (!m_hkey)
         return false;
-    return _openSubkey(m_hkey, subkey);
+    return _openSubkey(m_hkey.get(), subkey);
 }
 
 void tProfile::_appendKeyPath(const char* subkey)
@@ -449,11 +448,12 @@ void tProfile::_appendKeyPath(const char* subkey)
 // The key `subkey` of `from` becomes this profile's key.
 bool tProfile::_openSubkey(HKEY from, const char* subkey)
 {
-    HKEY key;
-    bool opened = _openRegistryKey(from, subkey, &key);
+    // Opened before the current key closes: `from` may be that key.
+    tRegKey key;
+    bool opened = _openRegistryKey(from, subkey, key.put());
     VORN_ASSERT_MSG(opened || isReadOnly(), "tProfile::moveToSubkey: cannot create the key");
     _closeKey();
-    m_hkey = key;
+    m_hkey = std::move(key);
     return isOpen();
 }
 
@@ -471,10 +471,10 @@ bool tProfile::moveToParent()
         m_key = m_key->parent();
         return true;
     }
-    bool hadKey = m_hkey != nullptr;
+    bool hadKey = m_hkey.valid();
     moveTo(parentPath);
-    VORN_ASSERT_MSG(m_hkey != nullptr || !hadKey, m_keyPath.c_str());
-    return m_hkey != nullptr;
+    VORN_ASSERT_MSG(m_hkey.valid() || !hadKey, m_keyPath.c_str());
+    return m_hkey.valid();
 }
 
 void tProfile::close()
@@ -514,7 +514,7 @@ bool tProfile::getInt(const char* name, int* out, int defaultValue)
         *out = defaultValue;
         return m_key && m_key->getInt(name, out, defaultValue);
     }
-    return TREG_getInt(m_hkey, name, out, defaultValue);
+    return TREG_getInt(m_hkey.get(), name, out, defaultValue);
 }
 
 bool tProfile::getBool(const char* name, bool* out, bool defaultValue)
@@ -532,7 +532,7 @@ bool tProfile::getInt64(const char* name, long long* out, long long defaultValue
         *out = defaultValue;
         return m_key && m_key->getInt64(name, out, defaultValue);
     }
-    return TREG_getInt64(m_hkey, name, out, defaultValue);
+    return TREG_getInt64(m_hkey.get(), name, out, defaultValue);
 }
 
 bool tProfile::getReal(const char* name, double* out, double defaultValue)
@@ -541,7 +541,7 @@ bool tProfile::getReal(const char* name, double* out, double defaultValue)
         *out = defaultValue;
         return m_key && m_key->getReal(name, out, defaultValue);
     }
-    return TREG_getReal(m_hkey, name, out, defaultValue);
+    return TREG_getReal(m_hkey.get(), name, out, defaultValue);
 }
 
 bool tProfile::getString(const char* name, char* buffer, int size, const char* defaultText)
@@ -556,8 +556,9 @@ bool tProfile::getString(const char* name, char* buffer, int size, const char* d
         return false;
     }
     DWORD length = (DWORD)size;
-    LONG result = m_hkey ? RegQueryValueExA(m_hkey, name, nullptr, nullptr, (BYTE*)buffer, &length)
-                         : ERROR_FILE_NOT_FOUND;
+    LONG result = m_hkey.valid()
+                      ? RegQueryValueExA(m_hkey.get(), name, nullptr, nullptr, (BYTE*)buffer, &length)
+                      : ERROR_FILE_NOT_FOUND;
     // The data need not end with a zero byte: one must fit after it.
     if (result == ERROR_SUCCESS && (length == 0 || buffer[length - 1] == 0 || (int)length < size)) {
         buffer[length < (DWORD)size ? length : (DWORD)size - 1] = 0;
@@ -576,7 +577,7 @@ bool tProfile::getString(const char* name, tstr& out, const char* defaultText, c
         return false;
     }
     tValueData value;
-    if (!readValue(_enumerated(name), m_hkey, name, value) ||
+    if (!readValue(_enumerated(name), m_hkey.get(), name, value) ||
         registryValueType(value.type(), value.size()) != VT_STRING) {
         out.assign(defaultText ? defaultText : "");
         return false;
@@ -599,10 +600,10 @@ bool tProfile::getBinary(const char* name, void* buffer, int size, int* lengthOu
         *lengthOut = 0;
     if (isIni())
         return m_key && m_key->getBinary(name, buffer, size, lengthOut);
-    if (m_hkey == nullptr)
+    if (!m_hkey)
         return false;
     DWORD length = (DWORD)size;
-    if (RegQueryValueExA(m_hkey, name, nullptr, nullptr, (BYTE*)buffer, &length) != ERROR_SUCCESS)
+    if (RegQueryValueExA(m_hkey.get(), name, nullptr, nullptr, (BYTE*)buffer, &length) != ERROR_SUCCESS)
         return false;
     if (lengthOut) {
         *lengthOut = (int)length;
@@ -619,7 +620,7 @@ bool tProfile::getBinary(const char* name, unsigned char** array, int* lengthOut
     if (isIni())
         return m_key && m_key->getBinary(name, array, lengthOut);
     tValueData value;
-    if (!readValue(_enumerated(name), m_hkey, name, value))
+    if (!readValue(_enumerated(name), m_hkey.get(), name, value))
         return false;
     *array = VORN_COUNT(TC_BYTE_ARRAY, new unsigned char[value.size() > 0 ? value.size() : 1]);
     memcpy(*array, value.data(), value.size());
@@ -637,7 +638,7 @@ tValueType tProfile::getType(const char* name)
     if (const tEnumeratedValue* kept = _enumerated(name))
         return registryValueType(kept->type, kept->size);
     DWORD type, size = 0;
-    if (m_hkey == nullptr || RegQueryValueExA(m_hkey, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (!m_hkey || RegQueryValueExA(m_hkey.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
         return VT_NONE;
     return registryValueType(type, size);
 }
@@ -648,8 +649,8 @@ int tProfile::getRegType(const char* name)
     if (const tEnumeratedValue* kept = isIni() ? nullptr : _enumerated(name))
         return (int)kept->type;
     DWORD type;
-    if (isIni() || m_hkey == nullptr ||
-        RegQueryValueExA(m_hkey, name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
+    if (isIni() || !m_hkey ||
+        RegQueryValueExA(m_hkey.get(), name, nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
         return -1;
     return (int)type;
 }
@@ -658,8 +659,9 @@ bool tProfile::hasValue(const char* name)
 {
     if (isIni())
         return m_key && m_key->findEntry(name) != nullptr;
-    return m_hkey && (_enumerated(name) != nullptr ||
-                      RegQueryValueExA(m_hkey, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS);
+    return m_hkey.valid() &&
+           (_enumerated(name) != nullptr ||
+            RegQueryValueExA(m_hkey.get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS);
 }
 
 bool tProfile::hasSubkey(const char* path)
@@ -669,11 +671,9 @@ bool tProfile::hasSubkey(const char* path)
         return false;
     if (isIni())
         return m_key && m_key->findPath(path, false) != nullptr;
-    HKEY key;
-    if (m_hkey == nullptr || RegOpenKeyExA(m_hkey, path, 0, KEY_READ | _view(), &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
+    tRegKey key;
+    return m_hkey.valid() &&
+           RegOpenKeyExA(m_hkey.get(), path, 0, KEY_READ | _view(), key.put()) == ERROR_SUCCESS;
 }
 
 // RegEnumKeyExA and RegEnumValueA fail both past the end and when the name
@@ -688,16 +688,16 @@ bool tProfile::enumSubkey(int index, tstr& name)
     }
     if (name.capacity() < 32)
         name.reserve(32, 0);
-    while (m_hkey != nullptr) {
+    while (m_hkey.valid()) {
         DWORD size = (DWORD)name.capacity() + 1;
-        LONG result =
-            RegEnumKeyExA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, nullptr, nullptr, nullptr);
+        LONG result = RegEnumKeyExA(m_hkey.get(), (DWORD)index, name.buffer(), &size, nullptr, nullptr,
+                                    nullptr, nullptr);
         if (result == ERROR_SUCCESS)
             return true;
         DWORD longest = 0;
         if (result == ERROR_NO_MORE_ITEMS ||
-            RegQueryInfoKeyA(m_hkey, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr, nullptr,
-                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            RegQueryInfoKeyA(m_hkey.get(), nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
             (int)longest * 2 + 50 <= name.capacity())
             break;
         name.reserve((int)longest * 2 + 50, 0);
@@ -716,20 +716,20 @@ bool tProfile::enumValue(int index, tstr& name)
     if (name.capacity() < 32)
         name.reserve(32, 0);
     _forgetEnumerated();
-    if (m_hkey != nullptr) {
+    if (m_hkey.valid()) {
         // With the data when both fit; otherwise the name alone below.
         if (m_enumerated == nullptr)
             m_enumerated = new tEnumeratedValue;
         tEnumeratedValue& kept = *m_enumerated;
         DWORD size = (DWORD)name.capacity() + 1;
         kept.size = sizeof kept.data;
-        LONG result = RegEnumValueA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, &kept.type,
+        LONG result = RegEnumValueA(m_hkey.get(), (DWORD)index, name.buffer(), &size, nullptr, &kept.type,
                                     kept.data, &kept.size);
         if (result == ERROR_SUCCESS) {
             // A "?" may stand for a character the code page lacks: such a
             // name may name no value, which only the registry can tell.
             if (strchr(name.c_str(), '?') == nullptr) {
-                kept.key = m_hkey;
+                kept.key = m_hkey.get();
                 kept.name.assign(name.c_str());
             }
             return true;
@@ -739,16 +739,16 @@ bool tProfile::enumValue(int index, tstr& name)
             return false;
         }
     }
-    while (m_hkey != nullptr) {
+    while (m_hkey.valid()) {
         DWORD size = (DWORD)name.capacity() + 1;
-        LONG result =
-            RegEnumValueA(m_hkey, (DWORD)index, name.buffer(), &size, nullptr, nullptr, nullptr, nullptr);
+        LONG result = RegEnumValueA(m_hkey.get(), (DWORD)index, name.buffer(), &size, nullptr, nullptr,
+                                    nullptr, nullptr);
         if (result == ERROR_SUCCESS)
             return true;
         DWORD longest = 0;
         if (result == ERROR_NO_MORE_ITEMS ||
-            RegQueryInfoKeyA(m_hkey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longest,
-                             nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+            RegQueryInfoKeyA(m_hkey.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &longest, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
             (int)longest * 2 + 50 <= name.capacity())
             break;
         name.reserve((int)longest * 2 + 50, 0);
@@ -768,8 +768,8 @@ int tProfile::valueCount()
     if (isIni())
         return m_key != nullptr ? m_key->entryCount() : 0;
     DWORD values = 0;
-    if (m_hkey == nullptr || RegQueryInfoKeyA(m_hkey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
-                                              nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (!m_hkey || RegQueryInfoKeyA(m_hkey.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                    &values, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return 0;
     return (int)values;
 }
@@ -786,7 +786,8 @@ bool tProfile::setInt(const char* name, int value)
     if (isIni())
         return _writable() && m_key->setInt(name, value);
     _forgetEnumerated();
-    return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_DWORD, (const BYTE*)&value, 4) == ERROR_SUCCESS;
+    return m_hkey.valid() &&
+           RegSetValueExA(m_hkey.get(), name, 0, REG_DWORD, (const BYTE*)&value, 4) == ERROR_SUCCESS;
 }
 
 bool tProfile::setInt64(const char* name, long long value)
@@ -794,7 +795,8 @@ bool tProfile::setInt64(const char* name, long long value)
     if (isIni())
         return _writable() && m_key->setInt64(name, value);
     _forgetEnumerated();
-    return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_QWORD, (const BYTE*)&value, 8) == ERROR_SUCCESS;
+    return m_hkey.valid() &&
+           RegSetValueExA(m_hkey.get(), name, 0, REG_QWORD, (const BYTE*)&value, 8) == ERROR_SUCCESS;
 }
 
 bool tProfile::setReal(const char* name, double value)
@@ -802,7 +804,8 @@ bool tProfile::setReal(const char* name, double value)
     if (isIni())
         return _writable() && m_key->setReal(name, value);
     _forgetEnumerated();
-    return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_BINARY, (const BYTE*)&value, 8) == ERROR_SUCCESS;
+    return m_hkey.valid() &&
+           RegSetValueExA(m_hkey.get(), name, 0, REG_BINARY, (const BYTE*)&value, 8) == ERROR_SUCCESS;
 }
 
 bool tProfile::setString(const char* name, const char* text)
@@ -813,8 +816,8 @@ bool tProfile::setString(const char* name, const char* text)
     if (isIni())
         return _writable() && m_key->setString(name, text);
     _forgetEnumerated();
-    return m_hkey && RegSetValueExA(m_hkey, name, 0, REG_SZ, (const BYTE*)text, (DWORD)strlen(text) + 1) ==
-                         ERROR_SUCCESS;
+    return m_hkey.valid() && RegSetValueExA(m_hkey.get(), name, 0, REG_SZ, (const BYTE*)text,
+                                            (DWORD)strlen(text) + 1) == ERROR_SUCCESS;
 }
 
 bool tProfile::setBinary(const char* name, const void* bytes, int length)
@@ -825,8 +828,8 @@ bool tProfile::setBinary(const char* name, const void* bytes, int length)
     if (isIni())
         return _writable() && m_key->setBinary(name, bytes, length);
     _forgetEnumerated();
-    return m_hkey &&
-           RegSetValueExA(m_hkey, name, 0, REG_BINARY, (const BYTE*)bytes, (DWORD)length) == ERROR_SUCCESS;
+    return m_hkey.valid() && RegSetValueExA(m_hkey.get(), name, 0, REG_BINARY, (const BYTE*)bytes,
+                                            (DWORD)length) == ERROR_SUCCESS;
 }
 
 bool tProfile::deleteValue(const char* name)
@@ -834,7 +837,7 @@ bool tProfile::deleteValue(const char* name)
     if (isIni())
         return _writable() && m_key->deleteEntry(name);
     _forgetEnumerated();
-    return m_hkey && RegDeleteValueA(m_hkey, name) == ERROR_SUCCESS;
+    return m_hkey.valid() && RegDeleteValueA(m_hkey.get(), name) == ERROR_SUCCESS;
 }
 
 bool tProfile::deleteSubkey(const char* name)
@@ -849,7 +852,7 @@ bool tProfile::deleteSubkey(const char* name)
         return key != nullptr && key != m_key && key->parent()->deleteSubkey(key);
     }
     _forgetEnumerated();
-    return m_hkey && RegDeleteKeyA(m_hkey, name) == ERROR_SUCCESS;
+    return m_hkey.valid() && RegDeleteKeyA(m_hkey.get(), name) == ERROR_SUCCESS;
 }
 
 bool tProfile::deleteKey(const char* name, bool recursive)
@@ -898,10 +901,10 @@ bool tProfile::copyValue(tProfile& source, const char* name, const char* destina
         destinationName = name;
     if (!isIni() && !source.isIni()) {
         tValueData value;
-        if (m_hkey == nullptr || !readValue(source._enumerated(name), source.m_hkey, name, value))
+        if (!m_hkey || !readValue(source._enumerated(name), source.m_hkey.get(), name, value))
             return false;
         _forgetEnumerated();
-        return RegSetValueExA(m_hkey, destinationName, 0, value.type(), value.data(), value.size()) ==
+        return RegSetValueExA(m_hkey.get(), destinationName, 0, value.type(), value.data(), value.size()) ==
                ERROR_SUCCESS;
     }
     if (isIni() && source.isIni())
@@ -966,8 +969,8 @@ bool tProfile::compareValue(tProfile& other, const char* name, const char* other
         otherName = name;
     if (!isIni() && !other.isIni()) {
         tValueData mine, theirs;
-        bool hasMine = mine.read(m_hkey, name);
-        bool hasTheirs = theirs.read(other.m_hkey, otherName);
+        bool hasMine = mine.read(m_hkey.get(), name);
+        bool hasTheirs = theirs.read(other.m_hkey.get(), otherName);
         if (!hasMine || !hasTheirs)
             return hasMine == hasTheirs;
         return mine.type() == theirs.type() && mine.size() == theirs.size() &&

@@ -21,6 +21,7 @@
 // every other operation. No locks: a profile is used by one thread at a time.
 #pragma once
 
+#include "t_handle.h"
 #include "t_ini.h"
 #include "t_string.h"
 
@@ -66,7 +67,7 @@ public:
     bool moveToSubkey(const char* subkey);
     // One level up; false when the key path has a single level.
     bool moveToParent();
-    bool isOpen() const { return m_hkey != nullptr || m_key != nullptr; }
+    bool isOpen() const { return m_hkey.valid() || m_key != nullptr; }
     // Gives up the key (and the tree, whose last release writes it back).
     void close();
     // PF_INI only: the path of the file (owned by the tree), null without one.
@@ -172,7 +173,7 @@ private:
     REGSAM _view() const;
 
     unsigned char m_flags;
-    HKEY m_hkey;      // registry: the current key, null when none
+    tRegKey m_hkey;   // registry: the current key, null when none
     HKEY m_root;      // registry: the root
     tIniTree* m_tree; // ini: the reference held on the cache's tree, null when none
     tIniKey* m_key;   // ini: the current key of the tree, null when none

@@ -7,6 +7,8 @@
 #include <ctype.h>
 #include <string.h>
 
+#include <utility>
+
 namespace {
 
 const char CELL_SPECIALS[] = "\t\r\n";
@@ -72,9 +74,8 @@ int _clamp(int value, int low, int high)
 } // namespace
 
 tTable::tTable()
-    : m_path(nullptr), m_file(INVALID_HANDLE_VALUE), m_state(TS_CLOSED), m_unicode(false), m_text(nullptr),
-      m_windowStart(-1), m_windowEnd(-1), m_separator('\t'), m_special(tstrdup(CELL_SPECIALS)),
-      m_faithful(true)
+    : m_path(nullptr), m_state(TS_CLOSED), m_unicode(false), m_text(nullptr), m_windowStart(-1),
+      m_windowEnd(-1), m_separator('\t'), m_special(tstrdup(CELL_SPECIALS)), m_faithful(true)
 {
 }
 
@@ -125,28 +126,25 @@ bool tTable::_attachToFileR()
 {
     close();
     _clearRows();
-    HANDLE handle;
+    tFileHandle handle;
     bool unicode;
-    if (!tfileOpenRead(m_path, &handle, &unicode))
+    if (!tfileOpenRead(m_path, handle.put(), &unicode))
         return false;
     tAssert::trace(TL_CALLS, "+tTable::_attachToFileR(%s)", m_path);
     DWORD size = 0;
-    if (!tfileWholeSize(handle, m_path, &size)) {
-        // Too large to be a table: unreadable, and so never written back.
-        CloseHandle(handle);
-        return false;
-    }
+    if (!tfileWholeSize(handle.get(), m_path, &size))
+        return false; // too large to be a table: unreadable, and so never written back
     // Three bytes more than the file: room for the terminator after whole units.
     m_text = tstralloc((int)size + 2);
     int length = 0;
-    bool read = tfileReadText(handle, unicode, m_text, (int)size + 3, &length);
+    bool read = tfileReadText(handle.get(), unicode, m_text, (int)size + 3, &length);
     VORN_ASSERT_MSG(read, "tTable::_attachToFileR: the file could not be read");
     if (!read) {
-        CloseHandle(handle);
+        handle.reset();
         _clearRows();
         return false;
     }
-    m_file = handle;
+    m_file = std::move(handle);
     m_unicode = unicode;
     m_state = TS_READ;
     m_faithful = _checkFaithful(length);
@@ -162,7 +160,7 @@ bool tTable::_attachToFileR()
 // same units, and the whole file read. Uses the open handle.
 bool tTable::_checkFaithful(int length)
 {
-    DWORD size = GetFileSize(m_file, nullptr);
+    DWORD size = GetFileSize(m_file.get(), nullptr);
     if (!m_unicode) {
         bool bigEndian = length >= 2 && (unsigned char)m_text[0] == 0xFE && (unsigned char)m_text[1] == 0xFF;
         return !bigEndian && (DWORD)length == size && (int)strlen(m_text) == length;
@@ -171,8 +169,8 @@ bool tTable::_checkFaithful(int length)
     if (bytes % 2 != 0)
         return false;
     std::vector<char> raw(bytes + 2);
-    SetFilePointer(m_file, 2, nullptr, FILE_BEGIN);
-    if (bytes > 0 && !tfileRead(m_file, &raw[0], bytes))
+    SetFilePointer(m_file.get(), 2, nullptr, FILE_BEGIN);
+    if (bytes > 0 && !tfileRead(m_file.get(), &raw[0], bytes))
         return false;
     int units = bytes / 2;
     std::vector<wchar_t> back(units + 1);
@@ -213,15 +211,15 @@ bool tTable::makeWritable()
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     // Our own read handle does not share writing: it must go first.
-    _closeHandle();
-    HANDLE handle = CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        m_file = CreateFileA(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    m_file.reset();
+    tFileHandle handle(CreateFileA(m_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) {
+        m_file.reset(CreateFileA(m_path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
         return false;
     }
-    m_file = handle;
+    m_file = std::move(handle);
     m_state = TS_WRITE;
     return true;
 }
@@ -236,10 +234,10 @@ bool tTable::create()
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
     close();
-    HANDLE handle;
-    if (!tfileCreate(m_path, &handle, m_unicode))
+    tFileHandle handle;
+    if (!tfileCreate(m_path, handle.put(), m_unicode))
         return false;
-    m_file = handle;
+    m_file = std::move(handle);
     m_state = TS_WRITE;
     m_faithful = true;
     return true;
@@ -250,7 +248,7 @@ bool tTable::close()
     bool ok = true;
     if (m_state == TS_WRITE)
         ok = _writeBack();
-    _closeHandle();
+    m_file.reset();
     m_state = TS_CLOSED;
     return ok;
 }
@@ -278,13 +276,13 @@ bool tTable::_writeBack()
     }
     *p = 0;
 
-    _closeHandle();
+    m_file.reset();
     tstr temporary;
-    HANDLE handle;
-    bool ok = tfileCreateReplacement(m_path, temporary, &handle, m_unicode);
+    tFileHandle handle;
+    bool ok = tfileCreateReplacement(m_path, temporary, handle.put(), m_unicode);
     if (ok) {
-        ok = tfileWriteText(handle, m_unicode, text, (int)total) && FlushFileBuffers(handle);
-        ok = CloseHandle(handle) && ok;
+        ok = tfileWriteText(handle.get(), m_unicode, text, (int)total) && FlushFileBuffers(handle.get());
+        ok = handle.close() && ok; // closed before the move; a failed close may be a lost write
         ok = ok && treplaceFile(temporary, m_path);
         if (!ok)
             DeleteFileA(temporary);
@@ -292,13 +290,6 @@ bool tTable::_writeBack()
     tstrfree(text);
     VORN_ASSERT_MSG(ok, "tTable::close: the table could not be written back; the file is unchanged");
     return ok;
-}
-
-void tTable::_closeHandle()
-{
-    if (m_file != INVALID_HANDLE_VALUE)
-        CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
 }
 
 void tTable::_clearRows()

@@ -15,6 +15,7 @@
 // cannot damage it.
 #pragma once
 
+#include "t_handle.h"
 #include "t_string.h"
 
 #include <windows.h>
@@ -102,7 +103,6 @@ private:
     void _cutRows(int length);
     bool _checkFaithful(int length);
     void _clearRows();
-    void _closeHandle();
     bool _writeBack();
     int _start() const;
     int _end() const;
@@ -111,7 +111,7 @@ private:
     void _replaceRow(int index, char* text);
 
     char* m_path;
-    HANDLE m_file;
+    tFileHandle m_file; // open while the table is
     int m_state;
     bool m_unicode;
     char* m_text;              // the whole file, rows point into it

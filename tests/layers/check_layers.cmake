@@ -14,7 +14,9 @@
 # looked for beside the including file, then in src/ and src/vorn/ (the
 # include path of the build); one found nowhere (version.h, made by the
 # build) is not checked. The globals g_main and g_ui, where they exist, are
-# used only by main.cpp, ui/ui.cpp and winmain.cpp.
+# used only by main.cpp, ui/ui.cpp and winmain.cpp. Handles, keys, COM
+# pointers, BSTRs and GDI objects are released by their owners alone (the
+# files of OWNERS below), never by a hand-paired call in a function body.
 #
 # Each problem is printed on a line of its own beginning with "layers: "; the
 # script fails when there is any.
@@ -58,6 +60,11 @@ function(layer_of relative out_layer out_side)
   set(${out_side} "${side}" PARENT_SCOPE)
 endfunction()
 
+# The owners of handles: the one place each release call may stand.
+set(OWNERS "vorn/t_handle.h" "vorn/win32/wcom.h" "vorn/t_util.cpp" "vorn/win32/wsysCount.cpp")
+set(RELEASE_CALLS
+    "(CloseHandle|RegCloseKey|FindClose|SysFreeString|DeleteObject|CoUninitialize)[ \t]*\\(|(->|\\.)Release[ \t]*\\(\\)")
+
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT sources)
 foreach(relative IN LISTS sources)
@@ -88,6 +95,13 @@ foreach(relative IN LISTS sources)
       problem("${relative} (${side}) includes ${target} (${target_side}): the two sides stay apart")
     endif()
   endforeach()
+  if(NOT relative IN_LIST OWNERS)
+    file(STRINGS "${SOURCE_DIR}/${relative}" releases REGEX "${RELEASE_CALLS}")
+    list(FILTER releases EXCLUDE REGEX "^[ \t]*//")
+    if(releases)
+      problem("${relative} releases a handle by hand instead of through its owner")
+    endif()
+  endif()
   if(NOT relative MATCHES "^(main\\.cpp|ui/ui\\.cpp|winmain\\.cpp)$")
     file(STRINGS "${SOURCE_DIR}/${relative}" globals REGEX "(^|[^A-Za-z0-9_])g_(main|ui)([^A-Za-z0-9_]|$)")
     if(globals)
@@ -97,7 +111,7 @@ foreach(relative IN LISTS sources)
 endforeach()
 
 if(problems GREATER 0)
-  message(FATAL_ERROR "${problems} include(s) against the layers")
+  message(FATAL_ERROR "${problems} problem(s) with the layers")
 endif()
 list(LENGTH sources count)
 message(STATUS "the includes of ${count} sources point down the layers")

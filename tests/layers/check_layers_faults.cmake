@@ -7,6 +7,7 @@ set(expected
     "layers: model/problem.h (layer 3) includes scan/scanner.h (layer 4)"
     "layers: odd/stray.cpp lies in no layer's folder"
     "layers: scan/scanner.cpp (scan) includes ui/ui.h (ui): the two sides stay apart"
+    "layers: scan/scanner.cpp releases a handle by hand instead of through its owner"
     "layers: scan/scanner.cpp uses g_main or g_ui"
     "layers: ui/ui.h (layer 4) includes main.h (layer 5)"
     "layers: vorn/t_core.cpp (layer 1) includes vorn/win32/wcrash.h (layer 2)")

@@ -3,6 +3,7 @@
 #include "hashcode/thashCode.h"
 
 #include "t_assert.h"
+#include "t_handle.h"
 #include "t_string.h"
 
 #include <windows.h>
@@ -27,9 +28,9 @@ bool tHashCode::hashFile(const char* path)
     if (!path)
         return false;
 
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    tFileHandle file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
         return false;
 
     // Whole blocks at a time, so that the digest can work straight from
@@ -38,7 +39,7 @@ bool tHashCode::hashFile(const char* path)
     bool ok = true;
     for (;;) {
         DWORD got = 0;
-        if (!ReadFile(file, block, FILE_BLOCK, &got, nullptr)) {
+        if (!ReadFile(file.get(), block, FILE_BLOCK, &got, nullptr)) {
             ok = false;
             break;
         }
@@ -46,6 +47,5 @@ bool tHashCode::hashFile(const char* path)
             break;
         update(block, (int)got);
     }
-    CloseHandle(file);
     return ok;
 }

@@ -9,12 +9,14 @@
 // closes its handle; the thread runs on.
 #pragma once
 
+#include "t_handle.h"
+
 #include <windows.h>
 
 class tThread {
 public:
     tThread();
-    ~tThread();
+    ~tThread(); // closes the thread's handle; the thread runs on
 
     // Starts `function` on `object` in a new thread. Starting a tThread that
     // has a thread already, or a failure to create one, is an assertion.
@@ -25,7 +27,7 @@ public:
     // Waits up to `timeoutMs` for the thread to end; true when it has ended
     // (also when none was started).
     bool wait(DWORD timeoutMs);
-    bool isStarted() const { return m_handle != nullptr; }
+    bool isStarted() const { return m_handle.valid(); }
     DWORD threadId() const { return m_threadId; }
 
 private:
@@ -56,6 +58,6 @@ private:
     bool _start(StartBase* start);
     static DWORD WINAPI _threadFunc(void* parameter);
 
-    HANDLE m_handle;
+    tHandle m_handle;
     DWORD m_threadId;
 };

@@ -4,6 +4,7 @@
 
 #include "t_assert.h"
 #include "t_file.h"
+#include "t_handle.h"
 #include "t_util.h"
 #include "tprofile.h"
 
@@ -21,7 +22,7 @@ const char BROWSER_KEY[] = "http\\shell\\open\\command";
 const char FILE_URL_PREFIX[] = "file:///";
 const int MAX_DOCUMENT_COMMAND = 1023;
 
-bool g_comInitialized = false;
+tComInit* g_com = nullptr; // from WU_comInit to WU_comTerm
 
 bool _isAsciiLetter(char c)
 {
@@ -115,30 +116,28 @@ HANDLE WU_runCommand(const char* commandLine, bool wait)
                        (unsigned long)GetLastError());
         return INVALID_HANDLE_VALUE;
     }
-    CloseHandle(info.hThread);
+    tHandle process(info.hProcess);
+    tHandle thread(info.hThread);
+    thread.reset(); // of no use here
     if (wait)
-        WaitForSingleObject(info.hProcess, INFINITE);
-    return info.hProcess;
+        WaitForSingleObject(process.get(), INFINITE);
+    return process.release();
 }
 
 bool WU_closeProcess(DWORD processId, bool force, DWORD timeoutMs)
 {
     if (force) {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, processId);
-        if (process == nullptr)
+        tHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+        if (!process)
             return false;
-        bool ended = TerminateProcess(process, 0) != FALSE;
-        CloseHandle(process);
-        return ended;
+        return TerminateProcess(process.get(), 0) != FALSE;
     }
     tCloseSearch search = {processId};
     EnumWindows(&_postCloseToProcessWindow, (LPARAM)&search);
-    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
-    if (process == nullptr)
+    tHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process)
         return false;
-    bool ended = WaitForSingleObject(process, timeoutMs) == WAIT_OBJECT_0;
-    CloseHandle(process);
-    return ended;
+    return WaitForSingleObject(process.get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
 bool WU_getBrowserCommand(char* buffer, int size)
@@ -169,11 +168,10 @@ bool WU_openDocument(const char* target, bool useBrowser)
         tstrBuf<MAX_DOCUMENT_COMMAND> commandLine;
         if (WU_getBrowserCommand(browser, sizeof browser) &&
             WU_browserDocumentCommand(browser, target, commandLine)) {
-            HANDLE process = WU_runCommand(commandLine, false);
-            if (process != INVALID_HANDLE_VALUE) {
-                CloseHandle(process);
+            // INVALID_HANDLE_VALUE when it could not start, as a file's.
+            tFileHandle process(WU_runCommand(commandLine, false));
+            if (process)
                 return true;
-            }
         }
     }
     tstrBuf<MAX_PATH> file;
@@ -453,62 +451,62 @@ void WU_assertLastError()
 
 bool WU_comInit()
 {
-    g_comInitialized = SUCCEEDED(CoInitialize(nullptr));
-    return g_comInitialized;
+    // A second call without WU_comTerm between ends the first one's count.
+    delete g_com;
+    g_com = new tComInit;
+    return g_com->ok();
 }
 
 void WU_comTerm()
 {
-    if (g_comInitialized)
-        CoUninitialize();
-    g_comInitialized = false;
+    delete g_com;
+    g_com = nullptr;
 }
 
 // ---- tShellLink
 
-tShellLink::tShellLink() : m_link(nullptr)
+tShellLink::tShellLink()
 {
-    void* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA, &link)))
-        m_link = (IShellLinkA*)link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                m_link.putVoid())))
+        m_link.release(); // whatever the failed call left there is no object
 }
 
 tShellLink::~tShellLink()
 {
-    if (m_link)
-        m_link->Release();
 }
 
 bool tShellLink::load(const char* path)
 {
     VORN_ASSERT(tisText(path));
-    if (m_link == nullptr || !tisText(path))
+    if (!m_link || !tisText(path))
         return false;
-    IPersistFile* file = nullptr;
-    if (FAILED(m_link->QueryInterface(IID_IPersistFile, (void**)&file)))
+    tComPtr<IPersistFile> file;
+    if (FAILED(m_link->QueryInterface(IID_IPersistFile, file.putVoid()))) {
+        file.release(); // whatever the failed call left there is no object
         return false;
+    }
     wchar_t* widePath = tmbstowcsdup(path);
     bool loaded = widePath && SUCCEEDED(file->Load(widePath, STGM_READ));
     twcsfree(widePath);
-    file->Release();
     return loaded;
 }
 
 bool tShellLink::getPath(tstr& result)
 {
-    return _linkQuery(m_link, result, MAX_PATH, [this](char* buffer, int size) {
+    return _linkQuery(m_link.get(), result, MAX_PATH, [this](char* buffer, int size) {
         return m_link->GetPath(buffer, size, nullptr, SLGP_UNCPRIORITY);
     });
 }
 
 bool tShellLink::getArguments(tstr& result)
 {
-    return _linkQuery(m_link, result, 400,
+    return _linkQuery(m_link.get(), result, 400,
                       [this](char* buffer, int size) { return m_link->GetArguments(buffer, size); });
 }
 
 bool tShellLink::getWorkingDirectory(tstr& result)
 {
-    return _linkQuery(m_link, result, MAX_PATH,
+    return _linkQuery(m_link.get(), result, MAX_PATH,
                       [this](char* buffer, int size) { return m_link->GetWorkingDirectory(buffer, size); });
 }

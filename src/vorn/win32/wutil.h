@@ -8,6 +8,7 @@
 #pragma once
 
 #include "t_string.h"
+#include "win32/wcom.h"
 
 #include <windows.h>
 
@@ -95,6 +96,7 @@ void WU_assertLastError();
 
 // Initialises COM (single-threaded apartment) for the calling thread and
 // remembers it; WU_comTerm uninitialises it only when WU_comInit succeeded.
+// (A tComInit of win32/wcom.h does the same for a scope.)
 bool WU_comInit();
 void WU_comTerm();
 
@@ -108,7 +110,7 @@ public:
     tShellLink();  // creates the shell-link object; isValid() is false when that fails
     ~tShellLink(); // releases it
 
-    bool isValid() const { return m_link != nullptr; }
+    bool isValid() const { return m_link.valid(); }
     // Reads the shortcut file at `path`. False when it cannot be read.
     bool load(const char* path);
     // Each gives false and an empty `result` when the query fails.
@@ -120,5 +122,5 @@ private:
     tShellLink(const tShellLink&);
     tShellLink& operator=(const tShellLink&);
 
-    IShellLinkA* m_link;
+    tComPtr<IShellLinkA> m_link;
 };

@@ -3,6 +3,7 @@
 #include "win32/wwow64.h"
 
 #include "t_assert.h"
+#include "t_handle.h"
 #include "t_util.h"
 
 #include <string.h>
@@ -129,15 +130,13 @@ bool WU_is64BitProcess(DWORD pid)
         return false;
     // PROCESS_QUERY_LIMITED_INFORMATION (Windows Vista on), then the full
     // query right of older systems.
-    HANDLE process = OpenProcess(0x1000, FALSE, pid);
-    if (process == nullptr)
-        process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
-    if (process == nullptr)
+    tHandle process(OpenProcess(0x1000, FALSE, pid));
+    if (!process)
+        process.reset(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid));
+    if (!process)
         return false;
     BOOL wow64 = TRUE;
-    bool is64 = _isWow64Process()(process, &wow64) && !wow64;
-    CloseHandle(process);
-    return is64;
+    return _isWow64Process()(process.get(), &wow64) && !wow64;
 }
 
 int WU_ownRegistryView()
