@@ -18,8 +18,6 @@
 #include <string.h>
 #include <time.h>
 
-const char ORVANE_VERSION[] = ORVANE_VERSION_TEXT;
-const char ORVANE_LIBRARY_VERSION[] = ORVANE_VERSION_TEXT "*";
 const char TC_MAIN[] = "Main";
 
 Main* g_main = nullptr;
@@ -106,13 +104,13 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
     }
 
     if (m_logon)
-        VORN_log("======== %s %s, %s ========", "Orvane", ORVANE_VERSION, msg(MSG_LOGON_TIME));
+        VORN_log("======== %s %s, %s ========", PRODUCT_NAME, ORVANE_VERSION, msg(MSG_LOGON_TIME));
     if (_loadSettings() || m_reset) {
         tstr log;
         tjoinPath(tdataFolder(0), "Orvane.log", log);
         if (GetFileAttributesA(log) != INVALID_FILE_ATTRIBUTES)
             WU_recycle(log, false);
-        VORN_log("###### %s %s, %s ######", "Orvane", ORVANE_VERSION, msg(MSG_CREATION_OF_SNAPSHOT));
+        VORN_log("###### %s %s, %s ######", PRODUCT_NAME, ORVANE_VERSION, msg(MSG_CREATION_OF_SNAPSHOT));
     }
     if (m_logon && !m_quietStart)
         showAboutBox(true);
@@ -510,7 +508,7 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
     if (g_ui != nullptr && g_ui->isGaugeShown()) {
         char checking[101], caption[251];
         tsprintfQuiet(checking, sizeof checking, msg(MSG_CHECKING_AREA), msg(area));
-        tsprintfQuiet(caption, sizeof caption, "%s - %s", "Orvane", checking);
+        tsprintfQuiet(caption, sizeof caption, "%s - %s", PRODUCT_NAME, checking);
         g_ui->progress(0, 100, msg(MSG_CHECKING), caption);
     }
     // An area logs each item it records: the lines go to the file together.

@@ -3,6 +3,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/product.h"
 #include "ui/ui.h"
 
 #include "t_assert.h"
@@ -112,7 +113,7 @@ bool reportAccessFailure(const char* where)
     if (g_ui != nullptr)
         g_ui->messageBox(text, MB_OK | MB_ICONWARNING);
     else
-        tmessageBox(text, "Orvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        tmessageBox(text, PRODUCT_NAME, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "scan/chkFile.h"
 #include "scan/chkRegistry.h"
 #include "model/messages.h"
+#include "model/product.h"
 #include "model/settings.h"
 #include "ui/textEditor.h"
 
@@ -49,7 +50,7 @@ bool isLineEnd(char c)
 
 void tell(HWND owner, const char* text, UINT icon)
 {
-    MessageBoxA(owner, text, "Orvane", MB_OK | icon);
+    MessageBoxA(owner, text, PRODUCT_NAME, MB_OK | icon);
 }
 
 // Stores the lines in the section of Orvane.ini and writes the file. False,

@@ -4,6 +4,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/product.h"
 #include "ui/resource.h"
 #include "scan/scanner.h"
 #include "ui/ui.h"
@@ -807,7 +808,7 @@ void DlgProblem::_doAction(int button)
     if (action != ACTION_CONFIRM || count > 1) {
         tstr question;
         question.format(msg(MSG_CONFIRM_ACTION), label.c_str(), count);
-        if (tmessageBox(question, "Orvane", MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        if (tmessageBox(question, PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
             return;
     }
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));

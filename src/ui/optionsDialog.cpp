@@ -2,6 +2,7 @@
 #include "ui/optionsDialog.h"
 
 #include "model/messages.h"
+#include "model/product.h"
 #include "ui/resource.h"
 #include "model/settings.h"
 #include "ui/ui.h"
@@ -437,7 +438,9 @@ bool DlgOptions::_storeCommands()
     }
     if (!stored) {
         tstr problem;
-        problem.format(msg(MSG_CANNOT_ACCESS), "HKEY_CURRENT_USER\\software\\Pellmark\\Orvane");
+        tstr key;
+        key.format("HKEY_CURRENT_USER\\software\\%s\\%s", PRODUCT_MAKER, PRODUCT_NAME);
+        problem.format(msg(MSG_CANNOT_ACCESS), key.c_str());
         _tell(problem, MB_ICONERROR);
     }
     return stored;
@@ -461,5 +464,5 @@ void DlgOptions::_regionalOptions()
 
 void DlgOptions::_tell(const char* text, unsigned icon)
 {
-    MessageBoxA(m_window.handle(), text, "Orvane", MB_OK | icon);
+    MessageBoxA(m_window.handle(), text, PRODUCT_NAME, MB_OK | icon);
 }
