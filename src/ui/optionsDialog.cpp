@@ -3,7 +3,7 @@
 
 #include "model/messages.h"
 #include "model/product.h"
-#include "ui/resource.h"
+#include "ui/optionsDialogRes.h"
 #include "model/settings.h"
 #include "ui/ui.h"
 #include "ui/customLists.h"
@@ -286,12 +286,13 @@ bool DlgOptions::onCommand(int id, int code)
         m_window.close(IDCANCEL, false);
         return true;
     case IDC_OPTIONS_HELP:
+    case IDM_OPTIONS_HELP:
         return onHelp();
-    case IDC_OPTIONS_CUSTOM_KEYS:
-    case IDC_OPTIONS_DIRECTORIES:
+    case IDM_OPTIONS_CUSTOM_KEYS:
+    case IDM_OPTIONS_DIRECTORIES:
         _editList(id);
         return true;
-    case IDC_OPTIONS_REGIONAL:
+    case IDM_OPTIONS_REGIONAL:
         _regionalOptions();
         return true;
     }
@@ -448,7 +449,7 @@ bool DlgOptions::_storeCommands()
 
 void DlgOptions::_editList(int id)
 {
-    if (id == IDC_OPTIONS_CUSTOM_KEYS)
+    if (id == IDM_OPTIONS_CUSTOM_KEYS)
         editCustomList(KEY_MONITORED_REGISTRY_KEYS, MSG_TITLE_CUSTOM_KEYS, isValidKeySpec, m_window.handle());
     else
         editCustomList(KEY_MONITORED_FILES, MSG_TITLE_DIRECTORIES_AND_FILES, isValidFileSpec,
