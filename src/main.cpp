@@ -19,8 +19,6 @@
 #include <string.h>
 #include <time.h>
 
-const char ORVANE_VERSION[] = ORVANE_VERSION_TEXT;
-const char ORVANE_LIBRARY_VERSION[] = ORVANE_VERSION_TEXT "*";
 const char TC_MAIN[] = "Main";
 
 namespace {
@@ -92,13 +90,13 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
     }
 
     if (m_options.logon)
-        VORN_log("======== %s %s, %s ========", "Orvane", ORVANE_VERSION, msg(MSG_LOGON_TIME));
+        VORN_log("======== %s %s, %s ========", PRODUCT_NAME, ORVANE_VERSION, msg(MSG_LOGON_TIME));
     if (_loadSettings() || m_reset) {
         tstr log;
         tjoinPath(tdataFolder(0), "Orvane.log", log);
         if (GetFileAttributesA(log) != INVALID_FILE_ATTRIBUTES)
             WU_recycle(log, false);
-        VORN_log("###### %s %s, %s ######", "Orvane", ORVANE_VERSION, msg(MSG_CREATION_OF_SNAPSHOT));
+        VORN_log("###### %s %s, %s ######", PRODUCT_NAME, ORVANE_VERSION, msg(MSG_CREATION_OF_SNAPSHOT));
     }
     if (m_options.logon && !m_quietStart && m_port != nullptr)
         m_port->about(true);
@@ -496,7 +494,7 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
     if (m_port != nullptr && m_port->isProgressShown()) {
         tstr checking, caption;
         checking.format(msg(MSG_CHECKING_AREA), msg(area));
-        caption.format("%s - %s", "Orvane", checking.c_str());
+        caption.format("%s - %s", PRODUCT_NAME, checking.c_str());
         _showProgress(0, 100, msg(MSG_CHECKING), caption);
     }
     // An area logs each item it records: the lines go to the file together.

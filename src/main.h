@@ -7,6 +7,7 @@
 
 #include "model/problem.h"
 #include "model/runContext.h"
+#include "model/product.h"
 
 #include "t_string.h"
 
@@ -24,11 +25,6 @@ enum : unsigned {
     EXIT_NO_CHECKS = 0x10000000,      // a command was handled or the command line was wrong
     EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF // -1
 };
-
-// The program's version (the project version of the build, such as "1.501"),
-// and the version text of the library's reports (the same followed by '*').
-extern const char ORVANE_VERSION[];
-extern const char ORVANE_LIBRARY_VERSION[];
 
 extern const char TC_MAIN[];  // "Main", for the resource counters
 

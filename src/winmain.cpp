@@ -4,6 +4,7 @@
 // their run context.
 #include "main.h"
 #include "model/messages.h"
+#include "model/product.h"
 #include "ui/ui.h"
 
 #include "t_central.h"
@@ -11,14 +12,12 @@
 #include "t_file.h"
 #include "t_handle.h"
 #include "t_util.h"
+#include "win32/wcrashReport.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
 namespace {
-
-// Whom the user is asked to notify in assertion reports.
-const char MAINTAINER[] = "Pellmark support";
 
 // Creates the lock file orvane.tmp in the data folder. While one process
 // holds it (others may only read it), the same call fails in a second one.
@@ -48,11 +47,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
     INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&controls);
+    // The library knows no product: its names, texts and crash report come
+    // from here, before anything computes a folder.
+    VORN_installCrashReport();
+    VORN_setProductNames(PRODUCT_MAKER, PRODUCT_NAME, PRODUCT_NAME);
     installDefaultMessages();
     // The data folder holds the logs: made before the library starts, which
     // writes logs only into a folder that exists, so a first run is logged.
     tmakeDirs(tdataFolder(0), false);
-    VORN_Init(MAINTAINER, "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);
+    VORN_Init(PRODUCT_SUPPORT, PRODUCT_NAME, "orvane.exe", ORVANE_LIBRARY_VERSION);
 
     unsigned status;
     {

@@ -6,7 +6,7 @@
 // keep one "/* number */" comment before each entry.
 #include "model/messages.h"
 
-const char* const DEFAULT_MESSAGES[TMSG_COUNT + 1] = {
+const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /*   0 */ nullptr,
     /*   1 */ "Show this about box at startup",
     /*   2 */ "Wrong command line parameter(s): \"%s\"",

@@ -1,4 +1,4 @@
-// Orvane's message catalogue: the default texts of messages 1 to TMSG_COUNT,
+// Orvane's message catalogue: the default texts of messages 1 to MESSAGE_COUNT,
 // the names of the message numbers that the code uses by meaning, and the
 // accessor through which every shown or logged text is read.
 //
@@ -10,9 +10,12 @@
 
 #include "tmsg.h"
 
+// The number of messages; the library's catalogue is sized by it.
+enum { MESSAGE_COUNT = 152 };
+
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
-extern const char* const DEFAULT_MESSAGES[TMSG_COUNT + 1];
+extern const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1];
 
 // Message numbers with a meaning beyond their text.
 enum MessageId {
@@ -177,13 +180,15 @@ enum MessageId {
     MSG_UPGRADE_LINE = 152
 };
 
-// Hands the default texts to the library; called once, before VORN_Init.
+// Hands the default texts, and the title of the language-file chooser, to
+// the library; called once, before VORN_Init.
 inline void installDefaultMessages()
 {
-    TMSG_setDefaults(DEFAULT_MESSAGES, TMSG_COUNT);
+    TMSG_setDefaults(DEFAULT_MESSAGES, MESSAGE_COUNT);
+    TMSG_setChooserTitle(MSG_TITLE_SELECT_LANGUAGE_FILE);
 }
 
-// The current text of message `id` (1..TMSG_COUNT; "" for another number).
+// The current text of message `id` (1..MESSAGE_COUNT; "" for another number).
 // The text belongs to the catalogue.
 inline const char* msg(int id)
 {

@@ -1,8 +1,8 @@
 // The program's about box.
 #include "ui/aboutBox.h"
 
-#include "main.h"
 #include "model/messages.h"
+#include "model/product.h"
 
 #include "t_assert.h"
 #include "tprofile.h"
@@ -11,8 +11,6 @@ const char ABOUT_AT_STARTUP_VALUE[] = "showAboutBoxAtStartup";
 
 namespace {
 
-const char PRODUCT_NAME[] = "Orvane";
-const char RIGHTS_NOTICE[] = "Copyright (C) 2026 Pellmark. All rights reserved.";
 const int STARTUP_TIMEOUT_S = 4;
 
 // A timed box with the check box was shown by this run.
@@ -40,7 +38,7 @@ void aboutBoxTexts(tAboutTexts& texts)
     texts.title.format(msg(MSG_TITLE_ABOUT), PRODUCT_NAME);
     texts.name = PRODUCT_NAME;
     texts.version.format("Version %s", ORVANE_VERSION);
-    texts.rights = RIGHTS_NOTICE;
+    texts.rights = PRODUCT_RIGHTS;
     texts.description = msg(MSG_SLOGAN);
     texts.showAtStartup = msg(MSG_SHOW_ABOUT_AT_STARTUP);
 }

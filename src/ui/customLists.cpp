@@ -2,6 +2,7 @@
 #include "ui/customLists.h"
 
 #include "model/messages.h"
+#include "model/product.h"
 #include "model/settings.h"
 #include "model/watchSpec.h"
 #include "ui/textEditor.h"
@@ -48,7 +49,7 @@ bool isLineEnd(char c)
 
 void tell(HWND owner, const char* text, UINT icon)
 {
-    MessageBoxA(owner, text, "Orvane", MB_OK | icon);
+    MessageBoxA(owner, text, PRODUCT_NAME, MB_OK | icon);
 }
 
 // Stores the lines in the section of Orvane.ini and writes the file. False,

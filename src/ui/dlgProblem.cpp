@@ -4,6 +4,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/product.h"
 #include "ui/resource.h"
 #include "ui/ui.h"
 #include "ui/itemActions.h"
@@ -806,7 +807,7 @@ void DlgProblem::_doAction(int button)
     if (action != ACTION_CONFIRM || count > 1) {
         tstr question;
         question.format(msg(MSG_CONFIRM_ACTION), label.c_str(), count);
-        if (tmessageBox(question, "Orvane", MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
+        if (tmessageBox(question, PRODUCT_NAME, MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) != IDYES)
             return;
     }
     HCURSOR cursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -851,7 +852,7 @@ bool DlgProblem::_askBeforeAction(const Problem& problem)
 {
     const char* question = problem.m_actions->actionQuestion(problem);
     return question == nullptr ||
-           tmessageBox(question, "Orvane", MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SETFOREGROUND) ==
+           tmessageBox(question, PRODUCT_NAME, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING | MB_SETFOREGROUND) ==
                IDYES;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/itemActions.h"
 
 #include "model/messages.h"
+#include "model/product.h"
 
 #include "t_assert.h"
 #include "t_handle.h"
@@ -156,7 +157,7 @@ HANDLE startUserCommand(const char* commandLine)
     if (process == INVALID_HANDLE_VALUE) {
         tstr text;
         text.format(msg(MSG_COMMAND_FAILED), commandLine);
-        tmessageBox(text, "Orvane", MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+        tmessageBox(text, PRODUCT_NAME, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
     }
     return process;
 }

@@ -2,7 +2,8 @@
 #include "ui/optionsDialog.h"
 
 #include "model/messages.h"
-#include "ui/resource.h"
+#include "model/product.h"
+#include "ui/optionsDialogRes.h"
 #include "model/settings.h"
 #include "ui/ui.h"
 #include "ui/customLists.h"
@@ -285,12 +286,13 @@ bool DlgOptions::onCommand(int id, int code)
         m_window.close(IDCANCEL, false);
         return true;
     case IDC_OPTIONS_HELP:
+    case IDM_OPTIONS_HELP:
         return onHelp();
-    case IDC_OPTIONS_CUSTOM_KEYS:
-    case IDC_OPTIONS_DIRECTORIES:
+    case IDM_OPTIONS_CUSTOM_KEYS:
+    case IDM_OPTIONS_DIRECTORIES:
         _editList(id);
         return true;
-    case IDC_OPTIONS_REGIONAL:
+    case IDM_OPTIONS_REGIONAL:
         _regionalOptions();
         return true;
     }
@@ -437,7 +439,9 @@ bool DlgOptions::_storeCommands()
     }
     if (!stored) {
         tstr problem;
-        problem.format(msg(MSG_CANNOT_ACCESS), "HKEY_CURRENT_USER\\software\\Pellmark\\Orvane");
+        tstr key;
+        key.format("HKEY_CURRENT_USER\\software\\%s\\%s", PRODUCT_MAKER, PRODUCT_NAME);
+        problem.format(msg(MSG_CANNOT_ACCESS), key.c_str());
         _tell(problem, MB_ICONERROR);
     }
     return stored;
@@ -445,7 +449,7 @@ bool DlgOptions::_storeCommands()
 
 void DlgOptions::_editList(int id)
 {
-    if (id == IDC_OPTIONS_CUSTOM_KEYS)
+    if (id == IDM_OPTIONS_CUSTOM_KEYS)
         editCustomList(KEY_MONITORED_REGISTRY_KEYS, MSG_TITLE_CUSTOM_KEYS, isValidKeySpec, m_window.handle());
     else
         editCustomList(KEY_MONITORED_FILES, MSG_TITLE_DIRECTORIES_AND_FILES, isValidFileSpec,
@@ -461,5 +465,5 @@ void DlgOptions::_regionalOptions()
 
 void DlgOptions::_tell(const char* text, unsigned icon)
 {
-    MessageBoxA(m_window.handle(), text, "Orvane", MB_OK | icon);
+    MessageBoxA(m_window.handle(), text, PRODUCT_NAME, MB_OK | icon);
 }

@@ -2,6 +2,7 @@
 #include "ui/regionalOptions.h"
 
 #include "model/messages.h"
+#include "model/product.h"
 
 #include "t_string.h"
 #include "win32/wdlgLocal.h"
@@ -9,7 +10,7 @@
 bool runRegionalOptions(HWND owner)
 {
     tstr title;
-    title.format(msg(MSG_TITLE_REGIONAL_OPTIONS), "Orvane");
+    title.format(msg(MSG_TITLE_REGIONAL_OPTIONS), PRODUCT_NAME);
     DlgLocal dialog;
     dialog.m_title = title;
     dialog.m_owner = owner;

@@ -6,6 +6,7 @@
 #include "model/messages.h"
 #include "model/problem.h"
 #include "model/runContext.h"
+#include "model/product.h"
 #include "ui/aboutBox.h"
 #include "ui/dlgProblem.h"
 #include "ui/optionsDialog.h"
@@ -20,11 +21,6 @@
 
 const char TC_UI[] = "Ui";
 
-namespace {
-
-const char PRODUCT_NAME[] = "Orvane";
-
-} // namespace
 
 Ui::Ui() : m_problemDialog(nullptr), m_gauge(nullptr)
 {
@@ -67,7 +63,7 @@ bool Ui::progress(int position, int range, const char* text, const char* caption
 
 int Ui::ask(const char* text, unsigned style)
 {
-    return tmessageBox(text, "Orvane", style | MB_SETFOREGROUND);
+    return tmessageBox(text, PRODUCT_NAME, style | MB_SETFOREGROUND);
 }
 
 // The dialog is made while the gauge is still up, so that it comes to the

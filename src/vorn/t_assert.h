@@ -5,8 +5,8 @@
 // Retry and Ignore, or, unattended or silenced, records it and goes on with
 // the documented fallback.
 //
-// tAssert::trace writes one line to the debug log (Orvane.debug.log) or, with
-// TL_LOG, to the main log (Orvane.log), both in the log folder of vorn.ini.
+// tAssert::trace writes one line to the debug log (<appName>.debug.log) or, with
+// TL_LOG, to the main log (<appName>.log), both in the log folder of vorn.ini.
 // Error, bug and main-log lines are always written; category lines only when
 // the configured trace level selects them.
 #pragma once

@@ -1,5 +1,5 @@
-// The library's central state: the module identity and the initialised flag,
-// and VORN_Init / VORN_Term, which bring the library's parts up and down in
+// The library's central state: the product's names, the module identity and
+// the initialised flag, and VORN_Init / VORN_Term, which bring the library's parts up and down in
 // their fixed order.
 #include "t_central.h"
 
@@ -7,7 +7,6 @@
 #include "t_count.h"
 #include "t_inicache.h"
 #include "tmsg.h"
-#include "win32/wcrashReport.h"
 
 namespace {
 
@@ -15,7 +14,7 @@ class tCentral {
 public:
     // Constant-initialized, so that assertions in other static constructors
     // already see the identity "?".
-    constexpr tCentral() : m_identity{"?", "?", "?", "?"}, m_initialized(false) {}
+    constexpr tCentral() : m_identity{"?", "?", "?", "?"}, m_names{"?", "?", "?"}, m_initialized(false) {}
 
     // At process exit: the library must have been taken down, and so must
     // the counters (which make their own check).
@@ -26,6 +25,7 @@ public:
     }
 
     tModuleIdentity m_identity;
+    tProductNames m_names;
     bool m_initialized;
 };
 
@@ -38,6 +38,20 @@ const tModuleIdentity& VORN_identity()
     return g_central.m_identity;
 }
 
+void VORN_setProductNames(const char* maker, const char* product, const char* caption)
+{
+    VORN_ASSERT(maker != nullptr && product != nullptr);
+    tProductNames& names = g_central.m_names;
+    names.maker = maker ? maker : "?";
+    names.product = product ? product : "?";
+    names.caption = caption ? caption : names.product;
+}
+
+const tProductNames& VORN_productNames()
+{
+    return g_central.m_names;
+}
+
 bool VORN_isInitialized()
 {
     return g_central.m_initialized;
@@ -45,8 +59,6 @@ bool VORN_isInitialized()
 
 void VORN_Init(const char* maintainer, const char* appName, const char* exeName, const char* version)
 {
-    // Also links the crash reporter into every program of the library.
-    VORN_installCrashReport();
     if (g_central.m_initialized) {
         VORN_ASSERT_MSG(false, "VORN already initialized!");
         return;

@@ -2,6 +2,7 @@
 #include "t_file.h"
 
 #include "t_assert.h"
+#include "t_central.h"
 #include "t_codepage.h"
 #include "t_handle.h"
 
@@ -12,8 +13,6 @@
 
 namespace {
 
-const char MAKER_NAME[] = "Pellmark";
-const char PRODUCT_NAME[] = "Orvane";
 const char SHELL_FOLDERS_KEY[] = "software\\microsoft\\windows\\currentVersion\\Explorer\\Shell Folders";
 
 // One set of folders (the user's, or all users'): filled once, on first use.
@@ -121,8 +120,12 @@ void _fillFolders(tFolders& folders, const char* appData)
     char base[MAX_PATH + 1];
     tstrcpy(base, sizeof base, appData);
     _trimSeparators(base);
-    tsprintf(folders.m_maker, sizeof folders.m_maker, "%s%c%s", base, '\\', MAKER_NAME);
-    tsprintf(folders.m_data, sizeof folders.m_data, "%s%c%s", folders.m_maker, '\\', PRODUCT_NAME);
+    // The folders are kept for the whole process: named before the product
+    // handed in its names, they would stay wrong.
+    const tProductNames& names = VORN_productNames();
+    VORN_ASSERT_MSG(strcmp(names.maker, "?") != 0, "folders: VORN_setProductNames must come first");
+    tsprintf(folders.m_maker, sizeof folders.m_maker, "%s%c%s", base, '\\', names.maker);
+    tsprintf(folders.m_data, sizeof folders.m_data, "%s%c%s", folders.m_maker, '\\', names.product);
     folders.m_done = true;
 }
 

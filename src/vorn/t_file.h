@@ -16,9 +16,10 @@
 // a process-wide buffer: the returned text belongs to the library and lives
 // until the process ends. None of them is created here (see tmakeDirs).
 
-// The user's folders: which 0 = data folder (<AppData>\Pellmark\Orvane),
-// which 1 = maker folder (<AppData>\Pellmark); another value is an assertion
-// (and gives the data folder).
+// The user's folders: which 0 = data folder (<AppData>\<maker>\<product>),
+// which 1 = maker folder (<AppData>\<maker>), by the names the product handed
+// in (VORN_setProductNames); another value is an assertion (and gives the
+// data folder).
 const char* tdataFolder(int which = 0);
 // The same under the all-users application-data folder.
 const char* tcommonDataFolder(int which = 0);

@@ -3,6 +3,7 @@
 #include "t_util.h"
 
 #include "t_assert.h"
+#include "t_central.h"
 #include "t_count.h"
 #include "tprofile.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char DEFAULT_CAPTION[] = "Orvane";
 const char DEFAULT_FILTER[] = "All files (*)";
 
 HWND g_mainWindow = nullptr;
@@ -112,7 +112,8 @@ HWND tmainWindow()
 
 int tmessageBox(const char* text, const char* caption, UINT style)
 {
-    return MessageBoxA(tmainWindow(), text ? text : "", caption ? caption : DEFAULT_CAPTION, style);
+    return MessageBoxA(tmainWindow(), text ? text : "", caption ? caption : VORN_productNames().caption,
+                       style);
 }
 
 // ---- File dialog

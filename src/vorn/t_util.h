@@ -19,8 +19,9 @@ void tsetMainWindow(HWND window);
 // null). It owns every message box and dialog of these helpers.
 HWND tmainWindow();
 
-// A standard message box owned by tmainWindow(), captioned "Orvane" when
-// `caption` is null. Returns the button pressed (IDOK, IDYES, ...), 0 on failure.
+// A standard message box owned by tmainWindow(), captioned with the product's
+// caption (VORN_setProductNames) when `caption` is null. Returns the button
+// pressed (IDOK, IDYES, ...), 0 on failure.
 int tmessageBox(const char* text, const char* caption = nullptr, UINT style = MB_OK);
 
 // The system dialog's filter list for `filter`: entries separated by TAB,

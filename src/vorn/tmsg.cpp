@@ -20,13 +20,22 @@
 #include <locale.h>
 #include <string.h>
 
+#include <vector>
+
 namespace {
 
 const char* const* g_defaults = nullptr;
 int g_defaultCount = 0;
 
-const char* g_texts[TMSG_COUNT + 1];
-bool g_replaced[TMSG_COUNT + 1];
+int g_chooserTitle = 0;
+
+// The current text of each message, by number (slot 0 unused), sized by the
+// defaults at TMSG_init; `replaced` texts are the catalogue's own copies.
+struct tSlot {
+    const char* text;
+    bool replaced;
+};
+std::vector<tSlot> g_slots;
 char g_file[MAX_PATH + 1];
 bool g_recording = false;
 const char* g_searchFolder = nullptr;
@@ -37,7 +46,7 @@ const int LONGEST_KEY = 10;
 
 const char* defaultText(int id)
 {
-    if (g_defaults == nullptr || id < 1 || id > g_defaultCount || id > TMSG_COUNT)
+    if (g_defaults == nullptr || id < 1 || id > g_defaultCount)
         return nullptr;
     return g_defaults[id];
 }
@@ -72,22 +81,37 @@ bool sameConversions(int id, const char* text)
     return strcmp(expected, found) == 0;
 }
 
-void setText(int id, const char* text)
+// Whether `id` has a slot in the catalogue.
+bool inCatalogue(int id)
 {
-    if (g_replaced[id])
-        tstrfree((char*)g_texts[id]);
-    g_texts[id] = tstrdup(text);
-    g_replaced[id] = true;
+    return id >= 1 && id < (int)g_slots.size();
 }
 
+void setText(int id, const char* text)
+{
+    tSlot& slot = g_slots[id];
+    if (slot.replaced)
+        tstrfree((char*)slot.text);
+    slot.text = tstrdup(text);
+    slot.replaced = true;
+}
+
+void freeTexts()
+{
+    for (tSlot& slot : g_slots) {
+        if (slot.replaced)
+            tstrfree((char*)slot.text);
+    }
+    g_slots.clear();
+}
+
+// One slot for each default text, holding the default.
 void resetTexts()
 {
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
-        if (g_replaced[id])
-            tstrfree((char*)g_texts[id]);
-        g_replaced[id] = false;
-        g_texts[id] = defaultText(id);
-    }
+    freeTexts();
+    g_slots.resize(g_defaultCount + 1, tSlot{nullptr, false});
+    for (int id = 1; id <= g_defaultCount; ++id)
+        g_slots[id].text = defaultText(id);
 }
 
 const char* searchFolder()
@@ -160,7 +184,7 @@ void loadMessages(bool startUp)
         int id;
         if (!rowId(table, row, &id))
             break;
-        if (id < 1 || id > TMSG_COUNT)
+        if (!inCatalogue(id))
             continue;
         table.getCell(1, row, text);
         if (text.isEmpty()) {
@@ -202,7 +226,7 @@ void recordMessages()
     table.setWindow(first, end);
 
     char key[16];
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
+    for (int id = 1; id <= g_defaultCount; ++id) {
         const char* text = defaultText(id);
         if (text == nullptr)
             continue;
@@ -273,6 +297,16 @@ void TMSG_setDefaults(const char* const* texts, int count)
     g_defaultCount = count;
 }
 
+void TMSG_setChooserTitle(int id)
+{
+    g_chooserTitle = id;
+}
+
+int TMSG_count()
+{
+    return g_defaultCount;
+}
+
 void TMSG_setSearchFolder(const char* folder)
 {
     g_searchFolder = folder;
@@ -280,9 +314,8 @@ void TMSG_setSearchFolder(const char* folder)
 
 const char* TMSG_text(int id)
 {
-    if (id < 1 || id > TMSG_COUNT)
-        return "";
-    const char* text = g_texts[id] ? g_texts[id] : defaultText(id);
+    // Before TMSG_init (and after TMSG_term) the defaults answer.
+    const char* text = inCatalogue(id) && g_slots[id].text ? g_slots[id].text : defaultText(id);
     return text ? text : "";
 }
 
@@ -297,9 +330,8 @@ void TMSG_init()
 
 void TMSG_term()
 {
-    resetTexts();
-    for (int id = 1; id <= TMSG_COUNT; ++id)
-        g_texts[id] = nullptr;
+    freeTexts();
+    g_slots.shrink_to_fit();
 }
 
 const char* TMSG_getLocalizeFile()
@@ -318,7 +350,8 @@ bool TMSG_selectLocalizeFile()
     tstrcpy(path, sizeof path, g_file);
     tstrBuf<MAX_PATH> filter;
     filter.format("(%s_*.loc)\t(*.loc)", VORN_identity().appName);
-    if (!tselectFile(path, sizeof path, true, searchFolder(), filter, TMSG_text(111)))
+    const char* title = g_chooserTitle != 0 ? TMSG_text(g_chooserTitle) : nullptr;
+    if (!tselectFile(path, sizeof path, true, searchFolder(), filter, title))
         return false;
     tProfile settings(0, nullptr, nullptr);
     settings.setString("localizeFile", path);

@@ -1,17 +1,20 @@
 // Localization of the message catalogue, and the character-type locale.
 //
-// The catalogue is a table of numbered texts (1 to TMSG_COUNT). The
-// application gives the library its default texts before VORN_Init; at start-up
+// The catalogue is a table of numbered texts, 1 to the number of default texts
+// the application gives the library before VORN_Init; at start-up
 // every slot receives its default, and a localization file "<app>_*.loc"
 // beside the executable replaces texts by number. Code reads a message by
 // number at the moment of use, so a replacement applies everywhere.
 #pragma once
 
-enum { TMSG_COUNT = 152 };
-
 // The application's default texts: `texts[id]` for id 1..count (slot 0 is
-// not a message). The table must live until the process ends.
+// not a message). The table must live until the process ends; `count` sizes
+// the catalogue from the next TMSG_init on.
 void TMSG_setDefaults(const char* const* texts, int count);
+// The message that titles the chooser of a localization file (0: no title).
+void TMSG_setChooserTitle(int id);
+// The number of messages of the catalogue (the count of its defaults).
+int TMSG_count();
 
 // The current text of message `id`; "" for an id without text.
 const char* TMSG_text(int id);

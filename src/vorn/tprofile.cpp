@@ -2,6 +2,7 @@
 #include "tprofile.h"
 
 #include "t_assert.h"
+#include "t_central.h"
 #include "t_count.h"
 #include "t_file.h"
 #include "t_inicache.h"
@@ -13,8 +14,16 @@
 
 namespace {
 
-const char* MAKER = "Pellmark";
-const char* PROGRAM = "Orvane";
+// The settings file and key are named by the product (VORN_setProductNames).
+const char* maker()
+{
+    return VORN_productNames().maker;
+}
+
+const char* product()
+{
+    return VORN_productNames().product;
+}
 
 // A value's data in a caller's buffer, or a larger one from the heap.
 class tValueData {
@@ -340,7 +349,7 @@ bool tProfile::openFile(const char* filePath)
     const char* folder = (m_flags & PF_COMMON) ? tcommonDataFolder(0) : tdataFolder(0);
     tstrBuf<300> path;
     if (filePath == nullptr || *filePath == 0)
-        path.format("%s%c%s.ini", folder, '\\', PROGRAM);
+        path.format("%s%c%s.ini", folder, '\\', product());
     else if (strchr(filePath, '\\') != nullptr || strchr(filePath, '/') != nullptr)
         path.assign(filePath);
     else
@@ -415,9 +424,9 @@ bool tProfile::moveTo(const char* keyPath)
     if (m_flags & PF_REGROOT)
         path.assign(keyPath ? keyPath : "");
     else if (keyPath == nullptr || *keyPath == 0)
-        path.format("software\\%s\\%s", MAKER, PROGRAM);
+        path.format("software\\%s\\%s", maker(), product());
     else
-        path.format("software\\%s\\%s\\%s", MAKER, PROGRAM, keyPath);
+        path.format("software\\%s\\%s\\%s", maker(), product(), keyPath);
     return _openRegistryKey(m_root, path, m_hkey.put());
 }
 

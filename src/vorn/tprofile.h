@@ -4,7 +4,8 @@
 // A profile is opened on a key; it reads, writes, enumerates, deletes, copies
 // and compares the typed values of that key (tValueType, t_ini.h) and walks to
 // its subkeys. Copy and compare also work across the backends, which is how a
-// snapshot in Orvane.ini is taken from the live registry and compared with it.
+// snapshot in the product's ini file is taken from the live registry and
+// compared with it.
 //
 // Registry side of the types:
 //   VT_STRING  written as REG_SZ; read from REG_SZ, REG_EXPAND_SZ (not
@@ -40,10 +41,10 @@ enum {
 
 class tProfile {
 public:
-    // PF_INI: the file (null: Orvane.ini in the data folder, the all-users one
+    // PF_INI: the file (null: <product>.ini in the data folder, the all-users one
     // with PF_COMMON; a bare name: that file in the same folder), then the key
     // path as a section path when not null. Otherwise the registry key
-    // software\Pellmark\Orvane\<keyPath> under HKEY_CURRENT_USER (or
+    // software\<maker>\<product>\<keyPath> (VORN_setProductNames) under HKEY_CURRENT_USER (or
     // HKEY_LOCAL_MACHINE with PF_COMMON), created unless PF_READONLY; the
     // file path must then be null.
     explicit tProfile(int flags = 0, const char* keyPath = nullptr, const char* filePath = nullptr);

@@ -6,7 +6,12 @@
 //
 // A dialog whose code sets texts of its own on its controls lists them in
 // RUNTIME_TEXTS, so that they are checked with the template's.
+//
+// The ids too: each dialog's controls lie in a range of its own and its menu
+// commands in another, since the language file names controls and menu items
+// by id within a window and the code tells a command from a button by it.
 #include "model/messages.h"
+#include "ui/resource.h"
 
 #include "t_central.h"
 #include "tmsg.h"
@@ -227,4 +232,70 @@ TEST(DialogTexts, TheFrenchFileTranslatesTheWindows)
     EXPECT_EQ(options.popups[">0"],
               std::vector<std::string>({"&Cl\xE9s de registre personnalis\xE9\x65s...",
                                         "&Dossiers et fichiers...", "Options &r\xE9gionales...", "&Aide"}));
+}
+
+namespace {
+
+// A dialog's own ranges: its controls' ids and its menu's commands
+// (0, 0: it has none).
+struct IdRanges {
+    int firstControl, lastControl;
+    int firstCommand, lastCommand;
+};
+
+const std::map<std::string, IdRanges> ID_RANGES = {
+    {"DLGPROBLEM", {1000, 1099, 40000, 40199}}, {"DLGOPTIONS", {1100, 1199, 40200, 40299}},
+    {"WDLGABOUT", {2000, 2099, 0, 0}},          {"WDLGLOCAL", {2100, 2199, 0, 0}},
+    {"TBLANKDLG", {2200, 2299, 0, 0}},          {"WDLGGAUGE", {0, 0, 0, 0}},
+};
+
+// The ids every dialog may use: a static without id and the standard buttons.
+bool isCommonId(int id)
+{
+    return id == -1 || id == 0xFFFF || (id >= IDOK && id <= IDHELP);
+}
+
+void collectCommands(HMENU menu, std::vector<int>& commands)
+{
+    for (int position = 0; position < GetMenuItemCount(menu); ++position) {
+        if (HMENU sub = GetSubMenu(menu, position)) {
+            collectCommands(sub, commands);
+            continue;
+        }
+        UINT id = GetMenuItemID(menu, position);
+        if (id != 0 && id != (UINT)-1)
+            commands.push_back((int)id);
+    }
+}
+
+} // namespace
+
+TEST(DialogIds, EachDialogHasRangesOfItsOwn)
+{
+    for (const std::string& name : dialogTemplates()) {
+        auto found = ID_RANGES.find(name);
+        ASSERT_NE(found, ID_RANGES.end()) << "dialog " << name << " has no id ranges here";
+        const IdRanges& ranges = found->second;
+        HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), name.c_str(), nullptr, &quietDialog, 0);
+        ASSERT_NE(dialog, nullptr) << name;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            int id = GetDlgCtrlID(child);
+            EXPECT_TRUE(isCommonId(id) || (id >= ranges.firstControl && id <= ranges.lastControl))
+                << "dialog " << name << ", control " << id;
+        }
+        std::vector<int> commands;
+        if (HMENU menu = GetMenu(dialog))
+            collectCommands(menu, commands);
+        for (int command : commands)
+            EXPECT_TRUE(command >= ranges.firstCommand && command <= ranges.lastCommand)
+                << "dialog " << name << ", menu command " << command;
+        DestroyWindow(dialog);
+    }
+}
+
+// The text editor makes its controls at run time, from the toolkit's ids.
+TEST(DialogIds, TheTextEditorsControlsInItsRange)
+{
+    for (int id : {IDC_EDIT_PROMPT, IDC_EDIT_TEXT})
+        EXPECT_TRUE(id >= 2200 && id <= 2299) << id;
 }

@@ -293,7 +293,7 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
               {"Orvane options", "Custom registry keys", "Directories and files", "Regional options"}));
     HWND options = waitForOptions();
     ASSERT_NE(options, nullptr);
-    RW_menuCommand(options, IDC_OPTIONS_CUSTOM_KEYS);
+    RW_menuCommand(options, IDM_OPTIONS_CUSTOM_KEYS);
     HWND editor = waitForCaption("Custom registry keys");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(RW_controlText(editor, IDC_EDIT_TEXT), "");
@@ -324,7 +324,7 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     EXPECT_EQ(setting("MonitoredRegistryKeys", "0003"), "");
     const std::string withLists = settings();
 
-    RW_menuCommand(options, IDC_OPTIONS_DIRECTORIES);
+    RW_menuCommand(options, IDM_OPTIONS_DIRECTORIES);
     editor = waitForCaption("Directories and files");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(RW_controlText(editor, IDC_EDIT_TEXT), "$windows\\win.ini\r\n");
@@ -333,7 +333,7 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     ASSERT_TRUE(driver().waitUntil([&] { return !IsWindow(editor); }, WINDOW_TIMEOUT_MS));
     EXPECT_EQ(settings(), withLists) << "a cancelled editor changes nothing";
 
-    RW_menuCommand(options, IDC_OPTIONS_REGIONAL);
+    RW_menuCommand(options, IDM_OPTIONS_REGIONAL);
     HWND regional = waitForCaption("Orvane - Regional options");
     ASSERT_NE(regional, nullptr);
     driver().screenshot(regional, "regional");
@@ -423,7 +423,7 @@ TEST_F(OptionsRuns, UnreadableSettingsFileIsNeverOverwritten)
     HWND options = waitForOptions();
     ASSERT_NE(options, nullptr);
     told = okGivesBox(options, CANNOT_READ);
-    RW_menuCommand(options, IDC_OPTIONS_CUSTOM_KEYS);
+    RW_menuCommand(options, IDM_OPTIONS_CUSTOM_KEYS);
     told = answeredBox(CANNOT_READ);
     EXPECT_TRUE(IsWindow(options));
     RW_press(options, IDCANCEL);
@@ -454,7 +454,7 @@ TEST_F(OptionsRuns, InFrench)
     okGivesBox(options, "Veuillez entrer une valeur comprise entre 1 et 100");
     RW_setControlText(options, IDC_OPTIONS_SPEED, "100");
 
-    RW_menuCommand(options, IDC_OPTIONS_DIRECTORIES);
+    RW_menuCommand(options, IDM_OPTIONS_DIRECTORIES);
     HWND editor = waitForCaption("Dossiers et fichiers");
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(RW_controlText(editor, IDCANCEL), "&Annuler");
@@ -462,7 +462,7 @@ TEST_F(OptionsRuns, InFrench)
     RW_press(editor, IDCANCEL);
     ASSERT_TRUE(driver().waitUntil([&] { return !IsWindow(editor); }, WINDOW_TIMEOUT_MS));
 
-    RW_menuCommand(options, IDC_OPTIONS_REGIONAL);
+    RW_menuCommand(options, IDM_OPTIONS_REGIONAL);
     HWND regional = waitForCaption("Orvane - Options r\xE9gionales");
     ASSERT_NE(regional, nullptr);
     driver().screenshot(regional, "regional");

@@ -196,7 +196,7 @@ const char* const EXPECTED[] = {
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
 };
-static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == TMSG_COUNT + 1, "one text per message");
+static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
 const char FRENCH_FILE[] = ORVANE_TEST_DATA "/../../loc/Orvane_fr.loc";
 
@@ -267,7 +267,7 @@ std::string readBytes(const char* path)
 TEST(DefaultMessages, EveryTextIsTheCatalogueText)
 {
     EXPECT_EQ(DEFAULT_MESSAGES[0], nullptr) << "slot 0 is not a message";
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
+    for (int id = 1; id <= MESSAGE_COUNT; ++id) {
         ASSERT_NE(DEFAULT_MESSAGES[id], nullptr) << "message " << id;
         EXPECT_STREQ(DEFAULT_MESSAGES[id], EXPECTED[id]) << "message " << id;
     }
@@ -280,7 +280,7 @@ TEST(DefaultMessages, EscapesAreTheirCharacters)
     EXPECT_EQ(DEFAULT_MESSAGES[39][strlen(DEFAULT_MESSAGES[39]) - 2], '\x0d');
     EXPECT_EQ(DEFAULT_MESSAGES[39][strlen(DEFAULT_MESSAGES[39]) - 1], '\x0a');
     EXPECT_NE(std::string(DEFAULT_MESSAGES[131]).find("details.\n\nChoose \"Yes\""), std::string::npos);
-    for (int id = 1; id <= TMSG_COUNT; ++id)
+    for (int id = 1; id <= MESSAGE_COUNT; ++id)
         EXPECT_EQ(strchr(DEFAULT_MESSAGES[id], '\\'), nullptr) << "message " << id;
 }
 
@@ -382,7 +382,7 @@ protected:
             tstr key;
             ASSERT_TRUE(m_table.getCell(0, row, key)) << "row " << row;
             int id = atoi(key);
-            ASSERT_TRUE(id >= 1 && id <= TMSG_COUNT && strcmp(key, std::to_string(id).c_str()) == 0)
+            ASSERT_TRUE(id >= 1 && id <= MESSAGE_COUNT && strcmp(key, std::to_string(id).c_str()) == 0)
                 << "row " << row << ": key \"" << key.c_str() << "\"";
             ASSERT_EQ(m_rowOf[id], -1) << "message " << id << " has two rows";
             m_rowOf[id] = row;
@@ -401,19 +401,19 @@ protected:
     tTable m_table;
     int m_begin = -1;
     int m_end = -1;
-    std::vector<int> m_rowOf = std::vector<int>(TMSG_COUNT + 1, -1);
+    std::vector<int> m_rowOf = std::vector<int>(MESSAGE_COUNT + 1, -1);
 };
 
 TEST_F(FrenchTable, OneRowForEveryMessage)
 {
-    EXPECT_EQ(m_end - m_begin - 1, TMSG_COUNT);
-    for (int id = 1; id <= TMSG_COUNT; ++id)
+    EXPECT_EQ(m_end - m_begin - 1, MESSAGE_COUNT);
+    for (int id = 1; id <= MESSAGE_COUNT; ++id)
         EXPECT_GE(m_rowOf[id], 0) << "no row for message " << id;
 }
 
 TEST_F(FrenchTable, ReferenceIsTheDefaultText)
 {
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
+    for (int id = 1; id <= MESSAGE_COUNT; ++id) {
         if (m_rowOf[id] >= 0) {
             EXPECT_EQ(reference(id), DEFAULT_MESSAGES[id]) << "message " << id;
         }
@@ -422,7 +422,7 @@ TEST_F(FrenchTable, ReferenceIsTheDefaultText)
 
 TEST_F(FrenchTable, EveryMessageIsTranslatedWithItsPlaceholders)
 {
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
+    for (int id = 1; id <= MESSAGE_COUNT; ++id) {
         if (m_rowOf[id] < 0)
             continue;
         std::string french = translation(id);
@@ -448,7 +448,7 @@ TEST_F(FrenchTable, TextsAreTranslated)
 {
     std::set<int> kept(std::begin(UNTRANSLATED), std::end(UNTRANSLATED));
     int same = 0;
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
+    for (int id = 1; id <= MESSAGE_COUNT; ++id) {
         if (m_rowOf[id] >= 0 && !kept.count(id) && translation(id) == DEFAULT_MESSAGES[id])
             ++same;
     }

@@ -7,7 +7,13 @@
 // The last line a test program prints says that it came to its end with every
 // test passed; ctest looks for that line rather than at the exit code, since
 // Wine ends a process that crashed after it had shown a window with exit code 0.
+//
+// Every test program stands for the product, as its WinMain sets it up: the
+// library's folders, keys and message boxes carry the product's names, and a
+// crash is reported into the debug log.
 #include "t_assert.h"
+#include "t_central.h"
+#include "win32/wcrashReport.h"
 
 #include "child_process.h"
 
@@ -27,6 +33,8 @@ bool reportUnexpectedAssertion(const char* file, unsigned line, const char* text
 
 int main(int argc, char** argv)
 {
+    VORN_installCrashReport();
+    VORN_setProductNames("Pellmark", "Orvane", "Orvane");
     // A test program started again by one of its tests runs that test's mode.
     int exitCode = 0;
     if (runChildMode(argc, argv, &exitCode))

@@ -3,6 +3,7 @@
 
 #include "assert_capture.h"
 #include "temp_folder.h"
+#include "t_central.h"
 #include "t_string.h"
 
 #include <gtest/gtest.h>
@@ -678,6 +679,25 @@ TEST(FolderChild, DISABLED_WrongWhich)
     tcommonDataFolder(-1);
     EXPECT_EQ(capture.count(), 2);
     endChild();
+}
+
+// The library knows no product: the folders carry the names handed in (the
+// test main hands in the product's; this child others, before any folder).
+TEST(FolderChild, DISABLED_NamesHandedIn)
+{
+    SetEnvironmentVariableA("AppData", "C:\\f");
+    SetEnvironmentVariableA("AllUsersProfile", "D:\\all");
+    VORN_setProductNames("Maker", "Product", nullptr);
+    EXPECT_STREQ(VORN_productNames().caption, "Product");
+    EXPECT_STREQ(tdataFolder(0), "C:\\f\\Maker\\Product");
+    EXPECT_STREQ(tdataFolder(1), "C:\\f\\Maker");
+    EXPECT_STREQ(tcommonDataFolder(0), "D:\\all\\Application Data\\Maker\\Product");
+    endChild();
+}
+
+TEST(Folders, NamedByTheProduct)
+{
+    EXPECT_EQ(runFolderChild("NamesHandedIn"), CHILD_PASSED);
 }
 
 TEST(Folders, DataAndMakerFromAppData)

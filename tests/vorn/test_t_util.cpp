@@ -5,6 +5,8 @@
 #include "dialog_answerer.h"
 #include "temp_folder.h"
 
+#include "t_central.h"
+
 #include <gtest/gtest.h>
 
 #include <string.h>
@@ -66,6 +68,20 @@ TEST(MessageBoxes, AnsweredFromAThreadWithDefaultCaption)
     EXPECT_EQ(owner, main);
     tsetMainWindow(nullptr);
     DestroyWindow(main);
+}
+
+// The library knows no product: without a caption of the call's, a box
+// carries the caption the program handed in.
+TEST(MessageBoxes, DefaultCaptionHandedIn)
+{
+    tProductNames saved = VORN_productNames();
+    VORN_setProductNames(saved.maker, saved.product, "Handed-in caption");
+    std::string caption;
+    DialogAnswerer answerer({{IDOK, [&](HWND box) { caption = windowText(box); }}});
+    EXPECT_EQ(tmessageBox("text"), IDOK);
+    answerer.finish();
+    VORN_setProductNames(saved.maker, saved.product, saved.caption);
+    EXPECT_EQ(caption, "Handed-in caption");
 }
 
 TEST(MessageBoxes, OwnCaption)

@@ -81,18 +81,21 @@ struct RemoveRegistryKey {
     }
 } g_removeRegistryKey;
 
+// The number of texts the tests hand in to the catalogue.
+const int COUNT = 152;
+
 // The catalogue's default texts: "message N".
 struct Catalogue {
     Catalogue()
     {
         texts[0] = nullptr;
-        for (int id = 1; id <= TMSG_COUNT; ++id) {
+        for (int id = 1; id <= COUNT; ++id) {
             storage[id] = "message " + std::to_string(id);
             texts[id] = storage[id].c_str();
         }
     }
-    std::string storage[TMSG_COUNT + 1];
-    const char* texts[TMSG_COUNT + 1];
+    std::string storage[COUNT + 1];
+    const char* texts[COUNT + 1];
 };
 
 Catalogue g_catalogue;
@@ -118,7 +121,7 @@ public:
                                                         "2\tdeuxieme\tmessage 2\r\n"
                                                         "3\t\tmessage 3\r\n"
                                                         "#end\t\t\r\n");
-        TMSG_setDefaults(g_catalogue.texts, TMSG_COUNT);
+        TMSG_setDefaults(g_catalogue.texts, COUNT);
         TMSG_setSearchFolder(g_localizeFolder.c_str());
         m_hook = tAssert::setHook(nullptr);
         m_traceHook = tAssert::setTraceHook(nullptr);

@@ -17,6 +17,7 @@
 
 #include <locale.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -32,25 +33,32 @@ std::string debugLog()
     return readFile(g_appData + "\\Orvane.debug.log");
 }
 
+// The number of texts the tests hand in, as many as the program has; the
+// catalogue takes any number from its defaults.
+const int COUNT = 152;
+
 // A catalogue of test texts: "message N", with a few real ones.
 struct Catalogue {
-    Catalogue()
+    explicit Catalogue(int count) : storage(count + 1), texts(count + 1)
     {
         texts[0] = nullptr;
-        for (int id = 1; id <= TMSG_COUNT; ++id) {
+        for (int id = 1; id <= count; ++id) {
             storage[id] = "message " + std::to_string(id);
             texts[id] = storage[id].c_str();
         }
         texts[12] = "Custom keys in registry";
         texts[13] = "first line\nsecond line";
-        texts[50] = nullptr;  // an id without text
-        texts[66] = "%web search";
+        if (count >= 66) {
+            texts[50] = nullptr; // an id without text
+            texts[66] = "%web search";
+        }
     }
-    std::string storage[TMSG_COUNT + 1];
-    const char* texts[TMSG_COUNT + 1];
+    int count() const { return (int)texts.size() - 1; }
+    std::vector<std::string> storage;
+    std::vector<const char*> texts;
 };
 
-Catalogue g_catalogue;
+Catalogue g_catalogue(COUNT);
 
 void setLocalizeFile(const char* value)
 {
@@ -86,9 +94,10 @@ std::string row(const std::string& key, const std::string& text, const std::stri
 // own, with the given setting; takes it down at the end.
 class Localization {
 public:
-    explicit Localization(const char* localizeFile = nullptr) : m_folder("orvane_tmsg")
+    explicit Localization(const char* localizeFile = nullptr, const Catalogue& catalogue = g_catalogue)
+        : m_folder("orvane_tmsg")
     {
-        TMSG_setDefaults(g_catalogue.texts, TMSG_COUNT);
+        TMSG_setDefaults(catalogue.texts.data(), catalogue.count());
         TMSG_setSearchFolder(m_folder.c_str());
         setLocalizeFile(localizeFile);
     }
@@ -100,6 +109,7 @@ public:
         EXPECT_EQ(log.find("resource"), std::string::npos) << log;
         DeleteFileA((g_appData + "\\Orvane.debug.log").c_str());
         TMSG_setSearchFolder(nullptr);
+        TMSG_setChooserTitle(0);
         setLocalizeFile(nullptr);
     }
     std::string file(const char* name) const { return m_folder.file(name); }
@@ -212,6 +222,39 @@ TEST(Messages, TwoFilesAskTheUser)
     EXPECT_EQ(answerer.answered(), 1);
     EXPECT_STREQ(TMSG_text(6), "message 6");
     EXPECT_STREQ(TMSG_getLocalizeFile(), "");
+}
+
+TEST(Messages, TheChooserIsTitledByTheGivenMessage)
+{
+    Localization localization;
+    writeFile(localization.file("Orvane_aa.loc"), row("#messages", "") + row("6", "aa") + row("#end", ""));
+    writeFile(localization.file("Orvane_bb.loc"), row("#messages", "") + row("6", "bb") + row("#end", ""));
+    TMSG_setChooserTitle(12);
+    DialogAnswerer answerer({IDCANCEL});
+    localization.init();
+    answerer.finish();
+    ASSERT_EQ(answerer.answered(), 1);
+    EXPECT_EQ(answerer.captions()[0], "Custom keys in registry");
+}
+
+TEST(Messages, TheCatalogueIsSizedByItsDefaults)
+{
+    for (int count : {20, 300}) {
+        Catalogue catalogue(count);
+        Localization localization(nullptr, catalogue);
+        writeFile(localization.file("Orvane_xx.loc"),
+                  row("#messages", "") + row("20", "vingt") + row("21", "vingt et un") +
+                      row("300", "trois cents") + row("301", "too far") + row("#end", ""));
+        localization.init();
+        EXPECT_EQ(TMSG_count(), count);
+        EXPECT_STREQ(TMSG_text(20), "vingt");
+        EXPECT_STREQ(TMSG_text(21), count >= 21 ? "vingt et un" : "");
+        EXPECT_STREQ(TMSG_text(300), count >= 300 ? "trois cents" : "");
+        EXPECT_STREQ(TMSG_text(301), "");
+        EXPECT_STREQ(TMSG_text(count - 1), ("message " + std::to_string(count - 1)).c_str());
+        EXPECT_STREQ(TMSG_text(count + 1), "");
+    }
+    TMSG_setDefaults(g_catalogue.texts.data(), g_catalogue.count());
 }
 
 TEST(Messages, RecordingModeWritesEveryMessage)

@@ -5,6 +5,8 @@
 #include "tprofile.h"
 
 #include "assert_capture.h"
+#include "t_central.h"
+#include "t_file.h"
 #include "t_inicache.h"
 #include "t_ini.h"
 #include "temp_folder.h"
@@ -277,6 +279,29 @@ TEST_F(Profile, ProgramKeyIsCreatedAtConstruction)
         EXPECT_FALSE(readOnly.hasValue("x"));
     }
     deleteRegistryTree(HKEY_CURRENT_USER, full);
+}
+
+// The library knows no product: the program key and the default ini file are
+// named by what the program handed in (VORN_setProductNames).
+TEST_F(Profile, ProgramKeyAndFileNamedByTheProduct)
+{
+    tProductNames saved = VORN_productNames();
+    std::string maker = "OrvaneTestMaker_" + std::to_string(GetCurrentProcessId());
+    VORN_setProductNames(maker.c_str(), "Product", nullptr);
+    {
+        tProfile profile(0, "key");
+        EXPECT_TRUE(profile.isOpen());
+        EXPECT_TRUE(registryKeyExists(HKEY_CURRENT_USER, "software\\" + maker + "\\Product\\key"));
+        tProfile ini(PF_INI, "settings");
+        ASSERT_TRUE(ini.isOpen());
+        EXPECT_EQ(std::string(tdataFolder(0)) + "\\Product.ini", ini.getFilePath());
+    }
+    VORN_setProductNames(saved.maker, saved.product, saved.caption);
+    deleteRegistryTree(HKEY_CURRENT_USER, "software\\" + maker);
+    // The folders made for the file go too: IniDefaultFileAndNames sees them missing.
+    DeleteFileA((std::string(tdataFolder(0)) + "\\Product.ini").c_str());
+    RemoveDirectoryA(tdataFolder(0));
+    RemoveDirectoryA(tdataFolder(1));
 }
 
 TEST_F(Profile, RegistryMoves)

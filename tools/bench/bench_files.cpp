@@ -25,6 +25,7 @@
 #include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/product.h"
 
 #include "hashcode/sha1.h"
 #include "hashcode/thashCodeCrc32.h"
@@ -32,6 +33,7 @@
 #include "t_count.h"
 #include "t_string.h"
 #include "tprofile.h"
+#include "win32/wcrashReport.h"
 
 #include <stdint.h>
 #include <stdio.h>
@@ -403,6 +405,9 @@ int main(int argc, char** argv)
     // Before anything computes the data folder: Orvane.ini is the benchmark's own.
     CreateDirectoryA(g_appData.c_str(), nullptr);
     SetEnvironmentVariableA("AppData", g_appData.c_str());
+    // As the program starts: the library's names and crash report come from it.
+    VORN_installCrashReport();
+    VORN_setProductNames(PRODUCT_MAKER, PRODUCT_NAME, PRODUCT_NAME);
     installDefaultMessages();
     VORN_Init("bench", "Orvane", "bench_files.exe", "1.501*");
     CoInitialize(nullptr);

@@ -13,6 +13,7 @@
 #include "t_central.h"
 #include "t_count.h"
 #include "t_ini.h"
+#include "win32/wcrashReport.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -148,6 +149,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: bench_ini [entries] [keys] [countLevel]\n");
         return 2;
     }
+    // The library knows no product: this benchmark stands for one, whose maker
+    // folder holds the vorn.ini it writes.
+    VORN_installCrashReport();
+    VORN_setProductNames("Pellmark", "Orvane", nullptr);
     CountedLibrary* library = countLevel >= 0 ? new CountedLibrary(countLevel) : nullptr;
     int activeLevel = TCOUNT::activeLevel();
     int perKey = entries / keys;

@@ -15,11 +15,13 @@
 #include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/product.h"
 
 #include "t_central.h"
 #include "t_count.h"
 #include "t_file.h"
 #include "tprofile.h"
+#include "win32/wcrashReport.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -233,6 +235,9 @@ int main(int argc, char** argv)
     int services = argc > 1 ? atoi(argv[1]) : 400;
     int perService = argc > 2 ? atoi(argv[2]) : 50;
     makeAppData();
+    // As the program starts: the library's names and crash report come from it.
+    VORN_installCrashReport();
+    VORN_setProductNames(PRODUCT_MAKER, PRODUCT_NAME, PRODUCT_NAME);
     installDefaultMessages();
     tmakeDirs(tdataFolder(0), false);
     VORN_Init("bench", "Orvane", "orvane.exe", ORVANE_LIBRARY_VERSION);

@@ -22,6 +22,7 @@
 // culprit.
 #include "scan/fileInfo.h"
 #include "model/messages.h"
+#include "model/product.h"
 
 #include "t_assert.h"
 #include "t_central.h"
@@ -33,6 +34,7 @@
 #include "tmsg.h"
 #include "tprofile.h"
 #include "ttable.h"
+#include "win32/wcrashReport.h"
 
 #include "guarded_memory.h"
 
@@ -524,7 +526,7 @@ void runLoc(const std::string& input)
     }
     writeBytes(g_folder + "\\Orvane_fuzz.loc", text);
     TMSG_init();
-    for (int id = 1; id <= TMSG_COUNT; ++id) {
+    for (int id = 1; id <= MESSAGE_COUNT; ++id) {
         const char* text = TMSG_text(id);
         if (text == nullptr || conversions(text) != g_defaultConversions[id]) {
             finding("a message asks for other arguments than the program's", input);
@@ -746,13 +748,17 @@ int main(int argc, char** argv)
     g_folder = g_state.out + "\\files";
     CreateDirectoryA(g_folder.c_str(), nullptr);
 
+    // The library's crash report first, as in the program; the fuzz's own
+    // filter takes over from it.
+    VORN_installCrashReport();
+    VORN_setProductNames(PRODUCT_MAKER, PRODUCT_NAME, PRODUCT_NAME);
     SetUnhandledExceptionFilter(onCrash);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     CreateThread(nullptr, 0, watchdog, nullptr, 0, nullptr);
     CreateThread(nullptr, 0, boxCloser, nullptr, 0, nullptr);
     installDefaultMessages();
-    g_defaultConversions.assign(TMSG_COUNT + 1, "");
-    for (int id = 1; id <= TMSG_COUNT; ++id)
+    g_defaultConversions.assign(MESSAGE_COUNT + 1, "");
+    for (int id = 1; id <= MESSAGE_COUNT; ++id)
         g_defaultConversions[id] = conversions(DEFAULT_MESSAGES[id]);
     startLibrary(g_state.out);
     tAssert::setHook(onAssertion);

@@ -5,14 +5,15 @@
 // the process's fate.
 //
 // A static object of wcrashReport.cpp installs the filter when the process
-// starts and puts the previous one back at exit.
+// starts and puts the previous one back at exit; it is linked into the
+// programs that call VORN_installCrashReport (their start-up does).
 #pragma once
 
 #include <windows.h>
 
 // Installs the filter unless it is installed already. The static object
-// does it at start-up; calling this from code that every program links
-// (VORN_Init) keeps that object in programs linked from the static library.
+// does it at start-up; a program calls this first thing, which also keeps
+// that object in programs linked from the static library.
 void VORN_installCrashReport();
 
 // The unhandled-exception filter: the report for every exception but a

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "t_string.h"
+#include "win32/wresource.h"
 
 #include <windows.h>
 
@@ -25,8 +26,9 @@
 
 class tSysTrayIcon {
 public:
-    // The identifier of the program's icon for the shell.
-    enum { ICON_ID = 666, DEFAULT_ICON = 102 };
+    // The identifier of the program's icon for the shell; the icon shown
+    // until the owner sets its own (setIcon) is the program's icon.
+    enum { ICON_ID = 666, DEFAULT_ICON = WR_APP_ICON };
 
     // Reads the shell's version; the tip is the program's name (VORN_Init).
     tSysTrayIcon();

@@ -26,7 +26,10 @@ const char* const PROGRAM_KEY = "software\\Pellmark\\Orvane";
 const std::string g_appData = useOwnAppData("orvane_wlocalize");
 const bool g_vornIni = (writeVornIni(g_appData, unattendedVornIni(g_appData)), true);
 
-const char* g_texts[TMSG_COUNT + 1];
+// The number of texts the tests hand in to the catalogue.
+const int COUNT = 152;
+
+const char* g_texts[COUNT + 1];
 
 void setLocalizeFile(const char* value)
 {
@@ -46,9 +49,9 @@ class Localization {
 public:
     explicit Localization(const char* localizeFile) : m_folder("orvane_wlocalize")
     {
-        for (int id = 1; id <= TMSG_COUNT; ++id)
+        for (int id = 1; id <= COUNT; ++id)
             g_texts[id] = "text";
-        TMSG_setDefaults(g_texts, TMSG_COUNT);
+        TMSG_setDefaults(g_texts, COUNT);
         TMSG_setSearchFolder(m_folder.c_str());
         setLocalizeFile(localizeFile);
     }

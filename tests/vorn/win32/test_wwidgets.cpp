@@ -1,8 +1,10 @@
 // The window helpers and the small widgets of the toolkit: word breaking in
 // edit controls, window texts, text measurement, the list view, tooltips and
 // the tray icon with its record sizes per shell version.
+#include "t_central.h"
 #include "win32/twindow.h"
 #include "win32/wlistView.h"
+#include "win32/wresource.h"
 #include "win32/wsysTrayIcon.h"
 #include "win32/wtooltip.h"
 #include "win32/wwindowUtil.h"
@@ -390,6 +392,23 @@ TEST(TrayIcon, WithoutShellVersionOnlyTheIcon)
     icon.setTip("new tip");
     EXPECT_EQ(g_calls.back().message, (DWORD)NIM_MODIFY);
     EXPECT_EQ(g_calls.back().tip, "new tip");
+}
+
+// The toolkit knows no product: the tip and the balloon's title are the
+// application's name handed to VORN_Init, the icon the program's own until
+// its owner chooses one.
+TEST(TrayIcon, NamedAndIconedByTheProgram)
+{
+    EXPECT_EQ((int)tSysTrayIcon::DEFAULT_ICON, WR_APP_ICON);
+    ShellRecorder recorder;
+    Host host;
+    tSysTrayIcon icon;
+    icon.setWindow(host.handle());
+    icon._setShellVersion(5);
+    EXPECT_TRUE(icon.showBalloon("text", nullptr, 10, 0));
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].tip, VORN_identity().appName);
+    EXPECT_EQ(g_calls[0].title, VORN_identity().appName);
 }
 
 // Explorer started again: the icons of the window come back by themselves,
