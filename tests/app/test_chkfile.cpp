@@ -550,8 +550,8 @@ TEST_F(FileScannerTest, TheHostsFileIsComparedByContentInBothScans)
         ASSERT_EQ(problems.size(), 1u) << listed();
         EXPECT_EQ(problems[0]->m_helpTopic, HELP_FILE_MODIFIED);
         EXPECT_STREQ(problems[0]->m_item, ("File " + hosts).c_str());
-        EXPECT_STREQ(problems[0]->m_texts[1], hosts.c_str());
-        EXPECT_STREQ(problems[0]->m_texts[2], "files");
+        EXPECT_STREQ(problems[0]->m_texts[FILE_TEXT_NAME], hosts.c_str());
+        EXPECT_STREQ(problems[0]->m_texts[FILE_TEXT_SNAPSHOT_KEY], "files");
     }
 }
 
@@ -572,7 +572,7 @@ TEST_F(FileScannerTest, VolatileAndIgnoredNamesInTheWindowsFolder)
     EXPECT_EQ(created[0]->m_helpTopic, HELP_FILE_CREATED);
     EXPECT_EQ(created[0]->m_kind, (unsigned)KIND_FILE_NEW);
     EXPECT_STREQ(created[0]->m_description, msg(26));
-    EXPECT_EQ(created[0]->m_numbers[0], FILE_STATE_VOLATILE);
+    EXPECT_EQ(created[0]->m_numbers[FILE_NUMBER_STATE], FILE_STATE_VOLATILE);
     EXPECT_TRUE(apply(created[0], ACTION_CONFIRM));
     EXPECT_EQ(entry(key, uniqueName("test", ".log")), "5");
 
@@ -590,8 +590,8 @@ TEST_F(FileScannerTest, VolatileAndIgnoredNamesInTheWindowsFolder)
     const auto& root = scan(true);
     ASSERT_EQ(root.size(), 1u) << listed();
     EXPECT_EQ(root[0]->m_helpTopic, HELP_FILE_CREATED);
-    EXPECT_EQ(_stricmp(root[0]->m_texts[0], rootText.c_str()), 0) << root[0]->m_texts[0].c_str();
-    EXPECT_EQ(root[0]->m_numbers[0], 0);
+    EXPECT_EQ(_stricmp(root[0]->m_texts[FILE_TEXT_PATH], rootText.c_str()), 0) << root[0]->m_texts[FILE_TEXT_PATH].c_str();
+    EXPECT_EQ(root[0]->m_numbers[FILE_NUMBER_STATE], 0);
 }
 
 TEST_F(FileScannerTest, ANewFolderInSystem32IsReportedOnceWithoutItsFiles)
@@ -785,7 +785,7 @@ TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)
     EXPECT_TRUE(apply(changed, ACTION_DISABLE));
     EXPECT_FALSE(fileExists(path));
     EXPECT_TRUE(fileExists(disabled));
-    EXPECT_STREQ(changed->m_texts[0], disabled.c_str());
+    EXPECT_STREQ(changed->m_texts[FILE_TEXT_PATH], disabled.c_str());
     EXPECT_EQ(entry(key, name), "<none>");
     EXPECT_EQ(entry(key, name + ".orvane_disabled"), "9,0," + notepad + ",/changed," + windowsFolder());
     EXPECT_TRUE(scan(true).empty()) << listed();
@@ -845,7 +845,7 @@ TEST_F(FileScannerTest, AFailedRenameIsShownAndLeavesTheRecord)
     ASSERT_EQ(answerer.answered(), 1);
     EXPECT_TRUE(contains(answerer.texts()[0].c_str(), "Failed to rename " + path));
     EXPECT_TRUE(fileExists(path));
-    EXPECT_STREQ(problems[0]->m_texts[0], path.c_str());
+    EXPECT_STREQ(problems[0]->m_texts[FILE_TEXT_PATH], path.c_str());
 }
 
 TEST_F(FileScannerTest, AnIncompleteRunKeepsTheTotal)

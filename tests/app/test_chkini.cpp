@@ -148,9 +148,9 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
         EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE));
         EXPECT_EQ(problem->m_kind, (unsigned)KIND_INI_ENTRY);
         EXPECT_EQ(problem->m_area, MSG_AREA_INI_ENTRIES);
-        EXPECT_EQ(problem->m_numbers[1], expected[i].index);
-        EXPECT_TRUE(TINI_sameName(problem->m_texts[1], expected[i].path->c_str()))
-            << problem->m_texts[1].c_str();
+        EXPECT_EQ(problem->m_numbers[INI_NUMBER_ENTRY], expected[i].index);
+        EXPECT_TRUE(TINI_sameName(problem->m_texts[INI_TEXT_FILE], expected[i].path->c_str()))
+            << problem->m_texts[INI_TEXT_FILE].c_str();
     }
     EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-load"));
     EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");

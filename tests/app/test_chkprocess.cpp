@@ -289,7 +289,7 @@ struct ProcessRun {
     {
         std::vector<Problem*> found;
         for (Problem* problem : main.m_problems)
-            if (lstrcmpiA(problem->m_texts[2], name) == 0)
+            if (lstrcmpiA(problem->m_texts[PROCESS_TEXT_NAME], name) == 0)
                 found.push_back(problem);
         return found;
     }
@@ -400,8 +400,8 @@ TEST(ProcessScanner, NewProcessIsReportedWithItsInstances)
         EXPECT_EQ(problem->m_area, MSG_AREA_PROCESSES);
         EXPECT_STREQ(problem->m_item, formatted(7, "orvtest_new.exe", path).c_str());
         EXPECT_STREQ(problem->m_description, c.description);
-        EXPECT_STREQ(problem->m_texts[0], digestOf(path).c_str());
-        EXPECT_STREQ(problem->m_texts[1], "progSnapshot\\orvtest_new.exe");
+        EXPECT_STREQ(problem->m_texts[PROCESS_TEXT_DIGEST], digestOf(path).c_str());
+        EXPECT_STREQ(problem->m_texts[PROCESS_TEXT_SNAPSHOT_KEY], "progSnapshot\\orvtest_new.exe");
         // The digest is kept at once; the path once confirmed.
         EXPECT_EQ(snapshotText("orvtest_new.exe", "hashcode"), digestOf(path));
         EXPECT_EQ(snapshotText("orvtest_new.exe", "exePath"), "");
@@ -441,7 +441,7 @@ TEST(ProcessScanner, ExecutableChangedOnDiskWhileItRuns)
     EXPECT_EQ(problem->m_flags, (unsigned)PROBLEM_CAN_REMOVE);
     EXPECT_STREQ(problem->m_item, formatted(7, "orvtest_changed.exe", path).c_str());
     EXPECT_STREQ(problem->m_description, msg(9));
-    EXPECT_STREQ(problem->m_texts[0], after.c_str());
+    EXPECT_STREQ(problem->m_texts[PROCESS_TEXT_DIGEST], after.c_str());
     EXPECT_EQ(snapshotText("orvtest_changed.exe", "hashcode"), before) << "kept until confirmed";
 
     EXPECT_TRUE(run.apply(problem, ACTION_CONFIRM));
@@ -606,7 +606,7 @@ TEST(ProcessScanner, UnreadableExecutable)
     EXPECT_STREQ(problems[0]->m_item, formatted(7, "orvtest_locked.exe", missing).c_str());
     EXPECT_STREQ(problems[0]->m_description, msg(5));
     EXPECT_EQ(problems[1]->m_helpTopic, HELP_PROCESS_NEW);
-    EXPECT_STREQ(problems[1]->m_texts[0], "");
+    EXPECT_STREQ(problems[1]->m_texts[PROCESS_TEXT_DIGEST], "");
     for (Problem* problem : problems)
         EXPECT_TRUE(run.apply(problem, ACTION_CONFIRM));
     EXPECT_EQ(snapshotInt("orvtest_locked.exe", "flags"), PROCESS_ACCEPT_UNREADABLE);

@@ -125,12 +125,12 @@ TEST_F(RegistryScannerTest, NewAndChangedValuesAreReportedCaseOnlyChangesAndVani
     EXPECT_EQ(created->m_area, MSG_AREA_STARTUP_KEYS);
     EXPECT_EQ(created->m_flags,
               (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
-    EXPECT_TRUE((HKEY)(LONG_PTR)created->m_numbers[0] == HKEY_CURRENT_USER);
-    EXPECT_EQ(created->m_numbers[1], 0);
-    EXPECT_STREQ(created->m_texts[0].c_str(), "software\\microsoft\\windows\\currentVersion\\Run");
-    EXPECT_EQ(asString(created->m_texts[1]), added);
-    EXPECT_EQ(asString(created->m_texts[2]), added);
-    EXPECT_STREQ(created->m_texts[3].c_str(), USER_RUN_SNAPSHOT);
+    EXPECT_TRUE((HKEY)(LONG_PTR)created->m_numbers[REG_NUMBER_ROOT] == HKEY_CURRENT_USER);
+    EXPECT_EQ(created->m_numbers[REG_NUMBER_RESOLVED], 0);
+    EXPECT_STREQ(created->m_texts[REG_TEXT_KEY_PATH].c_str(), "software\\microsoft\\windows\\currentVersion\\Run");
+    EXPECT_EQ(asString(created->m_texts[REG_TEXT_NAME]), added);
+    EXPECT_EQ(asString(created->m_texts[REG_TEXT_SNAPSHOT_NAME]), added);
+    EXPECT_STREQ(created->m_texts[REG_TEXT_SNAPSHOT_KEY].c_str(), USER_RUN_SNAPSHOT);
 
     Problem* modified = m_main.problemAbout(changed);
     ASSERT_TRUE(modified != nullptr);
@@ -250,7 +250,7 @@ TEST_F(RegistryScannerTest, AClassIdentifierIsComparedByItsNameAndServers)
         EXPECT_EQ(asString(problem->m_description), "Entry was changed to <" + after + ">");
         EXPECT_EQ(asString(problem->m_item),
                   "Registry entry \"" + std::string(USER_RUN_ITEM) + name + "\" (" + before + ")");
-        EXPECT_EQ(problem->m_numbers[1], 1);
+        EXPECT_EQ(problem->m_numbers[REG_NUMBER_RESOLVED], 1);
         EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
     }
     EXPECT_EQ(snapshotText(USER_RUN_SNAPSHOT, name), after);
@@ -325,11 +325,11 @@ TEST_F(RegistryScannerTest, AnEnabledExpandableValueStaysExpandable)
     tProfile snapshot(PF_INI, USER_RUN_SNAPSHOT, nullptr);
     RegistryScanner scanner(m_main);
     Problem problem(&scanner, KIND_REGISTRY_VALUE, 11, "", "", PROBLEM_CAN_DISABLE | PROBLEM_DISABLED);
-    problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
-    problem.m_texts[0].assign(USER_RUN);
-    problem.m_texts[1].assign(name.c_str());
-    problem.m_texts[2].assign(name.c_str());
-    problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
+    problem.m_numbers[REG_NUMBER_ROOT] = (int)(LONG_PTR)HKEY_CURRENT_USER;
+    problem.m_texts[REG_TEXT_KEY_PATH].assign(USER_RUN);
+    problem.m_texts[REG_TEXT_NAME].assign(name.c_str());
+    problem.m_texts[REG_TEXT_SNAPSHOT_NAME].assign(name.c_str());
+    problem.m_texts[REG_TEXT_SNAPSHOT_KEY].assign(USER_RUN_SNAPSHOT);
     ASSERT_TRUE(problem.setAction(ACTION_ENABLE));
     EXPECT_TRUE(scanner.applyAction(&problem));
     DWORD type = REG_NONE;
@@ -344,11 +344,11 @@ TEST_F(RegistryScannerTest, AnActionOnAKeyThatCannotBeChangedShowsTheMessageAndC
     RegistryScanner scanner(m_main);
     for (int action : {ACTION_DISABLE, ACTION_REMOVE}) {
         Problem problem(&scanner, KIND_REGISTRY_VALUE, 10, "", "", PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE);
-        problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
-        problem.m_texts[0].assign(missing.c_str());
-        problem.m_texts[1].assign("tool");
-        problem.m_texts[2].assign("tool");
-        problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
+        problem.m_numbers[REG_NUMBER_ROOT] = (int)(LONG_PTR)HKEY_CURRENT_USER;
+        problem.m_texts[REG_TEXT_KEY_PATH].assign(missing.c_str());
+        problem.m_texts[REG_TEXT_NAME].assign("tool");
+        problem.m_texts[REG_TEXT_SNAPSHOT_NAME].assign("tool");
+        problem.m_texts[REG_TEXT_SNAPSHOT_KEY].assign(USER_RUN_SNAPSHOT);
         ASSERT_TRUE(problem.setAction(action));
         DialogAnswerer answerer({IDOK});
         EXPECT_FALSE(scanner.applyAction(&problem));
@@ -746,10 +746,10 @@ TEST_F(RegistryScannerTest, OnWindows64EachViewOfTheMachineRunKeyIsWatchedAndAct
                   "Registry entry \"" + std::string(MACHINE_RUN_ITEM_64) + name64 + "\" (created)");
         EXPECT_EQ(asString(found32->m_item),
                   "Registry entry \"" + std::string(MACHINE_RUN_ITEM_32) + name32 + "\" (created)");
-        EXPECT_EQ(found64->m_numbers[2], PF_VIEW64);
-        EXPECT_EQ(found32->m_numbers[2], PF_VIEW32);
-        EXPECT_STREQ(found64->m_texts[3].c_str(), MACHINE_RUN_SNAPSHOT_64);
-        EXPECT_STREQ(found32->m_texts[3].c_str(), MACHINE_RUN_SNAPSHOT_32);
+        EXPECT_EQ(found64->m_numbers[REG_NUMBER_VIEW], PF_VIEW64);
+        EXPECT_EQ(found32->m_numbers[REG_NUMBER_VIEW], PF_VIEW32);
+        EXPECT_STREQ(found64->m_texts[REG_TEXT_SNAPSHOT_KEY].c_str(), MACHINE_RUN_SNAPSHOT_64);
+        EXPECT_STREQ(found32->m_texts[REG_TEXT_SNAPSHOT_KEY].c_str(), MACHINE_RUN_SNAPSHOT_32);
 
         // Each action acts on the view its value was found in.
         EXPECT_TRUE(run->apply(found64, ACTION_DISABLE));
@@ -850,11 +850,11 @@ TEST_F(RegistryScannerTest, DisableAndEnableKeepTheCharactersOutsideTheCodePage)
     EXPECT_TRUE(m_main.m_problems.empty()) << firstItem();
     // Enabled again, as the review would after a later run listed it.
     Problem problem(&run->scanner(), KIND_REGISTRY_VALUE, 11, "", "", PROBLEM_CAN_DISABLE | PROBLEM_DISABLED);
-    problem.m_numbers[0] = (int)(LONG_PTR)HKEY_CURRENT_USER;
-    problem.m_texts[0].assign(USER_RUN);
-    problem.m_texts[1].assign(name.c_str());
-    problem.m_texts[2].assign(name.c_str());
-    problem.m_texts[3].assign(USER_RUN_SNAPSHOT);
+    problem.m_numbers[REG_NUMBER_ROOT] = (int)(LONG_PTR)HKEY_CURRENT_USER;
+    problem.m_texts[REG_TEXT_KEY_PATH].assign(USER_RUN);
+    problem.m_texts[REG_TEXT_NAME].assign(name.c_str());
+    problem.m_texts[REG_TEXT_SNAPSHOT_NAME].assign(name.c_str());
+    problem.m_texts[REG_TEXT_SNAPSHOT_KEY].assign(USER_RUN_SNAPSHOT);
     EXPECT_TRUE(run->apply(&problem, ACTION_ENABLE));
     EXPECT_TRUE(runKey.getStringW(wide(name)) == text);
 }

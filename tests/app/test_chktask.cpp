@@ -652,7 +652,7 @@ struct TaskRun {
     {
         std::vector<Problem*> found;
         for (Problem* problem : main.m_problems)
-            if (problem->m_texts[0].c_str() == job)
+            if (problem->m_texts[TASK_TEXT_NAME].c_str() == job)
                 found.push_back(problem);
         return found;
     }
@@ -664,7 +664,7 @@ struct TaskRun {
         std::string servicePrefix = "/" + prefix;
         std::vector<Problem*> found;
         for (Problem* problem : main.m_problems) {
-            std::string name = problem->m_texts[0].c_str();
+            std::string name = problem->m_texts[TASK_TEXT_NAME].c_str();
             if (name.compare(0, prefix.size(), prefix) == 0 ||
                 name.compare(0, servicePrefix.size(), servicePrefix) == 0)
                 found.push_back(problem);
@@ -747,8 +747,8 @@ TEST(TaskScanner, NewTaskIsReportedAndConfirmed)
         EXPECT_EQ(std::string(problem->m_item), "Scheduled task \"" + jobName("new") + "\" (created)");
         EXPECT_EQ(std::string(problem->m_description),
                   std::string("New scheduled task: <") + PROGRAM + c.description);
-        EXPECT_STREQ(problem->m_texts[1], PROGRAM);
-        EXPECT_STREQ(problem->m_texts[2], c.parameters);
+        EXPECT_STREQ(problem->m_texts[TASK_TEXT_PROGRAM], PROGRAM);
+        EXPECT_STREQ(problem->m_texts[TASK_TEXT_PARAMETERS], c.parameters);
         EXPECT_FALSE(hasSection(jobName("new"))) << "nothing is written before Confirm";
 
         EXPECT_TRUE(run.confirm(problem));
@@ -798,8 +798,8 @@ TEST(TaskScanner, ChangedProgramOrParameters)
         EXPECT_EQ(std::string(problem->m_item),
                   "Scheduled task \"" + jobName("changed") + "\" (" + PROGRAM + " /quiet /all)");
         EXPECT_STREQ(problem->m_description, c.description);
-        EXPECT_STREQ(problem->m_texts[1], c.program);
-        EXPECT_STREQ(problem->m_texts[2], c.parameters);
+        EXPECT_STREQ(problem->m_texts[TASK_TEXT_PROGRAM], c.program);
+        EXPECT_STREQ(problem->m_texts[TASK_TEXT_PARAMETERS], c.parameters);
 
         EXPECT_TRUE(run.confirm(problem));
         EXPECT_EQ(snapshotText(jobName("changed"), "targetApp"), c.program);
@@ -829,7 +829,7 @@ TEST(TaskScanner, ProgramIsKeptInItsLongForm)
     run.run();
     std::vector<Problem*> problems = run.about(jobName("long"));
     ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
-    EXPECT_STREQ(problems[0]->m_texts[1], longPath);
+    EXPECT_STREQ(problems[0]->m_texts[TASK_TEXT_PROGRAM], longPath);
 }
 
 TEST(TaskScanner, DeletedTaskIsPrunedSilently)
@@ -1014,9 +1014,9 @@ TEST(TaskScheduler2, TaskFromAnXmlDefinitionIsReportedWithItsActionsAndConfirmed
         EXPECT_EQ(std::string(problem->m_item), "Scheduled task \"" + c.path + "\" (created)");
         EXPECT_EQ(std::string(problem->m_description),
                   "New scheduled task: <" + c.program + " " + c.parameters + ">");
-        EXPECT_EQ(std::string(problem->m_texts[1]), c.program);
-        EXPECT_EQ(std::string(problem->m_texts[2]), c.parameters);
-        EXPECT_EQ(std::string(problem->m_texts[3]), c.path);
+        EXPECT_EQ(std::string(problem->m_texts[TASK_TEXT_PROGRAM]), c.program);
+        EXPECT_EQ(std::string(problem->m_texts[TASK_TEXT_PARAMETERS]), c.parameters);
+        EXPECT_EQ(std::string(problem->m_texts[TASK_TEXT_PATH]), c.path);
         EXPECT_FALSE(hasSection(sectionOf(c.path))) << "nothing is written before Confirm";
         EXPECT_TRUE(run.confirm(problem));
         EXPECT_EQ(snapshotText(sectionOf(c.path), "targetApp"), c.program);
@@ -1260,7 +1260,7 @@ TEST(TaskScheduler2, AJobThatThe20InterfaceShowsTooIsActedOnThroughIt)
     Problem* problem = problems[0];
     EXPECT_EQ(problem->m_helpTopic, HELP_TASK_CHANGED);
     EXPECT_EQ(problem->m_flags, SERVICE_TASK_FLAGS);
-    EXPECT_EQ(std::string(problem->m_texts[3]), rootTask("shared"));
+    EXPECT_EQ(std::string(problem->m_texts[TASK_TEXT_PATH]), rootTask("shared"));
 
     ASSERT_TRUE(problem->setAction(ACTION_DISABLE));
     EXPECT_TRUE(run.scanner.applyAction(problem));
@@ -1288,7 +1288,7 @@ TEST(TaskScheduler2, AJobAloneStaysConfirmOnly)
     std::vector<Problem*> problems = run.about(jobName("alone"));
     ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
     EXPECT_EQ(problems[0]->m_flags, 0u);
-    EXPECT_STREQ(problems[0]->m_texts[3], "");
+    EXPECT_STREQ(problems[0]->m_texts[TASK_TEXT_PATH], "");
     EXPECT_FALSE(problems[0]->setAction(ACTION_DISABLE));
     EXPECT_FALSE(problems[0]->setAction(ACTION_REMOVE));
 }
