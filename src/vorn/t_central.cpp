@@ -1,6 +1,6 @@
 // The library's central state: the product's names, the module identity and
-// the initialised flag, and VORN_Init / VORN_Term, which bring the library's parts up and down in
-// their fixed order.
+// the initialised flag, and VORN_Init / VORN_Term, which bring the library's
+// parts up and down in their fixed order.
 #include "t_central.h"
 
 #include "t_assert.h"

@@ -15,128 +15,48 @@
 // after it.
 #pragma once
 
+#include "t_handle.h"
+
 #include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
 
-// An interface pointer holding one reference, released with it. Moves, never copies.
-template <class T> class tComPtr {
+// What an interface pointer and a BSTR call empty and how they are
+// released, for the library's one owner of handles (t_handle.h).
+template <class T> struct tComTraits {
+    typedef T* type;
+    static T* empty() { return nullptr; }
+    static bool close(T* pointer)
+    {
+        pointer->Release();
+        return true;
+    }
+};
+struct tBstrTraits {
+    typedef BSTR type;
+    static BSTR empty() { return nullptr; }
+    static bool close(BSTR text)
+    {
+        SysFreeString(text);
+        return true;
+    }
+};
+
+// An interface pointer holding one reference, released with it: a
+// constructor or reset() takes over the caller's reference (no AddRef), put()
+// receives one from a call. Moves, never copies.
+template <class T> class tComPtr : public tOwnedHandle<tComTraits<T>> {
 public:
-    // Empty.
-    tComPtr() : m_pointer(nullptr) {}
-    // Takes over the one reference the caller holds on `pointer` (which may be null); no AddRef.
-    explicit tComPtr(T* pointer) : m_pointer(pointer) {}
-    // Releases the reference held, if any.
-    ~tComPtr() { reset(); }
+    using tOwnedHandle<tComTraits<T>>::tOwnedHandle;
 
-    // Takes the other's reference; the other is left empty.
-    tComPtr(tComPtr&& other) noexcept : m_pointer(other.release()) {}
-    // Releases the reference held, then takes the other's; the other is left empty.
-    tComPtr& operator=(tComPtr&& other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    tComPtr(const tComPtr&) = delete;
-    tComPtr& operator=(const tComPtr&) = delete;
-
-    // The pointer, still owned here (null when none).
-    T* get() const { return m_pointer; }
-    T* operator->() const { return m_pointer; }
-    // True when a pointer is held.
-    bool valid() const { return m_pointer != nullptr; }
-    explicit operator bool() const { return valid(); }
-
-    // Releases the reference held, if any, and takes over `pointer`'s (no AddRef).
-    // The one place where the reference is released.
-    void reset(T* pointer = nullptr)
-    {
-        if (pointer == m_pointer)
-            return; // never releases the reference it is given
-        T* old = m_pointer;
-        m_pointer = pointer;
-        if (old != nullptr)
-            old->Release();
-    }
-    // Gives the reference up without releasing it: the caller owns it now; this is left empty.
-    T* release()
-    {
-        T* pointer = m_pointer;
-        m_pointer = nullptr;
-        return pointer;
-    }
-    // Releases the reference held, if any, and returns where a call is to
-    // store a new pointer (with its reference, owned here afterwards).
-    T** put()
-    {
-        reset();
-        return &m_pointer;
-    }
+    T* operator->() const { return this->get(); }
     // put() for the calls that take a void** (CoCreateInstance, QueryInterface).
-    void** putVoid() { return (void**)put(); }
-
-private:
-    T* m_pointer;
+    void** putVoid() { return (void**)this->put(); }
 };
 
-// A BSTR, freed with SysFreeString. Moves, never copies.
-class tBstr {
-public:
-    // Empty.
-    tBstr() : m_text(nullptr) {}
-    // Takes ownership of `text` (null, or from SysAllocString or a COM call).
-    explicit tBstr(BSTR text) : m_text(text) {}
-    // Frees the text held, if any.
-    ~tBstr() { reset(); }
-
-    // Takes the other's text; the other is left empty.
-    tBstr(tBstr&& other) noexcept : m_text(other.release()) {}
-    // Frees the text held, then takes the other's; the other is left empty.
-    tBstr& operator=(tBstr&& other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    tBstr(const tBstr&) = delete;
-    tBstr& operator=(const tBstr&) = delete;
-
-    // The text, still owned here (null when none).
-    BSTR get() const { return m_text; }
-    // True when a text is held.
-    bool valid() const { return m_text != nullptr; }
-    explicit operator bool() const { return valid(); }
-
-    // Frees the text held, if any, and takes ownership of `text`. The one
-    // place where the text is freed.
-    void reset(BSTR text = nullptr)
-    {
-        if (text == m_text)
-            return; // never frees the text it is given
-        BSTR old = m_text;
-        m_text = text;
-        if (old != nullptr)
-            SysFreeString(old);
-    }
-    // Gives the text up without freeing it: the caller owns it now; this is left empty.
-    BSTR release()
-    {
-        BSTR text = m_text;
-        m_text = nullptr;
-        return text;
-    }
-    // Frees the text held, if any, and returns where a call is to store a new
-    // one (owned here afterwards).
-    BSTR* put()
-    {
-        reset();
-        return &m_text;
-    }
-
-private:
-    BSTR m_text;
-};
+// A BSTR (null, or from SysAllocString or a COM call), freed with
+// SysFreeString. Moves, never copies.
+typedef tOwnedHandle<tBstrTraits> tBstr;
 
 // COM initialised (single-threaded apartment) on the calling thread for the
 // life of this object. It neither copies nor moves: the initialisation
