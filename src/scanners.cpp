@@ -1,5 +1,6 @@
 #include "scanners.h"
 
+#include "scan/activeSetup.h"
 #include "scan/chkFile.h"
 #include "scan/chkIni.h"
 #include "scan/chkProcess.h"
@@ -13,6 +14,7 @@ void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
     scanners.clear();
     scanners.push_back(new ProcessScanner(run));
     scanners.push_back(new RegistryScanner(run));
+    scanners.push_back(new ActiveSetupScanner(run));
     scanners.push_back(new IniScanner(run));
     scanners.push_back(new FileScanner(run, run.options().quick));
     scanners.push_back(new TaskScanner(run));
