@@ -5,6 +5,7 @@
 #include "scan/chkIni.h"
 #include "scan/chkProcess.h"
 #include "scan/chkRegistry.h"
+#include "scan/chkShortcuts.h"
 #include "scan/chkTask.h"
 #include "scan/chkTaskFiles.h"
 #include "scan/scanner.h"
@@ -17,6 +18,7 @@ void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
     scanners.push_back(new ActiveSetupScanner(run));
     scanners.push_back(new IniScanner(run));
     scanners.push_back(new FileScanner(run, run.options().quick));
+    scanners.push_back(new ShortcutScanner(run));
     scanners.push_back(new TaskScanner(run));
     scanners.push_back(new TaskFileScanner(run));
 }

@@ -37,7 +37,7 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 153
+COUNT = 154
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -211,6 +211,7 @@ FRENCH = {
     152: "Mise à jour d'Orvane - %s : %s",
     153: "Windows exécutera de nouveau <%s> à la prochaine ouverture de session : la version %s de ce "
          "composant chez l'utilisateur est inférieure à celle de la machine, %s",
+    154: "Raccourcis des bureaux, du menu Démarrer et de la barre des tâches",
 }
 
 # The French texts of the windows, by template, then by English text (the

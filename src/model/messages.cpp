@@ -184,4 +184,5 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /* 153 */
     "Windows will run <%s> again at the next logon: the user's version %s of this component is lower "
     "than the machine's %s",
+    /* 154 */ "Shortcuts on the desktops, in the Start menu and the taskbar",
 };

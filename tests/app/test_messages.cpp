@@ -198,6 +198,7 @@ const char* const EXPECTED[] = {
     /* 153 */
     "Windows will run <%s> again at the next logon: the user's version %s of this component is lower "
     "than the machine's %s",
+    /* 154 */ "Shortcuts on the desktops, in the Start menu and the taskbar",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
