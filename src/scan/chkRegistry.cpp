@@ -34,7 +34,7 @@ const int DEFAULT_TOTAL = 3000;
 // records it silently at its first run (see _runBuiltInArea).
 struct BuiltInSpec {
     const char* spec;
-    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY, KS_NAMED
+    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY, KS_NAMED, KS_OWN_VIEW_32
     int since;
 };
 
@@ -137,9 +137,9 @@ const BuiltInSpec OTHERS_SPECS[] = {
     // value as it is or the code is named elsewhere (the key's name).
     {"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\*\\shell\\*\\command\\*|machine-classes-clsid-shell-command", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
     {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\shell\\*\\command\\*|user-classes-clsid-shell-command", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
-    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\InprocServer32\\|user-classes-wow64-clsid-InprocServer32", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
-    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\LocalServer32\\|user-classes-wow64-clsid-LocalServer32", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
-    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\TreatAs\\|user-classes-wow64-clsid-TreatAs", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\InprocServer32\\|user-classes-wow64-clsid-InprocServer32", KS_DISABLEABLE | KS_ANY_SUBKEY | KS_OWN_VIEW_32, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\LocalServer32\\|user-classes-wow64-clsid-LocalServer32", KS_DISABLEABLE | KS_ANY_SUBKEY | KS_OWN_VIEW_32, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\TreatAs\\|user-classes-wow64-clsid-TreatAs", KS_DISABLEABLE | KS_ANY_SUBKEY | KS_OWN_VIEW_32, 3},
     {"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\*\\ScriptletURL\\|machine-classes-clsid-ScriptletURL", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
     {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\ScriptletURL\\|user-classes-clsid-ScriptletURL", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
     {"HKEY_LOCAL_MACHINE\\Software\\Classes\\*\\shellex\\**|machine-classes-all-shellex", KS_NAMED, 3},
@@ -407,6 +407,8 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
         return;
     for (int i = 0; i < builtIn.count && !m_run.cancelled(); ++i) {
         const BuiltInSpec& spec = builtIn.specs[i];
+        if ((spec.actions & KS_OWN_VIEW_32) && m_64BitWindows && sizeof(void*) == 4)
+            continue;
         RecordingScope recording(m_run, spec.since > layout);
         checkKeySpec(area, spec.spec, builtIn.flags | spec.actions);
     }

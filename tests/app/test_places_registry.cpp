@@ -60,9 +60,6 @@ std::vector<Place> places()
          DISABLE_REMOVE},
         {HKEY_LOCAL_MACHINE, classes + "\\CLSID\\{#}", classes + "\\CLSID\\{#}\\shell\\#\\command", "",
          "C:\\x\\verb.exe \"%1\"", "CLSID\\{#}\\shell\\#\\command\\\"", DISABLE_REMOVE},
-        {HKEY_CURRENT_USER, classes + "\\Wow6432Node\\CLSID\\{#}",
-         classes + "\\Wow6432Node\\CLSID\\{#}\\InprocServer32", "", "C:\\x\\server32.dll",
-         "Wow6432Node\\CLSID\\{#}\\InprocServer32\\\"", DISABLE_REMOVE},
         {HKEY_CURRENT_USER, classes + "\\CLSID\\{#}", classes + "\\CLSID\\{#}\\ScriptletURL", "",
          "http://example.invalid/x.sct", "CLSID\\{#}\\ScriptletURL\\\"", DISABLE_REMOVE},
         {HKEY_CURRENT_USER, classes + "\\Directory\\shellex\\ContextMenuHandlers\\#",
@@ -245,17 +242,17 @@ TEST_F(PlacesTest, AnUpgradeFromTheLayoutBeforeReportsNothingAndThenCompares)
         auto run = check();
         EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
     }
-    plantValue(HKEY_LOCAL_MACHINE, std::string(NT) + "\\AeDebug", "Debugger", "C:\\x\\other.exe");
+    plantValue(HKEY_CURRENT_USER, "Software\\Microsoft\\Office test\\Special\\Perf", "", "C:\\x\\other.dll");
     auto run = check();
-    ASSERT_EQ(m_main.m_problems.size(), WU_is64BitWindows() ? 2u : 1u) << allItems();
-    EXPECT_EQ(asString(m_main.m_problems[0]->m_description), "Entry was changed to <C:\\x\\other.exe>");
+    ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+    EXPECT_EQ(asString(m_main.m_problems[0]->m_description), "Entry was changed to <C:\\x\\other.dll>");
 }
 
 // A disabled debugger keeps a marker in front of its text: nothing starts,
 // and the next run has nothing to tell.
 TEST_F(PlacesTest, ADisabledDebuggerNamesNoProgramAndIsNotReportedAgain)
 {
-    m_cases = {places()[9]};
+    m_cases = {places()[8]};
     prepare(m_cases);
     record();
     plant(m_cases);
@@ -270,6 +267,29 @@ TEST_F(PlacesTest, ADisabledDebuggerNamesNoProgramAndIsNotReportedAgain)
     TestKey aeDebug(HKEY_LOCAL_MACHINE, std::string(NT) + "\\AeDebug");
     EXPECT_EQ(aeDebug.getString("Debugger"), "orvane_disabled.C:\\x\\debugger.exe -p %ld");
     auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+}
+
+// The user's classes for 32-bit programs: a 64-bit build reads them under
+// Wow6432Node, a 32-bit one on 64-bit Windows under the plain name, through
+// the system's redirection; either way the server is reported once.
+TEST_F(PlacesTest, AServerOfTheUsers32BitClassesIsReportedOnce)
+{
+    const std::string name = "{" + uniqueName("Wow") + "}";
+    const std::string key = "Software\\Classes\\Wow6432Node\\CLSID\\" + name;
+    TestKey owned(HKEY_CURRENT_USER, key);
+    record();
+    plantValue(HKEY_CURRENT_USER, key + "\\InprocServer32", "", "C:\\x\\server32.dll");
+    auto run = check();
+    ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+    Problem* problem = m_main.m_problems[0];
+    EXPECT_NE(asString(problem->m_item).find("CLSID\\" + name + "\\InprocServer32\\\" (created)"),
+              std::string::npos)
+        << problem->m_item.c_str();
+    EXPECT_EQ(asString(problem->m_description), "New entry was set to <C:\\x\\server32.dll>");
+    EXPECT_EQ(problem->m_flags, DISABLE_REMOVE | PROBLEM_CAN_BE_VOLATILE);
+    EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
+    auto next = check();
     EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
 }
 
@@ -297,24 +317,26 @@ TEST(FileTypes, EveryExecutableTypeGivesItsClassAndItsVerbs)
 }
 
 // An extension pointed at another class: its value shows the old and the
-// new class, its verb the old and the new command.
+// new class, its verb the old and the new command. (The machine's classes:
+// Wine's HKEY_CLASSES_ROOT does not show the user's.)
 TEST_F(PlacesTest, AFileTypeRepointedToAnotherClassIsReportedWithBothNames)
 {
     const std::string name = uniqueName("Type");
     const std::string first = name + "first", second = name + "second";
-    TestKey type(HKEY_CURRENT_USER, "Software\\Classes\\.wsh");
-    TestKey firstClass(HKEY_CURRENT_USER, "Software\\Classes\\" + first);
-    TestKey secondClass(HKEY_CURRENT_USER, "Software\\Classes\\" + second);
-    plantValue(HKEY_CURRENT_USER, "Software\\Classes\\" + first + "\\shell\\open\\command", "",
-               "C:\\x\\first.exe \"%1\"");
-    plantValue(HKEY_CURRENT_USER, "Software\\Classes\\" + second + "\\shell\\open\\command", "",
+    const std::string classes = "Software\\Classes\\";
+    SavedValue saved(HKEY_LOCAL_MACHINE, classes + ".wsh", "");
+    TestKey type(HKEY_LOCAL_MACHINE, classes + ".wsh");
+    TestKey firstClass(HKEY_LOCAL_MACHINE, classes + first);
+    TestKey secondClass(HKEY_LOCAL_MACHINE, classes + second);
+    plantValue(HKEY_LOCAL_MACHINE, classes + first + "\\shell\\open\\command", "", "C:\\x\\first.exe \"%1\"");
+    plantValue(HKEY_LOCAL_MACHINE, classes + second + "\\shell\\open\\command", "",
                "C:\\x\\second.exe \"%1\"");
     type.setString("", first);
     record();
     type.setString("", second);
     auto run = check();
     Problem* extension = m_main.problemAbout("HKEY_CLASSES_ROOT\\.wsh\\\"");
-    ASSERT_TRUE(extension != nullptr) << allItems();
+    ASSERT_TRUE(extension != nullptr) << "problems:" << allItems();
     EXPECT_NE(asString(extension->m_item).find("(" + first + ")"), std::string::npos)
         << extension->m_item.c_str();
     EXPECT_EQ(asString(extension->m_description), "Entry was changed to <" + second + ">");
@@ -324,6 +346,7 @@ TEST_F(PlacesTest, AFileTypeRepointedToAnotherClassIsReportedWithBothNames)
     EXPECT_NE(asString(verb->m_item).find("(C:\\x\\first.exe \"%1\")"), std::string::npos)
         << verb->m_item.c_str();
     EXPECT_EQ(asString(verb->m_description), "Entry was changed to <C:\\x\\second.exe \"%1\">");
+    EXPECT_EQ(verb->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
     EXPECT_EQ(m_main.m_problems.size(), 2u) << allItems();
     EXPECT_TRUE(run->apply(extension, ACTION_CONFIRM));
     EXPECT_TRUE(run->apply(verb, ACTION_CONFIRM));
