@@ -36,24 +36,30 @@ bool isShortcutName(const char* name)
 
 } // namespace
 
-std::vector<std::string> ShortcutScanner::userFolders()
+std::vector<ShortcutFolder> ShortcutScanner::userFolders()
 {
-    std::vector<std::string> folders;
-    for (int csidl :
-         {CSIDL_DESKTOPDIRECTORY, CSIDL_COMMON_DESKTOPDIRECTORY, CSIDL_STARTMENU, CSIDL_COMMON_STARTMENU}) {
-        std::string folder = shellFolder(csidl);
+    std::vector<ShortcutFolder> folders;
+    const struct {
+        int csidl;
+        bool allLevels;
+    } shell[] = {{CSIDL_DESKTOPDIRECTORY, false},
+                 {CSIDL_COMMON_DESKTOPDIRECTORY, false},
+                 {CSIDL_STARTMENU, true},
+                 {CSIDL_COMMON_STARTMENU, true}};
+    for (const auto& each : shell) {
+        std::string folder = shellFolder(each.csidl);
         if (!folder.empty())
-            folders.push_back(folder);
+            folders.push_back({folder, each.allLevels});
     }
     char appData[MAX_PATH + 1];
     DWORD length = GetEnvironmentVariableA("AppData", appData, sizeof appData);
     std::string roaming = length > 0 && length < sizeof appData ? appData : shellFolder(CSIDL_APPDATA);
     if (!roaming.empty())
-        folders.push_back(roaming + PINNED);
+        folders.push_back({roaming + PINNED, true});
     return folders;
 }
 
-ShortcutScanner::ShortcutScanner(RunContext& run, const std::vector<std::string>* folders)
+ShortcutScanner::ShortcutScanner(RunContext& run, const std::vector<ShortcutFolder>* folders)
     : Scanner(run), m_folders(folders != nullptr ? *folders : userFolders())
 {
     for (int csidl : {CSIDL_STARTUP, CSIDL_COMMON_STARTUP}) {
@@ -70,9 +76,9 @@ void ShortcutScanner::run()
     if (!m_run.options().review && m_reporter->startSnapshot(area, MSG_AREA_SHORTCUTS, false)) {
         // Each entry name seen, followed by a zero byte.
         std::string seen;
-        for (const std::string& folder : m_folders)
+        for (const ShortcutFolder& folder : m_folders)
             if (!m_run.cancelled())
-                _walk(area, folder, seen);
+                _walk(area, folder.path, folder.allLevels, seen);
         if (!m_run.cancelled())
             _prune(area, seen);
         m_reporter->endSnapshot();
@@ -80,7 +86,7 @@ void ShortcutScanner::run()
     tAssert::trace(TL_CALLS, "-ShortcutScanner::run");
 }
 
-void ShortcutScanner::_walk(tProfile& area, const std::string& folder, std::string& seen)
+void ShortcutScanner::_walk(tProfile& area, const std::string& folder, bool allLevels, std::string& seen)
 {
     for (const std::string& skipped : m_skipped)
         if (lstrcmpiA(skipped.c_str(), folder.c_str()) == 0)
@@ -93,14 +99,15 @@ void ShortcutScanner::_walk(tProfile& area, const std::string& folder, std::stri
         const char* name = finder.name();
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
             continue;
-        if (finder.isFolder())
-            subfolders.push_back(folder + "\\" + name);
-        else if (isShortcutName(name))
+        if (finder.isFolder()) {
+            if (allLevels)
+                subfolders.push_back(folder + "\\" + name);
+        } else if (isShortcutName(name))
             _check(area, folder + "\\" + name, name, seen);
     }
     finder.end();
     for (const std::string& subfolder : subfolders)
-        _walk(area, subfolder, seen);
+        _walk(area, subfolder, true, seen);
 }
 
 void ShortcutScanner::_check(tProfile& area, const std::string& path, const char* name, std::string& seen)

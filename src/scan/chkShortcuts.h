@@ -1,8 +1,8 @@
 // The shortcuts the user starts every day: those of the user's and the
-// common desktop, of both Start menus (every level, the startup folders
-// excepted: the file scanner watches them) and of the taskbar's pinned
-// folder. A change of the program or the arguments of a shortcut that was
-// there before is reported; new and deleted shortcuts are not, since every
+// common desktop (their top level: a desktop may hold any folder of the
+// user's), of both Start menus (every level, the startup folders excepted:
+// the file scanner watches them) and of the taskbar's pinned folders. A change of the program or the
+// arguments of a shortcut that was there before is reported; new and deleted shortcuts are not, since every
 // install and removal makes them: they are taken in and forgotten silently.
 //
 // Snapshot: "shortcuts" in Orvane.ini, one value per shortcut, named by its
@@ -23,23 +23,29 @@ enum ShortcutProblemSlot {
     SHORTCUT_TEXT_PATH = 2   // the shortcut's path
 };
 
+// A folder of shortcuts and whether its subfolders count.
+struct ShortcutFolder {
+    std::string path;
+    bool allLevels;
+};
+
 class ShortcutScanner : public Scanner {
 public:
     // `folders`: the folders to walk; none for the user's own.
-    explicit ShortcutScanner(RunContext& run, const std::vector<std::string>* folders = nullptr);
+    explicit ShortcutScanner(RunContext& run, const std::vector<ShortcutFolder>* folders = nullptr);
 
     void run() override;
     // Confirm only: what the shortcut runs now goes into the snapshot.
     bool applyAction(Problem* problem) override;
 
     // The desktops, Start menus and the taskbar's pinned folder of this user.
-    static std::vector<std::string> userFolders();
+    static std::vector<ShortcutFolder> userFolders();
 
 private:
-    void _walk(tProfile& area, const std::string& folder, std::string& seen);
+    void _walk(tProfile& area, const std::string& folder, bool allLevels, std::string& seen);
     void _check(tProfile& area, const std::string& path, const char* name, std::string& seen);
     void _prune(tProfile& area, const std::string& seen);
 
-    std::vector<std::string> m_folders;
+    std::vector<ShortcutFolder> m_folders;
     std::vector<std::string> m_skipped; // the startup folders
 };

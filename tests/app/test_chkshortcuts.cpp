@@ -50,7 +50,7 @@ protected:
         deleteSettings();
         CoInitialize(nullptr);
         CreateDirectoryA(m_desktop.file("Programs").c_str(), nullptr);
-        m_folders.push_back(m_desktop.path());
+        m_folders.push_back({m_desktop.path(), true});
         // The targets must exist for the shell to keep their paths.
         m_tool = m_desktop.file("tool.exe");
         m_other = m_desktop.file("other.exe");
@@ -81,7 +81,7 @@ protected:
     }
 
     TempFolder m_desktop;
-    std::vector<std::string> m_folders;
+    std::vector<ShortcutFolder> m_folders;
     std::string m_tool, m_other;
     TestMain m_main;
     std::unique_ptr<ShortcutScanner> m_scanner;
@@ -126,9 +126,17 @@ TEST_F(ShortcutsTest, AChangedTargetOrArgumentIsReportedNewAndDeletedOnesAreNot)
 
 TEST(ShortcutFolders, TheUsersFoldersIncludeTheTaskbarsPinnedOnes)
 {
-    std::vector<std::string> folders = ShortcutScanner::userFolders();
-    bool pinned = false;
-    for (const std::string& folder : folders)
-        pinned = pinned || folder == g_appData + "\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned";
-    EXPECT_TRUE(pinned) << (folders.empty() ? "" : folders.back());
+    std::vector<ShortcutFolder> folders = ShortcutScanner::userFolders();
+    bool pinned = false, desktopTopOnly = false;
+    char desktop[MAX_PATH];
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop)));
+    for (const ShortcutFolder& folder : folders) {
+        pinned = pinned ||
+                 (folder.path == g_appData + "\\Microsoft\\Internet Explorer\\Quick Launch\\User Pinned" &&
+                  folder.allLevels);
+        // A desktop may hold any folder of the user's: its top level only.
+        desktopTopOnly = desktopTopOnly || (folder.path == desktop && !folder.allLevels);
+    }
+    EXPECT_TRUE(pinned);
+    EXPECT_TRUE(desktopTopOnly);
 }
