@@ -1,10 +1,13 @@
 #include "scanners.h"
 
+#include "scan/activeSetup.h"
 #include "scan/chkFile.h"
 #include "scan/chkIni.h"
 #include "scan/chkProcess.h"
 #include "scan/chkRegistry.h"
+#include "scan/chkShortcuts.h"
 #include "scan/chkTask.h"
+#include "scan/chkTaskFiles.h"
 #include "scan/scanner.h"
 
 void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
@@ -12,9 +15,12 @@ void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
     scanners.clear();
     scanners.push_back(new ProcessScanner(run));
     scanners.push_back(new RegistryScanner(run));
+    scanners.push_back(new ActiveSetupScanner(run));
     scanners.push_back(new IniScanner(run));
     scanners.push_back(new FileScanner(run, run.options().quick));
+    scanners.push_back(new ShortcutScanner(run));
     scanners.push_back(new TaskScanner(run));
+    scanners.push_back(new TaskFileScanner(run));
 }
 
 void storeScannerDefaults()

@@ -181,4 +181,8 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */
+    "Windows will run <%s> again at the next logon: the user's version %s of this component is lower "
+    "than the machine's %s",
+    /* 154 */ "Shortcuts on the desktops, in the Start menu and the taskbar",
 };

@@ -10,14 +10,16 @@
 
 // Flags of a key specification (its mode) and of its area.
 enum KeySpecFlag {
-    KS_FILTERED = 1,    // "*%": only values that pass the keyword and extension filter
-    KS_RECURSIVE = 2,   // "**": the subkeys at any depth too
-    KS_REVIEW = 4,      // area flag: listed again by the startup review
-    KS_DISABLEABLE = 8, // area flag: values may be disabled and removed
-    KS_SINGLE = 16,     // one value (the default value for an empty name)
-    KS_REMOVABLE = 32,  // values may be removed, not disabled (the marker would break the system)
-    KS_ANY_SUBKEY = 64, // built-in specs: a key level "*" stands for each subkey of the level above
-    KS_NAMED = 128      // built-in specs: the value's name is what starts (a class), so an empty text counts
+    KS_FILTERED = 1,     // "*%": only values that pass the keyword and extension filter
+    KS_RECURSIVE = 2,    // "**": the subkeys at any depth too
+    KS_REVIEW = 4,       // area flag: listed again by the startup review
+    KS_DISABLEABLE = 8,  // area flag: values may be disabled and removed
+    KS_SINGLE = 16,      // one value (the default value for an empty name)
+    KS_REMOVABLE = 32,   // values may be removed, not disabled (the marker would break the system)
+    KS_ANY_SUBKEY = 64,  // built-in specs: a key level "*" stands for each subkey of the level above
+    KS_NAMED = 128,      // built-in specs: the value's name is what starts (a class), so an empty text counts
+    KS_OWN_VIEW_32 = 256 // built-in specs: a key of the user's 32-bit classes (Classes\Wow6432Node), which a
+                         // 32-bit program on 64-bit Windows reads already under the key's plain name
 };
 
 // A parsed key specification:

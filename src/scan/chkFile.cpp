@@ -3,6 +3,7 @@
 #include "scan/chkFile.h"
 
 #include "scan/fileInfo.h"
+#include "scan/placeFolders.h"
 #include "model/messages.h"
 #include "model/problem.h"
 #include "model/settings.h"
@@ -37,7 +38,7 @@ const char* const KEY_REAL_SYSTEM_FOLDER = "realSystemFolder";
 // the snapshot covers (none before level 2, which added the folders of
 // "User Shell Folders" and the shim databases).
 const char* const KEY_LAYOUT = "layout";
-const int CURRENT_LAYOUT = 2;
+const int CURRENT_LAYOUT = 3;
 
 // Subfolders of the system folder that 64-bit Windows does not redirect for
 // 32-bit programs: what the 32-bit program saw there is the real folder.
@@ -404,7 +405,7 @@ void migrateFileSnapshot(const char* oldVersion)
 
 FileScanner::FileScanner(RunContext& run, bool quick)
     : Scanner(run), m_quick(quick), m_firstRealSystemFolder(false), m_recordNewFolders(false),
-      m_reportingLive(nullptr)
+      m_executablesOnly(false), m_reportingLive(nullptr)
 {
 }
 
@@ -484,6 +485,7 @@ void FileScanner::_scanMonitoredSpecs(tProfile& root)
     m_recordNewFolders = !m_run.recording() && !hasCurrentLayout(area);
     for (int i = 0; !m_run.cancelled() && i < (int)(sizeof BUILT_IN_SPECS / sizeof BUILT_IN_SPECS[0]); ++i)
         _scanSpec(area, BUILT_IN_SPECS[i]);
+    _scanPlaces(area);
     m_recordNewFolders = false;
     if (!m_run.cancelled())
         setCurrentLayout(area);
@@ -537,6 +539,25 @@ void FileScanner::_moveRedirectedRecords(tProfile& area)
             }
         }
         ++i;
+    }
+}
+
+// The places where code is picked up, named by this user's and machine's
+// folders. A file or folder that the snapshot lacks while the layout is
+// older was there before: recorded, as a new folder is.
+void FileScanner::_scanPlaces(tProfile& area)
+{
+    for (const PlaceFolder& place : placeFolderSpecs()) {
+        FileSpec parsed;
+        // A path the spec cannot write (a "?" for a character the code page
+        // lacks) is left out: the user cannot fix a built-in spec.
+        if (m_run.cancelled() || !parseFileSpec(place.spec.c_str(), parsed))
+            continue;
+        RecordingScope recording(m_run, m_recordNewFolders && !parsed.directory &&
+                                            FileInfo(area, parsed.path).isMissing());
+        m_executablesOnly = place.executablesOnly;
+        _scanSpec(area, place.spec.c_str());
+        m_executablesOnly = false;
     }
 }
 
@@ -603,6 +624,9 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
         tjoinPath(folder, name, full);
         listed.append(name, strlen(name) + 1);
         hashes.push_back(TINI_nameHash(name));
+        if (m_executablesOnly &&
+            ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !isExecutableFileName(name)))
+            continue;
         bool recorded = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                             ? _checkSubdirectory(name, full, key, entry)
                             : _checkFile(name, full, key, filter, quick, &entry);

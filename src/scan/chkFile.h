@@ -98,6 +98,7 @@ public:
 private:
     void _scanStartupFolders(tProfile& root);
     void _scanMonitoredSpecs(tProfile& root);
+    void _scanPlaces(tProfile& area);
     void _scanSpec(tProfile& area, const char* spec);
     void _scanPath(tProfile& area, const FileSpec& parsed);
     void _moveRedirectedRecords(tProfile& area);
@@ -124,6 +125,7 @@ private:
     bool m_firstRealSystemFolder; // this run meets the real system folder first (64-bit Windows)
     bool m_recordNewFolders;      // a folder without a snapshot key is recorded (built-in folders new to the
                                   // layout)
+    bool m_executablesOnly;       // the folder being listed: only its programs, libraries and scripts
     NamePatterns m_ignored;   // IgnoredFiles of this run
     NamePatterns m_volatile;  // VolatileFiles of this run
     // While _reportFile reports a file: the live record the scan has just

@@ -1,5 +1,6 @@
 // The registry scanner.
 #include "scan/chkRegistry.h"
+#include "scan/fileTypes.h"
 
 #include "model/messages.h"
 #include "model/problem.h"
@@ -33,14 +34,14 @@ const int DEFAULT_TOTAL = 3000;
 // records it silently at its first run (see _runBuiltInArea).
 struct BuiltInSpec {
     const char* spec;
-    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY, KS_NAMED
+    unsigned actions; // KS_DISABLEABLE, KS_REMOVABLE, plus KS_ANY_SUBKEY, KS_NAMED, KS_OWN_VIEW_32
     int since;
 };
 
 // The layout level of a snapshot made before the areas stored one.
 const int FIRST_LAYOUT = 1;
 // The layout level of this watch list.
-const int CURRENT_LAYOUT = 2;
+const int CURRENT_LAYOUT = 3;
 // The value of an area key that holds its layout level.
 const char* const LAYOUT_VALUE = "layout";
 
@@ -129,6 +130,51 @@ const BuiltInSpec OTHERS_SPECS[] = {
     {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellExecuteHooks\\*|machine-explorer-ShellExecuteHooks", KS_REMOVABLE | KS_NAMED, 2},
     {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\SharedTaskScheduler\\*|machine-explorer-SharedTaskScheduler", KS_REMOVABLE | KS_NAMED, 2},
     {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Explorer\\ShellIconOverlayIdentifiers\\*\\|machine-explorer-ShellIconOverlayIdentifiers", KS_DISABLEABLE | KS_ANY_SUBKEY, 2},
+    // Layout 3: shell verbs of classes, shell extensions, shims, debuggers
+    // and loaders. Disable where a marker in front of the text leaves a
+    // command, class or path that names nothing; Remove where the value's
+    // absence is the normal state; confirm only where the system needs the
+    // value as it is or the code is named elsewhere (the key's name).
+    {"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\*\\shell\\*\\command\\*|machine-classes-clsid-shell-command", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\shell\\*\\command\\*|user-classes-clsid-shell-command", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\InprocServer32\\|user-classes-wow64-clsid-InprocServer32", KS_DISABLEABLE | KS_ANY_SUBKEY | KS_OWN_VIEW_32, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\LocalServer32\\|user-classes-wow64-clsid-LocalServer32", KS_DISABLEABLE | KS_ANY_SUBKEY | KS_OWN_VIEW_32, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Wow6432Node\\CLSID\\*\\TreatAs\\|user-classes-wow64-clsid-TreatAs", KS_DISABLEABLE | KS_ANY_SUBKEY | KS_OWN_VIEW_32, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Classes\\CLSID\\*\\ScriptletURL\\|machine-classes-clsid-ScriptletURL", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\CLSID\\*\\ScriptletURL\\|user-classes-clsid-ScriptletURL", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Classes\\*\\shellex\\**|machine-classes-all-shellex", KS_NAMED, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Classes\\Directory\\shellex\\**|machine-classes-Directory-shellex", KS_NAMED, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Classes\\Folder\\shellex\\**|machine-classes-Folder-shellex", KS_NAMED, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Classes\\Drive\\shellex\\**|machine-classes-Drive-shellex", KS_NAMED, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\*\\shellex\\**|user-classes-all-shellex", KS_NAMED, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Directory\\shellex\\**|user-classes-Directory-shellex", KS_NAMED, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Folder\\shellex\\**|user-classes-Folder-shellex", KS_NAMED, 3},
+    {"HKEY_CURRENT_USER\\Software\\Classes\\Drive\\shellex\\**|user-classes-Drive-shellex", KS_NAMED, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\AppCompatFlags\\Custom\\**|machine-nt-appCompatFlags-Custom", KS_REMOVABLE | KS_NAMED, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\AppCompatFlags\\InstalledSDB\\*|machine-nt-appCompatFlags-InstalledSDB", KS_REMOVABLE | KS_NAMED, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\AeDebug\\Debugger|machine-nt-AeDebug-Debugger", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Windows Error Reporting\\Hangs\\ReflectDebugger|machine-wer-Hangs-ReflectDebugger", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\Windows Error Reporting\\RuntimeExceptionHelperModules\\*|machine-wer-RuntimeExceptionHelperModules", KS_REMOVABLE | KS_NAMED, 3},
+    {"HKEY_CURRENT_USER\\Environment\\COR_PROFILER|user-environment-COR_PROFILER", KS_DISABLEABLE, 3},
+    {"HKEY_CURRENT_USER\\Environment\\COR_PROFILER_PATH|user-environment-COR_PROFILER_PATH", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\Environment\\COR_PROFILER|machine-system-ccs-Control-Session Manager-Environment-COR_PROFILER", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\Environment\\COR_PROFILER_PATH|machine-system-ccs-Control-Session Manager-Environment-COR_PROFILER_PATH", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\App Paths\\**|machine-appPaths", KS_DISABLEABLE, 3},
+    {"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\App Paths\\**|user-appPaths", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Accessibility\\ATs\\*\\StartExe|machine-nt-accessibility-ATs-StartExe", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Terminal Server Client\\Default\\AddIns\\*\\Name|machine-terminalServerClient-AddIns-Name", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_CURRENT_USER\\Software\\Microsoft\\Terminal Server Client\\Default\\AddIns\\*\\Name|user-terminalServerClient-AddIns-Name", KS_DISABLEABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\mpnotify|machine-nt-winlogon-mpnotify", KS_REMOVABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Winlogon\\GPExtensions\\*\\DllName|machine-nt-winlogon-GPExtensions-DllName", KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Authentication\\Credential Providers\\*\\|machine-authentication-credentialProviders", KS_NAMED | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Authentication\\Credential Provider Filters\\*\\|machine-authentication-credentialProviderFilters", KS_NAMED | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Drivers32\\*|machine-nt-drivers32", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Terminal Server\\WinStations\\*\\InitialProgram|machine-system-ccs-Control-terminalServer-WinStations-InitialProgram", KS_REMOVABLE | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Policies\\Microsoft\\Windows NT\\Terminal Services\\InitialProgram|machine-policies-terminalServices-InitialProgram", KS_REMOVABLE, 3},
+    {"HKEY_CURRENT_USER\\Software\\Microsoft\\Office test\\Special\\Perf\\|user-officeTest-Special-Perf", KS_DISABLEABLE, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Office test\\Special\\Perf\\|machine-officeTest-Special-Perf", KS_DISABLEABLE, 3},
+    {"HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\*\\Addins\\**|user-office-Addins", KS_NAMED | KS_ANY_SUBKEY, 3},
+    {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Office\\*\\Addins\\**|machine-office-Addins", KS_NAMED | KS_ANY_SUBKEY, 3},
 };
 // clang-format on
 
@@ -140,7 +186,10 @@ struct BuiltInArea {
     int count;
 };
 
-enum { AREA_STARTUP = 0 };
+enum { AREA_STARTUP = 0, AREA_OTHERS = 2 };
+
+// The layout level that first watched the executable file types.
+const int FILE_TYPES_SINCE = 3;
 
 const BuiltInArea BUILT_IN_AREAS[] = {
     {"startup", MSG_AREA_STARTUP_KEYS, KS_REVIEW, STARTUP_SPECS,
@@ -358,8 +407,19 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
         return;
     for (int i = 0; i < builtIn.count && !m_run.cancelled(); ++i) {
         const BuiltInSpec& spec = builtIn.specs[i];
+        if ((spec.actions & KS_OWN_VIEW_32) && m_64BitWindows && sizeof(void*) == 4)
+            continue;
         RecordingScope recording(m_run, spec.since > layout);
         checkKeySpec(area, spec.spec, builtIn.flags | spec.actions);
+    }
+    // The executable file types, as their classes are registered now.
+    if (index == AREA_OTHERS) {
+        RecordingScope recording(m_run, FILE_TYPES_SINCE > layout);
+        for (const FileTypeSpec& type : fileTypeSpecs()) {
+            if (m_run.cancelled())
+                break;
+            checkKeySpec(area, type.spec.c_str(), builtIn.flags | type.actions);
+        }
     }
     // The review walks the startup area only and stores nothing.
     if (!m_run.cancelled() && !m_run.options().review && layout != CURRENT_LAYOUT)

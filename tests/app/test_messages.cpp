@@ -195,6 +195,10 @@ const char* const EXPECTED[] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */
+    "Windows will run <%s> again at the next logon: the user's version %s of this component is lower "
+    "than the machine's %s",
+    /* 154 */ "Shortcuts on the desktops, in the Start menu and the taskbar",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
