@@ -8,6 +8,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFunction)(HANDLE process, BOOL* wow64);
@@ -150,14 +153,171 @@ int WU_ownRegistryView()
 #endif
 }
 
+namespace {
+
+// The keys below HKEY_LOCAL_MACHINE\Software that 64-bit Windows (7 and
+// later) shares between the two views: both views show the same key, and
+// each of its subkeys.
+const char* const SHARED_KEYS[] = {
+    "Microsoft\\COM3",
+    "Microsoft\\Cryptography\\Calais\\Current",
+    "Microsoft\\Cryptography\\Calais\\Readers",
+    "Microsoft\\Cryptography\\Services",
+    "Microsoft\\CTF\\SystemShared",
+    "Microsoft\\CTF\\TIP",
+    "Microsoft\\DFS",
+    "Microsoft\\Driver Signing",
+    "Microsoft\\EnterpriseCertificates",
+    "Microsoft\\EventSystem",
+    "Microsoft\\MSMQ",
+    "Microsoft\\Non-Driver Signing",
+    "Microsoft\\Notepad\\DefaultFonts",
+    "Microsoft\\OLE",
+    "Microsoft\\RAS",
+    "Microsoft\\RPC",
+    "Microsoft\\Shared Tools\\MSInfo",
+    "Microsoft\\SystemCertificates",
+    "Microsoft\\TermServLicensing",
+    "Microsoft\\Transaction Server",
+    "Microsoft\\Windows\\CurrentVersion\\App Paths",
+    "Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cursors\\Schemes",
+    "Microsoft\\Windows\\CurrentVersion\\Explorer\\AutoplayHandlers",
+    "Microsoft\\Windows\\CurrentVersion\\Explorer\\DriveIcons",
+    "Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap",
+    "Microsoft\\Windows\\CurrentVersion\\Group Policy",
+    "Microsoft\\Windows\\CurrentVersion\\Policies",
+    "Microsoft\\Windows\\CurrentVersion\\PreviewHandlers",
+    "Microsoft\\Windows\\CurrentVersion\\Setup",
+    "Microsoft\\Windows\\CurrentVersion\\Telephony\\Locations",
+    "Microsoft\\Windows NT\\CurrentVersion\\Console",
+    "Microsoft\\Windows NT\\CurrentVersion\\FontDpi",
+    "Microsoft\\Windows NT\\CurrentVersion\\FontLink",
+    "Microsoft\\Windows NT\\CurrentVersion\\FontMapper",
+    "Microsoft\\Windows NT\\CurrentVersion\\Fonts",
+    "Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
+    "Microsoft\\Windows NT\\CurrentVersion\\Gre_Initialize",
+    "Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options",
+    "Microsoft\\Windows NT\\CurrentVersion\\LanguagePack",
+    "Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
+    "Microsoft\\Windows NT\\CurrentVersion\\Perflib",
+    "Microsoft\\Windows NT\\CurrentVersion\\Ports",
+    "Microsoft\\Windows NT\\CurrentVersion\\Print",
+    "Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
+    "Microsoft\\Windows NT\\CurrentVersion\\Time Zones",
+    "Policies",
+    "RegisteredApplications",
+};
+
+// The class registrations that have a view of their own for 32-bit
+// programs (below Classes\Wow6432Node); every other part of the classes is
+// shared.
+const char* const REDIRECTED_CLASSES[] = {"CLSID", "DirectShow", "Interface", "Media Type", "MediaFoundation"};
+
+// `path` without the levels of `prefix` ("a\b"), compared without case; null
+// when it does not begin with them. The rest is "" or starts after a "\".
+const char* _below(const char* path, const char* prefix)
+{
+    size_t length = strlen(prefix);
+    if (_strnicmp(path, prefix, length) != 0 || (path[length] != 0 && path[length] != '\\'))
+        return nullptr;
+    return path[length] != 0 ? path + length + 1 : path + length;
+}
+
+bool _inList(const char* path, const char* const* list, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (_below(path, list[i]) != nullptr)
+            return true;
+    return false;
+}
+
+// Classes\...: a redirected registration (CLSID\..., Interface\...), or
+// "Classes" alone, whose listing differs with them.
+bool _classesHaveTwoViews(const char* belowClasses)
+{
+    return *belowClasses == 0 ||
+           _inList(belowClasses, REDIRECTED_CLASSES, sizeof REDIRECTED_CLASSES / sizeof REDIRECTED_CLASSES[0]);
+}
+
+} // namespace
+
 bool WU_hasTwoViews(HKEY root, const char* keyPath)
 {
     VORN_ASSERT(tisText(keyPath));
-    if (root != HKEY_LOCAL_MACHINE || !tisText(keyPath))
+    if (!tisText(keyPath))
         return false;
-    static const char SOFTWARE[] = "software";
-    size_t length = sizeof SOFTWARE - 1;
-    return _strnicmp(keyPath, SOFTWARE, length) == 0 && (keyPath[length] == 0 || keyPath[length] == '\\');
+    if (root == HKEY_CURRENT_USER) {
+        // The user's class registrations: HKEY_CURRENT_USER\Software\Classes.
+        const char* classes = _below(keyPath, "Software\\Classes");
+        return classes != nullptr && *classes != 0 && _classesHaveTwoViews(classes);
+    }
+    const char* software = root == HKEY_LOCAL_MACHINE ? _below(keyPath, "Software") : nullptr;
+    if (software == nullptr)
+        return false;
+    const char* classes = _below(software, "Classes");
+    if (classes != nullptr)
+        return _classesHaveTwoViews(classes);
+    return !_inList(software, SHARED_KEYS, sizeof SHARED_KEYS / sizeof SHARED_KEYS[0]);
+}
+
+namespace {
+
+// The kernel's name of an open key ("\\REGISTRY\\MACHINE\\SOFTWARE\\..."),
+// which names the view's own key (with its Wow6432Node) whichever way it
+// was opened; empty when the system cannot tell.
+std::wstring _kernelName(HKEY key)
+{
+    typedef LONG(WINAPI * QueryKeyFunction)(HANDLE key, int informationClass, void* information, ULONG length,
+                                            ULONG* resultLength);
+    static const QueryKeyFunction queryKey =
+        (QueryKeyFunction)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey");
+    const int KEY_NAME_INFORMATION = 3;
+    if (queryKey == nullptr)
+        return std::wstring();
+    std::vector<BYTE> buffer(2048);
+    ULONG length = 0;
+    if (queryKey(key, KEY_NAME_INFORMATION, &buffer[0], (ULONG)buffer.size(), &length) < 0 || length < sizeof(ULONG))
+        return std::wstring();
+    ULONG bytes = *(const ULONG*)&buffer[0];
+    if (bytes > buffer.size() - sizeof(ULONG))
+        return std::wstring();
+    return std::wstring((const wchar_t*)&buffer[sizeof(ULONG)], bytes / sizeof(wchar_t));
+}
+
+} // namespace
+
+bool WU_sameKeyInBothViews(HKEY root, const char* keyPath)
+{
+    VORN_ASSERT(tisText(keyPath));
+    if (!WU_is64BitWindows() || !tisText(keyPath))
+        return false;
+    tRegKey key64, key32;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | WU_VIEW_64, key64.put()) != ERROR_SUCCESS ||
+        RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | WU_VIEW_32, key32.put()) != ERROR_SUCCESS)
+        return false;
+    std::wstring name64 = _kernelName(key64.get()), name32 = _kernelName(key32.get());
+    return !name64.empty() && lstrcmpiW(name64.c_str(), name32.c_str()) == 0;
+}
+
+void WU_wow6432Path(const char* keyPath, tstr& out)
+{
+    VORN_ASSERT(tisText(keyPath));
+    if (!tisText(keyPath)) {
+        out = "";
+        return;
+    }
+    // The 32-bit classes lie below Classes, the rest of the 32-bit view
+    // below Software.
+    const char* software = _below(keyPath, "Software");
+    const char* classes = software != nullptr ? _below(software, "Classes") : nullptr;
+    const char* rest = classes != nullptr ? classes : software;
+    if (rest == nullptr) {
+        out.format("%s\\Wow6432Node", keyPath);
+        return;
+    }
+    tstr tail(rest);
+    int before = (int)(rest - keyPath) - (*rest ? 1 : 0);
+    out.format("%.*s\\Wow6432Node%s%s", before, keyPath, *tail.c_str() ? "\\" : "", tail.c_str());
 }
 
 const char* WU_getSystemDirectory()
