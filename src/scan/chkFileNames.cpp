@@ -34,12 +34,12 @@ void FileScanner::_reportWideEntry(const char* folder, const wchar_t* name, DWOR
     std::wstring path = tnameFromAnsi(native) + L"\\" + name;
     tstr utf8Path;
     tnameToUtf8(path.c_str(), utf8Path);
-    Problem* problem = TCOUNT::count(
-        TC_PROBLEM,
-        new Problem(this, KIND_FILE_NEW, directory ? HELP_DIRECTORY_CREATED : HELP_FILE_CREATED, item,
-                    msg(directory ? MSG_DIRECTORY_CREATED : MSG_FILE_CREATED),
-                    PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE),
-        __FILE__, __LINE__);
+    Problem* problem =
+        TCOUNT::count(TC_PROBLEM,
+                      new Problem(this, KIND_FILE_NEW, directory ? HELP_DIRECTORY_CREATED : HELP_FILE_CREATED,
+                                  item, msg(directory ? MSG_DIRECTORY_CREATED : MSG_FILE_CREATED),
+                                  PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE),
+                      __FILE__, __LINE__);
     problem->m_numbers[FILE_NUMBER_WIDE] = 1;
     problem->m_texts[FILE_TEXT_PATH] = utf8Path;
     problem->m_texts[FILE_TEXT_NAME] = shownName;

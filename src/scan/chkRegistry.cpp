@@ -259,7 +259,8 @@ bool RegistryScanner::_hasTwoViews(const MonitoredKeySpec& parsed) const
     // A key both views show as one is read once: asked of the levels above
     // a "*" level, which hold every key the spec reaches.
     const char* wildcard = findAnySubkeyLevel(parsed.keyPath);
-    std::string fixed = wildcard != nullptr ? levelsAbove(parsed.keyPath, wildcard) : std::string(parsed.keyPath);
+    std::string fixed =
+        wildcard != nullptr ? levelsAbove(parsed.keyPath, wildcard) : std::string(parsed.keyPath);
     return !WU_sameKeyInBothViews(parsed.root, fixed.c_str());
 }
 
@@ -501,8 +502,8 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
             _checkWideValue(flags, live.registryKey(), wideKeyPath, name.wide);
             continue;
         }
-        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(), name.ansi.c_str(),
-                   nullptr);
+        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(),
+                   name.ansi.c_str(), nullptr);
         values.insert(name.ansi);
     }
     if (flags & KS_RECURSIVE) {

@@ -62,7 +62,8 @@ void RegistryScanner::_checkWideKey(unsigned flags, HKEY parent, const std::wstr
                                     const wchar_t* subkey, const MonitoredKeySpec* single)
 {
     tRegKey key;
-    if (m_run.cancelled() || WU_openKeyW(parent, subkey, KEY_READ | wideViewAccess(m_view), key) != ERROR_SUCCESS)
+    if (m_run.cancelled() ||
+        WU_openKeyW(parent, subkey, KEY_READ | wideViewAccess(m_view), key) != ERROR_SUCCESS)
         return;
     std::wstring keyPath = parentPath + L"\\" + subkey;
     if (single != nullptr && (single->mode & KS_SINGLE)) {
@@ -106,7 +107,8 @@ void RegistryScanner::_checkWideValue(unsigned flags, HKEY key, const std::wstri
     unsigned problemFlags = PROBLEM_NEVER_NORMAL;
     if (flags & (KS_DISABLEABLE | KS_REMOVABLE))
         problemFlags |= PROBLEM_CAN_REMOVE;
-    Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, HELP_REGISTRY_NEW, item, description, problemFlags);
+    Problem* problem =
+        new Problem(this, KIND_REGISTRY_VALUE, HELP_REGISTRY_NEW, item, description, problemFlags);
     problem->m_numbers[REG_NUMBER_ROOT] = (int)(LONG_PTR)m_root;
     problem->m_numbers[REG_NUMBER_VIEW] = m_view;
     problem->m_numbers[REG_NUMBER_WIDE] = 1;

@@ -771,8 +771,8 @@ void tFileFinder::_take(const WIN32_FIND_DATAW& wide)
     tstr ansi;
     m_exact = tnameToAnsi(wide.cFileName, ansi) && ansi.length() < (int)sizeof m_data.cFileName;
     lstrcpynA(m_data.cFileName, ansi, (int)sizeof m_data.cFileName);
-    bool shortExact = tnameToAnsi(wide.cAlternateFileName, ansi) &&
-                      ansi.length() < (int)sizeof m_data.cAlternateFileName;
+    bool shortExact =
+        tnameToAnsi(wide.cAlternateFileName, ansi) && ansi.length() < (int)sizeof m_data.cAlternateFileName;
     tstrcpy(m_data.cAlternateFileName, sizeof m_data.cAlternateFileName, shortExact ? ansi.c_str() : "");
 }
 

@@ -35,7 +35,8 @@ bool toAnsi(const wchar_t* wide, int length, std::string& out, bool* usedDefault
     if (size <= 0)
         return false;
     out.resize(size);
-    size = WideCharToMultiByte(CP_ACP, how, wide, length, &out[0], size, nullptr, flags ? &defaulted : nullptr);
+    size =
+        WideCharToMultiByte(CP_ACP, how, wide, length, &out[0], size, nullptr, flags ? &defaulted : nullptr);
     if (size <= 0) {
         out.clear();
         return false;
@@ -109,9 +110,9 @@ void tnameDescribe(const wchar_t* wide, tstr& out)
         if (p[0] != 0 && isExact(p, units, ansi) && ansi.find('\0') == std::string::npos) {
             shown += ansi;
         } else {
-            unsigned long code = units == 2 ? 0x10000 + (((unsigned long)p[0] - 0xD800) << 10) +
-                                                  ((unsigned long)p[1] - 0xDC00)
-                                            : (unsigned long)p[0];
+            unsigned long code =
+                units == 2 ? 0x10000 + (((unsigned long)p[0] - 0xD800) << 10) + ((unsigned long)p[1] - 0xDC00)
+                           : (unsigned long)p[0];
             char number[16];
             snprintf(number, sizeof number, "[U+%04lX]", code);
             shown += number;

@@ -810,7 +810,8 @@ TEST_F(RegistryScannerTest, OnWindows64AKeySharedByBothViewsIsReportedOnce)
     ASSERT_EQ(m_main.problemsAbout(name).size(), 1u) << allItems();
     EXPECT_EQ(asString(m_main.problemAbout(name)->m_item),
               "Registry entry \"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\"
-              "Explorer\\Run\\" + name + "\" (created)");
+              "Explorer\\Run\\" +
+                  name + "\" (created)");
 }
 
 // The user's class registrations (HKEY_CURRENT_USER\Software\Classes\CLSID)
@@ -879,7 +880,8 @@ bool codePageWrites(wchar_t character)
     int n = WideCharToMultiByte(CP_ACP, flags ? WC_NO_BEST_FIT_CHARS : 0, &character, 1, bytes, sizeof bytes,
                                 nullptr, flags ? &usedDefault : nullptr);
     wchar_t back = 0;
-    return n > 0 && !usedDefault && MultiByteToWideChar(CP_ACP, 0, bytes, n, &back, 1) == 1 && back == character;
+    return n > 0 && !usedDefault && MultiByteToWideChar(CP_ACP, 0, bytes, n, &back, 1) == 1 &&
+           back == character;
 }
 
 } // namespace
@@ -937,7 +939,8 @@ TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharacte
         EXPECT_EQ(runKey.getString(stem + "a"), "C:\\tools\\plain.exe");
         EXPECT_EQ(plainSubkey.getString("DllName"), "C:\\tools\\plain.dll");
         HKEY left = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wideSubkeyPath.c_str(), 0, KEY_READ, &left), ERROR_SUCCESS);
+        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wideSubkeyPath.c_str(), 0, KEY_READ, &left),
+                  ERROR_SUCCESS);
         EXPECT_NE(RegQueryValueExW(left, L"DllName", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
         RegCloseKey(left);
         RegDeleteKeyW(HKEY_CURRENT_USER, wideSubkeyPath.c_str());
@@ -967,8 +970,8 @@ TEST_F(RegistryScannerTest, ALookAlikeOfARecordedValueIsReportedUnderItsOwnNameA
             auto run = check();
             ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
             Problem* problem = m_main.m_problems[0];
-            EXPECT_EQ(asString(problem->m_item),
-                      "Registry entry \"" + std::string(USER_RUN_ITEM) + "One[U+FF24]rive" + suffix + "\" (created)");
+            EXPECT_EQ(asString(problem->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) +
+                                                     "One[U+FF24]rive" + suffix + "\" (created)");
             EXPECT_TRUE(run->apply(problem, ACTION_REMOVE));
         }
         EXPECT_EQ(runKey.getString(real), "C:\\OneDrive\\OneDrive.exe /background");

@@ -652,10 +652,11 @@ TargetSeeds seedsOf(const std::string& target)
         // UTF-16 units, low byte first: look-alikes, "?", surrogates, a zero.
         const std::string upd("U\0p\0d\0", 6), a("A\xFF", 2), ter("t\0e\0r\0", 6);
         seeds.builtIn = {upd + a + ter, std::string("O\0n\0e\0$\xFFr\0i\0v\0e\0", 16),
-                         std::string("-N6\x04", 4), std::string("=\xD8\0\xDE", 4), std::string("a\0?\0*\0", 6)};
+                         std::string("-N6\x04", 4), std::string("=\xD8\0\xDE", 4),
+                         std::string("a\0?\0*\0", 6)};
         seeds.tokens = {std::string("A\xFF", 2), std::string("-N", 2),     std::string("6\x04", 2),
                         std::string("=\xD8", 2), std::string("\0\xDE", 2), std::string("?\0", 2),
-                        std::string("\0\0", 2), std::string("\xE9\0", 2), std::string("\x80\0", 2)};
+                        std::string("\0\0", 2),  std::string("\xE9\0", 2), std::string("\x80\0", 2)};
     }
     return seeds;
 }
@@ -771,8 +772,9 @@ void startLibrary(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        printf("usage: orvane_fuzz ini|inifile|table|cmdline|filerecord|loc|widename|all [--count N] [--seed S] "
-               "[--corpus PATH]... [--out FOLDER]\n");
+        printf(
+            "usage: orvane_fuzz ini|inifile|table|cmdline|filerecord|loc|widename|all [--count N] [--seed S] "
+            "[--corpus PATH]... [--out FOLDER]\n");
         return 2;
     }
     std::string target = argv[1];

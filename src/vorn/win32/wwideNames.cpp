@@ -21,8 +21,7 @@ void addName(const wchar_t* wide, DWORD length, std::vector<WU_KeyName>& names)
 
 // Lists the names one call at a time: `list` is RegEnumValueW or RegEnumKeyExW
 // reduced to (index, buffer, size in units).
-template <class List>
-bool listNames(HKEY key, DWORD longest, List list, std::vector<WU_KeyName>& names)
+template <class List> bool listNames(HKEY key, DWORD longest, List list, std::vector<WU_KeyName>& names)
 {
     names.clear();
     std::vector<wchar_t> buffer(longest + 2, L'\0');
@@ -62,8 +61,8 @@ bool WU_listValueNames(HKEY key, std::vector<WU_KeyName>& names)
 bool WU_listSubkeyNames(HKEY key, std::vector<WU_KeyName>& names)
 {
     DWORD longest = 0;
-    if (key == nullptr || RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr, nullptr,
-                                           nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    if (key == nullptr || RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, &longest, nullptr,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
     return listNames(
         key, longest,

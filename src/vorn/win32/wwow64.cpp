@@ -211,7 +211,8 @@ const char* const SHARED_KEYS[] = {
 // The class registrations that have a view of their own for 32-bit
 // programs (below Classes\Wow6432Node); every other part of the classes is
 // shared.
-const char* const REDIRECTED_CLASSES[] = {"CLSID", "DirectShow", "Interface", "Media Type", "MediaFoundation"};
+const char* const REDIRECTED_CLASSES[] = {"CLSID", "DirectShow", "Interface", "Media Type",
+                                          "MediaFoundation"};
 
 // `path` without the levels of `prefix` ("a\b"), compared without case; null
 // when it does not begin with them. The rest is "" or starts after a "\".
@@ -235,8 +236,8 @@ bool _inList(const char* path, const char* const* list, size_t count)
 // "Classes" alone, whose listing differs with them.
 bool _classesHaveTwoViews(const char* belowClasses)
 {
-    return *belowClasses == 0 ||
-           _inList(belowClasses, REDIRECTED_CLASSES, sizeof REDIRECTED_CLASSES / sizeof REDIRECTED_CLASSES[0]);
+    return *belowClasses == 0 || _inList(belowClasses, REDIRECTED_CLASSES,
+                                         sizeof REDIRECTED_CLASSES / sizeof REDIRECTED_CLASSES[0]);
 }
 
 } // namespace
@@ -276,7 +277,8 @@ std::wstring _kernelName(HKEY key)
         return std::wstring();
     std::vector<BYTE> buffer(2048);
     ULONG length = 0;
-    if (queryKey(key, KEY_NAME_INFORMATION, &buffer[0], (ULONG)buffer.size(), &length) < 0 || length < sizeof(ULONG))
+    if (queryKey(key, KEY_NAME_INFORMATION, &buffer[0], (ULONG)buffer.size(), &length) < 0 ||
+        length < sizeof(ULONG))
         return std::wstring();
     ULONG bytes = *(const ULONG*)&buffer[0];
     if (bytes > buffer.size() - sizeof(ULONG))

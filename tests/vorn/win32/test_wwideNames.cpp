@@ -147,8 +147,9 @@ TEST(WideName, ARegistryListingTellsTheNamesTheCodePageCannotWrite)
         GTEST_SKIP() << "the code page writes the full-width letter";
     const wchar_t* path = L"Software\\Pellmark\\OrvaneTest\\WideNames";
     tRegKey key;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(), nullptr),
+        ERROR_SUCCESS);
     RegSetValueExW(key.get(), L"Updater", 0, REG_SZ, (const BYTE*)L"plain", sizeof L"plain");
     RegSetValueExW(key.get(), L"Upd\xFF41ter", 0, REG_SZ, (const BYTE*)L"wide", sizeof L"wide");
     tRegKey sub;
