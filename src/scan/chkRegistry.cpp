@@ -441,18 +441,21 @@ void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& pa
     tstr name, keyPath, childSnapshot;
     std::vector<WU_KeyName> names;
     _listSubkeys(parent, names);
+    tstr stored;
     for (size_t i = 0; !m_run.cancelled() && i < names.size(); ++i) {
+        _storedName(names[i], stored);
+        seen.insert(stored.c_str());
+        childSnapshot.format("%s\\%s", snapshotPath, stored.c_str());
         if (!names[i].exact) {
             // Met by its UTF-16 name, with the levels below it.
             std::wstring below = names[i].wide + (*rest ? L"\\" + tnameFromAnsi(rest) : std::wstring());
             if (findAnySubkeyLevel(rest) == nullptr)
-                _checkWideKey(flags, parent.registryKey(), tnameFromAnsi(prefix), below.c_str(), &parsed);
+                _checkWideKey(flags, parent.registryKey(), tnameFromAnsi(prefix), below.c_str(), area,
+                              childSnapshot, &parsed);
             continue;
         }
         name = names[i].ansi.c_str();
-        seen.insert(name.c_str());
         keyPath.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(), *rest ? "\\" : "", rest);
-        childSnapshot.format("%s\\%s", snapshotPath, name.c_str());
         const char* wildcard = findAnySubkeyLevel(rest);
         if (wildcard != nullptr) {
             // The levels of `rest` above its "*", below this subkey.
@@ -493,37 +496,41 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
     std::vector<WU_KeyName> names;
     _listValues(live, names);
     std::wstring wideKeyPath;
+    tstr stored;
     for (const WU_KeyName& name : names) {
         if (m_run.cancelled())
             return;
+        _storedName(name, stored);
+        values.insert(stored.c_str());
         if (!name.exact) {
             if (wideKeyPath.empty())
                 wideKeyPath = tnameFromAnsi(keyPath);
-            _checkWideValue(flags, live.registryKey(), wideKeyPath, name.wide);
+            _checkWideValue(flags, live.registryKey(), wideKeyPath, name.wide, snapshot, snapshotSubkey, opened,
+                            stored);
             continue;
         }
-        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(),
-                   name.ansi.c_str(), nullptr);
-        values.insert(name.ansi);
+        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(), stored, nullptr);
     }
     if (flags & KS_RECURSIVE) {
         tstr subkeyPath, snapshotPath;
         _listSubkeys(live, names);
         for (size_t i = 0; !m_run.cancelled() && i < names.size(); ++i) {
             const WU_KeyName& name = names[i];
+            _storedName(name, stored);
+            subkeys.insert(stored.c_str());
+            if (snapshotSubkey != nullptr && *snapshotSubkey)
+                snapshotPath.format("%s\\%s", snapshotSubkey, stored.c_str());
+            else
+                snapshotPath.assign(stored);
             if (!name.exact) {
-                _checkWideKey(flags, live.registryKey(), tnameFromAnsi(keyPath), name.wide.c_str(), nullptr);
+                _checkWideKey(flags, live.registryKey(), tnameFromAnsi(keyPath), name.wide.c_str(), area,
+                              snapshotPath, nullptr);
                 continue;
             }
-            subkeys.insert(name.ansi);
             tProfile subkey(live, name.ansi.c_str());
             if (!subkey.isOpen())
                 continue;
             subkeyPath.format("%s\\%s", keyPath, name.ansi.c_str());
-            if (snapshotSubkey != nullptr && *snapshotSubkey)
-                snapshotPath.format("%s\\%s", snapshotSubkey, name.ansi.c_str());
-            else
-                snapshotPath.assign(name.ansi.c_str());
             walkKey(flags, subkeyPath, subkey, area, snapshotPath);
         }
     }
@@ -736,7 +743,7 @@ bool RegistryScanner::applyAction(Problem* problem)
     const char* snapshotName = problem->m_texts[REG_TEXT_SNAPSHOT_NAME];
     int view = problem->m_numbers[REG_NUMBER_VIEW] & (PF_VIEW64 | PF_VIEW32);
     if (problem->m_numbers[REG_NUMBER_WIDE] != 0)
-        return _removeWideValue(problem);
+        return _applyWideAction(problem);
     if (problem->m_action == ACTION_CONFIRM && problem->m_numbers[REG_NUMBER_RESOLVED] == 0 &&
         m_reportingLive != nullptr && root == m_root && view == m_view &&
         strcmp(keyPath, m_reportingKeyPath) == 0) {

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -120,6 +121,69 @@ void tnameDescribe(const wchar_t* wide, tstr& out)
         p += units;
     }
     out.assign(shown.c_str());
+}
+
+void tnameToStored(const wchar_t* wide, tstr& out)
+{
+    out = "";
+    if (wide == nullptr)
+        return;
+    tstr ansi;
+    if (tnameToAnsi(wide, ansi) && strstr(ansi, "&#") == nullptr) {
+        out = ansi;
+        return;
+    }
+    size_t length = wcslen(wide);
+    std::string stored, piece;
+    char number[16];
+    for (size_t i = 0; i < length;) {
+        int units = isHighSurrogate(wide[i]) && i + 1 < length && isLowSurrogate(wide[i + 1]) ? 2 : 1;
+        bool exact = isExact(wide + i, units, piece) && piece.find('\0') == std::string::npos;
+        bool edge = wide[i] == L' ' && (i == 0 || i + 1 == length);
+        if (exact && piece.size() == 1 && (strchr("&=;[]\\", piece[0]) != nullptr ||
+                                           (unsigned char)piece[0] < 0x20 || edge)) {
+            snprintf(number, sizeof number, "&#%d;", (unsigned char)piece[0]);
+            stored += number;
+        } else if (exact) {
+            stored += piece;
+        } else {
+            for (int k = 0; k < units; ++k) {
+                snprintf(number, sizeof number, "&#x%04X;", (unsigned)wide[i + k]);
+                stored += number;
+            }
+        }
+        i += units;
+    }
+    out.assign(stored.c_str());
+}
+
+std::wstring tnameFromStored(const char* stored)
+{
+    if (stored == nullptr || strstr(stored, "&#") == nullptr)
+        return tnameFromAnsi(stored);
+    std::wstring wide;
+    std::string run; // code page bytes not yet converted
+    for (const char* p = stored; *p;) {
+        if (p[0] == '&' && p[1] == '#') {
+            bool hex = p[2] == 'x';
+            char* end = nullptr;
+            unsigned long code = strtoul(p + (hex ? 3 : 2), &end, hex ? 16 : 10);
+            if (end != p + (hex ? 3 : 2) && *end == ';') {
+                if (hex) {
+                    wide += tnameFromAnsi(run.c_str());
+                    run.clear();
+                    wide.push_back((wchar_t)code);
+                } else {
+                    run.push_back((char)code);
+                }
+                p = end + 1;
+                continue;
+            }
+        }
+        run.push_back(*p++);
+    }
+    wide += tnameFromAnsi(run.c_str());
+    return wide;
 }
 
 std::wstring tnameFromAnsi(const char* text)

@@ -26,6 +26,17 @@ bool tnameToAnsi(const wchar_t* wide, tstr& out, int length = -1);
 // the one character it makes, "[U+1F600]").
 void tnameDescribe(const wchar_t* wide, tstr& out);
 
+// The name under which a snapshot (an ini file of the code page) keeps a
+// name: the code page form itself when it reaches exactly that name and
+// holds no "&#", as the snapshots have always kept names; otherwise a form
+// that holds "&#" (so that no name of the first kind has it), in which "&",
+// the characters an ini name cannot hold ("=", ";", "[", "]", "\", control
+// characters, blanks at either end) are "&#N;" with the decimal code, and
+// each UTF-16 unit of a character the code page lacks is "&#xHHHH;".
+// tnameFromStored gives the name back from either form.
+void tnameToStored(const wchar_t* wide, tstr& out);
+std::wstring tnameFromStored(const char* stored);
+
 // Conversions: the code page's text to UTF-16, UTF-16 to UTF-8 and back (a
 // problem keeps a UTF-16 name in UTF-8: its texts are byte strings).
 std::wstring tnameFromAnsi(const char* text);

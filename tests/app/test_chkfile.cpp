@@ -1329,8 +1329,9 @@ TEST_F(FileScannerTest, AFileNamedOutsideTheCodePageIsReportedByItsOwnCharacters
                       "File " + folder.path() + "\\tool" + c.shown + ".exe");
             EXPECT_EQ(problem->m_helpTopic, HELP_FILE_CREATED);
             EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE));
-            if (run == 1)
+            if (run == 1) {
                 EXPECT_TRUE(apply(problem, ACTION_REMOVE));
+            }
         }
         EXPECT_EQ(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
         EXPECT_EQ(readFile(folder.file("toola.exe")), "plain");

@@ -838,10 +838,11 @@ TEST_F(RegistryScannerTest, OnWindows64TheUsersClassRegistrationsAreWatchedInBot
     ASSERT_EQ(found32.size(), 1u) << allItems();
     EXPECT_EQ(std::string(found64[0]->m_item.c_str()).find("Wow6432Node"), std::string::npos) << allItems();
     EXPECT_STREQ(found64[0]->m_description.c_str(), "New entry was set to <C:\\x64\\server.dll>");
-    if (!shared)
+    if (!shared) {
         EXPECT_NE(std::string(found32[0]->m_item.c_str()).find("Software\\Classes\\Wow6432Node\\CLSID\\"),
                   std::string::npos)
             << allItems();
+    }
     for (Problem* problem : {found64[0], found32[0]})
         EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
     auto next = check();
@@ -888,12 +889,13 @@ bool codePageWrites(wchar_t character)
 
 // A value, and a subkey of a "**" key, named with a character the code page
 // lacks, beside one named with the letter the code page would list in its
-// place: each is its own item, reported under its own characters even by a
-// recording run (it cannot be stored by a name of the code page), and Remove
+// place: each is its own item, reported under its own characters, kept in
+// the snapshot under the stored form of its name ("&#x...;"), and Remove
 // deletes that one value and nothing else.
 TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharactersAndRemovedAlone)
 {
     const std::string notify = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify";
+    const std::string notifySnapshot = "regSnapshot\\others\\user-nt-winlogon-Notify\\";
     for (const WideCase& c : WIDE_CASES) {
         if (codePageWrites(c.character))
             continue;
@@ -903,22 +905,27 @@ TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharacte
         TestKey notifyKey(HKEY_CURRENT_USER, notify);
         std::string stem = uniqueName("Wide");
         std::wstring wideName = wide(stem) + c.character;
+        char code[16];
+        snprintf(code, sizeof code, "&#x%04X;", (unsigned)c.character);
+        std::string stored = stem + code;
         runKey.setString(stem + "a", "C:\\tools\\plain.exe");
-        runKey.setStringW(wideName, L"C:\\tools\\hidden.exe");
         TestKey plainSubkey(HKEY_CURRENT_USER, notify + "\\" + stem + "a");
         plainSubkey.setString("DllName", "C:\\tools\\plain.dll");
+        record();
+
+        runKey.setStringW(wideName, L"C:\\tools\\hidden.exe");
         std::wstring wideSubkeyPath = wide(notify) + L"\\" + wideName;
         HKEY wideSubkey = nullptr;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wideSubkeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                                   nullptr, &wideSubkey, nullptr),
                   ERROR_SUCCESS);
-        RegSetValueExW(wideSubkey, L"DllName", 0, REG_SZ, (const BYTE*)L"C:\\tools\\hidden.dll",
-                       (DWORD)sizeof L"C:\\tools\\hidden.dll");
-        RegCloseKey(wideSubkey);
-
-        for (int run = 0; run < 2; ++run) {
-            m_main.clearProblems();
-            RegistryRun scan(m_main);
+        auto setDll = [&](const wchar_t* text) {
+            RegSetValueExW(wideSubkey, L"DllName", 0, REG_SZ, (const BYTE*)text,
+                           (DWORD)((wcslen(text) + 1) * sizeof(wchar_t)));
+        };
+        setDll(L"C:\\tools\\hidden.dll");
+        {
+            auto run = check();
             EXPECT_EQ(m_main.m_problems.size(), 2u) << allItems();
             Problem* value = m_main.problemAbout(std::string(USER_RUN_ITEM) + stem + c.shown + "\"");
             Problem* inSubkey = m_main.problemAbout(stem + c.shown + "\\DllName\"");
@@ -927,23 +934,37 @@ TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharacte
             EXPECT_EQ(asString(value->m_item),
                       "Registry entry \"" + std::string(USER_RUN_ITEM) + stem + c.shown + "\" (created)");
             EXPECT_STREQ(value->m_description.c_str(), "New entry was set to <C:\\tools\\hidden.exe>");
-            EXPECT_EQ(value->m_flags, (unsigned)(PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE));
+            EXPECT_EQ(value->m_flags, (unsigned)(PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
             EXPECT_STREQ(inSubkey->m_description.c_str(), "New entry was set to <C:\\tools\\hidden.dll>");
             EXPECT_TRUE(m_main.problemsAbout(stem + "a\"").empty()) << allItems();
-            if (run == 1) {
-                EXPECT_TRUE(scan.apply(value, ACTION_REMOVE));
-                EXPECT_TRUE(scan.apply(inSubkey, ACTION_REMOVE));
-            }
+            EXPECT_TRUE(run->apply(value, ACTION_REMOVE));
+            EXPECT_TRUE(run->apply(inSubkey, ACTION_CONFIRM));
         }
         EXPECT_EQ(runKey.getStringW(wideName), L"(none)");
         EXPECT_EQ(runKey.getString(stem + "a"), "C:\\tools\\plain.exe");
         EXPECT_EQ(plainSubkey.getString("DllName"), "C:\\tools\\plain.dll");
-        HKEY left = nullptr;
-        ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, wideSubkeyPath.c_str(), 0, KEY_READ, &left),
-                  ERROR_SUCCESS);
-        EXPECT_NE(RegQueryValueExW(left, L"DllName", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
-        RegCloseKey(left);
+        EXPECT_EQ(snapshotText(notifySnapshot + stored, "DllName"), "C:\\tools\\hidden.dll");
+        EXPECT_EQ(snapshotText(notifySnapshot + stem + "a", "DllName"), "C:\\tools\\plain.dll");
+        {
+            auto run = check();
+            EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+        }
+        // The confirmed value is compared from then on.
+        setDll(L"C:\\tools\\other.dll");
+        {
+            auto run = check();
+            ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+            EXPECT_EQ(m_main.m_problems[0]->m_helpTopic, HELP_REGISTRY_CHANGED);
+            EXPECT_NE(asString(m_main.m_problems[0]->m_item).find(stem + c.shown + "\\DllName\" (C:\\tools\\hidden.dll)"),
+                      std::string::npos)
+                << allItems();
+        }
+        RegCloseKey(wideSubkey);
         RegDeleteKeyW(HKEY_CURRENT_USER, wideSubkeyPath.c_str());
+        // The key gone, its record goes too.
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+        EXPECT_FALSE(snapshotHas(notifySnapshot + stored, "DllName"));
     }
 }
 

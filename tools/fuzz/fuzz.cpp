@@ -490,7 +490,8 @@ void runFileRecord(const std::string& input, tProfile& profile)
 // UTF-16 names (the input's bytes as units, up to a zero unit): a name said
 // to have an exact code page form reads back from it as the same name, and
 // is shown as that form; the display form holds no zero; UTF-8 keeps every
-// name without a lone surrogate. The input's bytes are also read as UTF-8.
+// name without a lone surrogate; the stored form gives the name back. The
+// input's bytes are also read as UTF-8 and as a stored form.
 void runWideName(const std::string& input)
 {
     std::wstring wide;
@@ -520,8 +521,18 @@ void runWideName(const std::string& input)
     tnameToUtf8(wide.c_str(), utf8);
     if (!lone && tnameFromUtf8(utf8) != wide)
         finding("a name does not come back from UTF-8", input);
+    // The snapshot's form: the name comes back from it, and it holds "&#"
+    // exactly when it is not the code page form as it stands.
+    tstr stored;
+    tnameToStored(wide.c_str(), stored);
+    if (tnameFromStored(stored) != wide)
+        finding("a name does not come back from its stored form", input);
+    bool plain = exact && strstr(ansi, "&#") == nullptr;
+    if (plain != (strstr(stored, "&#") == nullptr) || (plain && strcmp(stored, ansi) != 0))
+        finding("a stored name is not plain exactly when its code page form names it", input);
     std::string bytes = cutAtZero(input);
     tnameToAnsi(tnameFromUtf8(bytes.c_str()).c_str(), ansi);
+    tnameToAnsi(tnameFromStored(bytes.c_str()).c_str(), ansi);
 }
 
 // The printf conversions of a text, as the catalogue compares them.
