@@ -505,11 +505,12 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
         if (!name.exact) {
             if (wideKeyPath.empty())
                 wideKeyPath = tnameFromAnsi(keyPath);
-            _checkWideValue(flags, live.registryKey(), wideKeyPath, name.wide, snapshot, snapshotSubkey, opened,
-                            stored);
+            _checkWideValue(flags, live.registryKey(), wideKeyPath, name.wide, snapshot, snapshotSubkey,
+                            opened, stored);
             continue;
         }
-        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(), stored, nullptr);
+        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(), stored,
+                   nullptr);
     }
     if (flags & KS_RECURSIVE) {
         tstr subkeyPath, snapshotPath;

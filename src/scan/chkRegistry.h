@@ -114,7 +114,8 @@ private:
     void _reportWide(unsigned flags, const std::wstring& keyPath, const std::wstring& name, const char* text,
                      bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,
                      const char* storedName);
-    void _pruneStored(tProfile& area, const char* snapshotPath, const NameSet& values, const NameSet& subkeys);
+    void _pruneStored(tProfile& area, const char* snapshotPath, const NameSet& values,
+                      const NameSet& subkeys);
     bool _applyWideAction(Problem* problem);
     void _report(unsigned flags, const char* keyPath, const char* name, const char* text, int regType,
                  bool resolved, bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,

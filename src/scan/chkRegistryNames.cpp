@@ -99,7 +99,8 @@ void RegistryScanner::_checkWideKey(unsigned flags, HKEY parent, const std::wstr
         std::wstring name = tnameFromAnsi(single->valueName);
         tstr text;
         if (readShownText(key.get(), name.c_str(), text)) {
-            _checkWideValue(flags, key.get(), keyPath, name, snapshot, snapshotPath, opened, single->valueName);
+            _checkWideValue(flags, key.get(), keyPath, name, snapshot, snapshotPath, opened,
+                            single->valueName);
         } else if (area.hasSubkey(snapshotPath)) {
             tProfile stored(area, snapshotPath);
             stored.deleteValue(single->valueName);
@@ -155,8 +156,9 @@ void RegistryScanner::_pruneStored(tProfile& area, const char* snapshotPath, con
 // One string value reached by its UTF-16 name, compared with its record as
 // checkValue compares the others.
 void RegistryScanner::_checkWideValue(unsigned flags, HKEY key, const std::wstring& keyPath,
-                                      const std::wstring& name, tProfile& snapshot, const char* snapshotSubkey,
-                                      bool& snapshotOpened, const char* storedName)
+                                      const std::wstring& name, tProfile& snapshot,
+                                      const char* snapshotSubkey, bool& snapshotOpened,
+                                      const char* storedName)
 {
     tstr text, shownPath, shownName;
     if (!readShownText(key, name.c_str(), text))
@@ -208,7 +210,8 @@ void RegistryScanner::_reportWide(unsigned flags, const std::wstring& keyPath, c
     tnameDescribe(name.c_str(), shownName);
     displayKeyPath(shownPath, m_view, displayed);
     tstrReplaceChar(shownText.buffer(), '\t', ';');
-    item.format("%s \"%s\\%s\\%s\"", msg(MSG_REGISTRY_ENTRY), m_rootName, displayed.c_str(), shownName.c_str());
+    item.format("%s \"%s\\%s\\%s\"", msg(MSG_REGISTRY_ENTRY), m_rootName, displayed.c_str(),
+                shownName.c_str());
     int helpTopic;
     if (isNew) {
         helpTopic = HELP_REGISTRY_NEW;
@@ -253,7 +256,8 @@ bool RegistryScanner::_applyWideAction(Problem* problem)
     case ACTION_CONFIRM: {
         tstr text;
         tProfile snapshot(PF_INI, problem->m_texts[REG_TEXT_SNAPSHOT_KEY], nullptr);
-        return WU_openKeyW(root, keyPath.c_str(), KEY_QUERY_VALUE | wideViewAccess(view), key) == ERROR_SUCCESS &&
+        return WU_openKeyW(root, keyPath.c_str(), KEY_QUERY_VALUE | wideViewAccess(view), key) ==
+                   ERROR_SUCCESS &&
                readShownText(key.get(), name.c_str(), text) && snapshot.setString(storedName, text);
     }
     case ACTION_VOLATILE: {

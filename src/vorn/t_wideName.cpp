@@ -140,8 +140,8 @@ void tnameToStored(const wchar_t* wide, tstr& out)
         int units = isHighSurrogate(wide[i]) && i + 1 < length && isLowSurrogate(wide[i + 1]) ? 2 : 1;
         bool exact = isExact(wide + i, units, piece) && piece.find('\0') == std::string::npos;
         bool edge = wide[i] == L' ' && (i == 0 || i + 1 == length);
-        if (exact && piece.size() == 1 && (strchr("&=;[]\\", piece[0]) != nullptr ||
-                                           (unsigned char)piece[0] < 0x20 || edge)) {
+        if (exact && piece.size() == 1 &&
+            (strchr("&=;[]\\", piece[0]) != nullptr || (unsigned char)piece[0] < 0x20 || edge)) {
             snprintf(number, sizeof number, "&#%d;", (unsigned char)piece[0]);
             stored += number;
         } else if (exact) {

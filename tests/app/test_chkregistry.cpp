@@ -955,7 +955,8 @@ TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharacte
             auto run = check();
             ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
             EXPECT_EQ(m_main.m_problems[0]->m_helpTopic, HELP_REGISTRY_CHANGED);
-            EXPECT_NE(asString(m_main.m_problems[0]->m_item).find(stem + c.shown + "\\DllName\" (C:\\tools\\hidden.dll)"),
+            EXPECT_NE(asString(m_main.m_problems[0]->m_item)
+                          .find(stem + c.shown + "\\DllName\" (C:\\tools\\hidden.dll)"),
                       std::string::npos)
                 << allItems();
         }
