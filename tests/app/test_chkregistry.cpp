@@ -11,6 +11,7 @@
 #include "scan/chkRegistry.h"
 #include "win32/wwow64.h"
 #include "model/util.h"
+#include "t_handle.h"
 
 #include "scanner_test_support.h"
 
@@ -915,12 +916,12 @@ TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharacte
 
         runKey.setStringW(wideName, L"C:\\tools\\hidden.exe");
         std::wstring wideSubkeyPath = wide(notify) + L"\\" + wideName;
-        HKEY wideSubkey = nullptr;
+        tRegKey wideSubkey;
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wideSubkeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
-                                  nullptr, &wideSubkey, nullptr),
+                                  nullptr, wideSubkey.put(), nullptr),
                   ERROR_SUCCESS);
         auto setDll = [&](const wchar_t* text) {
-            RegSetValueExW(wideSubkey, L"DllName", 0, REG_SZ, (const BYTE*)text,
+            RegSetValueExW(wideSubkey.get(), L"DllName", 0, REG_SZ, (const BYTE*)text,
                            (DWORD)((wcslen(text) + 1) * sizeof(wchar_t)));
         };
         setDll(L"C:\\tools\\hidden.dll");
@@ -960,7 +961,7 @@ TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharacte
                       std::string::npos)
                 << allItems();
         }
-        RegCloseKey(wideSubkey);
+        wideSubkey.reset();
         RegDeleteKeyW(HKEY_CURRENT_USER, wideSubkeyPath.c_str());
         // The key gone, its record goes too.
         auto run = check();

@@ -155,65 +155,6 @@ int WU_ownRegistryView()
 
 namespace {
 
-// The keys below HKEY_LOCAL_MACHINE\Software that 64-bit Windows (7 and
-// later) shares between the two views: both views show the same key, and
-// each of its subkeys.
-const char* const SHARED_KEYS[] = {
-    "Microsoft\\COM3",
-    "Microsoft\\Cryptography\\Calais\\Current",
-    "Microsoft\\Cryptography\\Calais\\Readers",
-    "Microsoft\\Cryptography\\Services",
-    "Microsoft\\CTF\\SystemShared",
-    "Microsoft\\CTF\\TIP",
-    "Microsoft\\DFS",
-    "Microsoft\\Driver Signing",
-    "Microsoft\\EnterpriseCertificates",
-    "Microsoft\\EventSystem",
-    "Microsoft\\MSMQ",
-    "Microsoft\\Non-Driver Signing",
-    "Microsoft\\Notepad\\DefaultFonts",
-    "Microsoft\\OLE",
-    "Microsoft\\RAS",
-    "Microsoft\\RPC",
-    "Microsoft\\Shared Tools\\MSInfo",
-    "Microsoft\\SystemCertificates",
-    "Microsoft\\TermServLicensing",
-    "Microsoft\\Transaction Server",
-    "Microsoft\\Windows\\CurrentVersion\\App Paths",
-    "Microsoft\\Windows\\CurrentVersion\\Control Panel\\Cursors\\Schemes",
-    "Microsoft\\Windows\\CurrentVersion\\Explorer\\AutoplayHandlers",
-    "Microsoft\\Windows\\CurrentVersion\\Explorer\\DriveIcons",
-    "Microsoft\\Windows\\CurrentVersion\\Explorer\\KindMap",
-    "Microsoft\\Windows\\CurrentVersion\\Group Policy",
-    "Microsoft\\Windows\\CurrentVersion\\Policies",
-    "Microsoft\\Windows\\CurrentVersion\\PreviewHandlers",
-    "Microsoft\\Windows\\CurrentVersion\\Setup",
-    "Microsoft\\Windows\\CurrentVersion\\Telephony\\Locations",
-    "Microsoft\\Windows NT\\CurrentVersion\\Console",
-    "Microsoft\\Windows NT\\CurrentVersion\\FontDpi",
-    "Microsoft\\Windows NT\\CurrentVersion\\FontLink",
-    "Microsoft\\Windows NT\\CurrentVersion\\FontMapper",
-    "Microsoft\\Windows NT\\CurrentVersion\\Fonts",
-    "Microsoft\\Windows NT\\CurrentVersion\\FontSubstitutes",
-    "Microsoft\\Windows NT\\CurrentVersion\\Gre_Initialize",
-    "Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options",
-    "Microsoft\\Windows NT\\CurrentVersion\\LanguagePack",
-    "Microsoft\\Windows NT\\CurrentVersion\\NetworkCards",
-    "Microsoft\\Windows NT\\CurrentVersion\\Perflib",
-    "Microsoft\\Windows NT\\CurrentVersion\\Ports",
-    "Microsoft\\Windows NT\\CurrentVersion\\Print",
-    "Microsoft\\Windows NT\\CurrentVersion\\ProfileList",
-    "Microsoft\\Windows NT\\CurrentVersion\\Time Zones",
-    "Policies",
-    "RegisteredApplications",
-};
-
-// The class registrations that have a view of their own for 32-bit
-// programs (below Classes\Wow6432Node); every other part of the classes is
-// shared.
-const char* const REDIRECTED_CLASSES[] = {"CLSID", "DirectShow", "Interface", "Media Type",
-                                          "MediaFoundation"};
-
 // `path` without the levels of `prefix` ("a\b"), compared without case; null
 // when it does not begin with them. The rest is "" or starts after a "\".
 const char* _below(const char* path, const char* prefix)
@@ -224,22 +165,6 @@ const char* _below(const char* path, const char* prefix)
     return path[length] != 0 ? path + length + 1 : path + length;
 }
 
-bool _inList(const char* path, const char* const* list, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        if (_below(path, list[i]) != nullptr)
-            return true;
-    return false;
-}
-
-// Classes\...: a redirected registration (CLSID\..., Interface\...), or
-// "Classes" alone, whose listing differs with them.
-bool _classesHaveTwoViews(const char* belowClasses)
-{
-    return *belowClasses == 0 || _inList(belowClasses, REDIRECTED_CLASSES,
-                                         sizeof REDIRECTED_CLASSES / sizeof REDIRECTED_CLASSES[0]);
-}
-
 } // namespace
 
 bool WU_hasTwoViews(HKEY root, const char* keyPath)
@@ -248,17 +173,10 @@ bool WU_hasTwoViews(HKEY root, const char* keyPath)
     if (!tisText(keyPath))
         return false;
     if (root == HKEY_CURRENT_USER) {
-        // The user's class registrations: HKEY_CURRENT_USER\Software\Classes.
         const char* classes = _below(keyPath, "Software\\Classes");
-        return classes != nullptr && *classes != 0 && _classesHaveTwoViews(classes);
+        return classes != nullptr && *classes != 0;
     }
-    const char* software = root == HKEY_LOCAL_MACHINE ? _below(keyPath, "Software") : nullptr;
-    if (software == nullptr)
-        return false;
-    const char* classes = _below(software, "Classes");
-    if (classes != nullptr)
-        return _classesHaveTwoViews(classes);
-    return !_inList(software, SHARED_KEYS, sizeof SHARED_KEYS / sizeof SHARED_KEYS[0]);
+    return root == HKEY_LOCAL_MACHINE && _below(keyPath, "Software") != nullptr;
 }
 
 namespace {

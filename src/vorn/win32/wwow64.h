@@ -38,12 +38,13 @@ bool WU_is64BitProcess(DWORD pid);
 // 64-bit Windows, WU_VIEW_DEFAULT on 32-bit Windows.
 int WU_ownRegistryView();
 
-// True when `keyPath` under `root` differs between the two views (names
-// compared without case): HKEY_LOCAL_MACHINE\Software and its subkeys, but
-// for the keys that 64-bit Windows shares between the views (Policies, App
-// Paths, Image File Execution Options, ...) and the class registrations
-// other than CLSID, Interface, DirectShow, Media Type and MediaFoundation;
-// and those five below the user's HKEY_CURRENT_USER\Software\Classes.
+// True when `keyPath` under `root` may differ between the two views (names
+// compared without case): HKEY_LOCAL_MACHINE\Software and its subkeys, and
+// the subkeys of the user's HKEY_CURRENT_USER\Software\Classes, the parts
+// of the registry that WOW64 redirects. Many keys there are shared all the
+// same (Policies, App Paths, the file types of the classes, and more from
+// one Windows version to the next, or under Wine): WU_sameKeyInBothViews
+// tells them apart where they exist.
 bool WU_hasTwoViews(HKEY root, const char* keyPath);
 // True when `keyPath` under `root` opens the same key in both views: a key
 // that the system shares although WU_hasTwoViews expects two (Wine shares
