@@ -367,29 +367,6 @@ bool registryAction(RunContext& run, int action, tProfile& live, tProfile& snaps
     return true;
 }
 
-bool deleteRegistryValueW(RunContext& run, HKEY root, const char* keyPath, int view, const char* utf8Name)
-{
-    VORN_ASSERT(tisText(keyPath) && tisText(utf8Name));
-    tstr where;
-    where.format("%s\\%s", TREG_rootName(root), keyPath ? keyPath : "");
-    tRegKey key;
-    if (!tisText(keyPath) || !tisText(utf8Name) ||
-        RegOpenKeyExA(root, keyPath, 0, KEY_SET_VALUE | viewAccess(view), key.put()) != ERROR_SUCCESS)
-        return reportAccessFailure(run, where);
-    int size = MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, nullptr, 0);
-    std::wstring name(size > 0 ? size : 1, L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, utf8Name, -1, &name[0], size);
-    LONG result = RegDeleteValueW(key.get(), name.c_str());
-    key.reset();
-    if (result != ERROR_SUCCESS)
-        return reportAccessFailure(run, where);
-    tstr shown;
-    narrow(name.c_str(), shown);
-    VORN_log(msg(MSG_ITEM_DELETED), shown.c_str());
-    return true;
-}
-
 // ---- Class identifiers
 
 namespace {

@@ -79,8 +79,3 @@ private:
     tProfile* _classKey(int view);
     std::unique_ptr<tProfile> m_classKeys[3]; // the default, 64-bit and 32-bit views
 };
-
-// Deletes the value whose name is `utf8Name` (UTF-8, for a name the code page
-// cannot write) from `keyPath` under `root` in the registry view `view`
-// (PF_VIEW64, PF_VIEW32 or 0). On failure shows message 142 and returns false.
-bool deleteRegistryValueW(RunContext& run, HKEY root, const char* keyPath, int view, const char* utf8Name);

@@ -616,9 +616,12 @@ void FileScanner::_scanDirectory(const char* path, tProfile& area, bool filter, 
     while (!m_run.cancelled() && finder.next()) {
         const WIN32_FIND_DATAA& entry = finder.data();
         const char* name = entry.cFileName;
-        // A long name the code page cannot carry only has its short name to open it by.
-        if (strchr(name, '?') != nullptr && entry.cAlternateFileName[0] != 0)
-            name = entry.cAlternateFileName;
+        // A name the code page cannot write names another entry or none:
+        // the entry is reported by its own name and reached by it alone.
+        if (!finder.isExact()) {
+            _reportWideEntry(folder, finder.wideName(), entry.dwFileAttributes, filter);
+            continue;
+        }
         if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
             continue;
         tjoinPath(folder, name, full);
@@ -834,6 +837,8 @@ bool FileScanner::applyAction(Problem* problem)
     VORN_ASSERT(problem != nullptr && problem->m_actions == this);
     if (problem == nullptr)
         return false;
+    if (problem->m_numbers[FILE_NUMBER_WIDE] != 0)
+        return _removeWideEntry(problem);
     tProfile key(PF_INI, problem->m_texts[FILE_TEXT_SNAPSHOT_KEY], nullptr);
     FileInfo record(key, problem->m_texts[FILE_TEXT_NAME]);
     int action = problem->m_action;

@@ -79,6 +79,8 @@ void migrateFileSnapshot(const char* oldVersion);
 // The slots of a file problem's data, for its actions.
 enum FileProblemSlot {
     FILE_NUMBER_STATE = 0,      // m_numbers: FILE_STATE_VOLATILE and FILE_STATE_UNREADABLE bits
+    FILE_NUMBER_WIDE = 1,       // m_numbers: 1 for an entry whose name the code page cannot write;
+                                // FILE_TEXT_PATH then holds its path in UTF-8
     FILE_TEXT_PATH = 0,         // m_texts: the file's path
     FILE_TEXT_NAME = 1,         // m_texts: its name in the snapshot
     FILE_TEXT_SNAPSHOT_KEY = 2, // m_texts: the snapshot key of its folder
@@ -108,6 +110,9 @@ private:
                     const WIN32_FIND_DATAA* entry);
     bool _checkSubdirectory(const char* name, const char* path, tProfile& key, const WIN32_FIND_DATAA& entry);
     void _checkDeletedEntries(tProfile& key, const char* folder, const NameSet* listed);
+    // An entry whose name the code page cannot write (chkFileNames.cpp).
+    void _reportWideEntry(const char* folder, const wchar_t* name, DWORD attributes, bool filter);
+    bool _removeWideEntry(Problem* problem);
 
     void _reportFile(int helpTopic, const char* name, const char* path, tProfile& key, FileInfo& live,
                      FileInfo& snapshot, bool isVolatile, bool changed);

@@ -10,6 +10,7 @@
 #include "t_assert.h"
 #include "t_count.h"
 #include "t_handle.h"
+#include "t_wideName.h"
 #include "tprofile.h"
 #include "win32/wwow64.h"
 
@@ -22,7 +23,6 @@
 namespace {
 
 const char* const SNAPSHOT_KEY = "regSnapshot";
-const char* const WOW6432_NODE = "Wow6432Node";
 const char* const TOTAL_VALUE = "TotalNbEntries";
 const int DEFAULT_TOTAL = 3000;
 
@@ -40,7 +40,8 @@ struct BuiltInSpec {
 
 // The layout level of a snapshot made before the areas stored one.
 const int FIRST_LAYOUT = 1;
-// The layout level of this watch list.
+// The layout level of this watch list. Level 3 added the rows marked 3 and
+// reads the user's class registrations in the 64-bit view as well.
 const int CURRENT_LAYOUT = 3;
 // The value of an area key that holds its layout level.
 const char* const LAYOUT_VALUE = "layout";
@@ -216,51 +217,6 @@ REGSAM viewAccess(int view)
     return ((view & PF_VIEW64) ? KEY_WOW64_64KEY : 0) | ((view & PF_VIEW32) ? KEY_WOW64_32KEY : 0);
 }
 
-// The code page's form of a UTF-16 text ("?" for what it lacks), or UTF-8.
-void narrow(const wchar_t* wide, tstr& out, UINT codePage = CP_ACP)
-{
-    int size = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-    out = "";
-    if (size <= 0)
-        return;
-    out.reserve(size, 0);
-    WideCharToMultiByte(codePage, 0, wide, -1, out.buffer(), size, nullptr, nullptr);
-}
-
-// The name and string text of the value at `index` of a key, in UTF-16.
-// False when the system cannot tell (the 9x family has no UTF-16 registry).
-bool readValueW(HKEY root, const char* keyPath, int view, int index, std::wstring& name, std::wstring& text,
-                DWORD* type)
-{
-    tRegKey key;
-    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | viewAccess(view), key.put()) != ERROR_SUCCESS)
-        return false;
-    DWORD nameLength = 0, dataSize = 0;
-    bool read = false;
-    if (RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         &nameLength, &dataSize, nullptr, nullptr) == ERROR_SUCCESS) {
-        std::vector<wchar_t> nameBuffer(nameLength + 2, L'\0');
-        std::vector<wchar_t> data(dataSize / sizeof(wchar_t) + 2, L'\0');
-        DWORD nameSize = (DWORD)nameBuffer.size();
-        DWORD size = (DWORD)((data.size() - 1) * sizeof(wchar_t));
-        read = RegEnumValueW(key.get(), (DWORD)index, &nameBuffer[0], &nameSize, nullptr, type,
-                             (BYTE*)&data[0], &size) == ERROR_SUCCESS;
-        if (read) {
-            name.assign(&nameBuffer[0]);
-            text.clear();
-            if (*type == REG_SZ || *type == REG_EXPAND_SZ || *type == REG_MULTI_SZ)
-                for (const wchar_t* piece = &data[0]; *piece != 0; piece += wcslen(piece) + 1) {
-                    if (!text.empty())
-                        text += L';';
-                    text += piece;
-                    if (*type != REG_MULTI_SZ)
-                        break;
-                }
-        }
-    }
-    return read;
-}
-
 // The first key level "*" of `keyPath` (pointing at the "*"), or null. The
 // level is the whole name between backslashes: "a*" names a key.
 const char* findAnySubkeyLevel(const char* keyPath)
@@ -339,17 +295,22 @@ RegistryScanner::RegistryScanner(RunContext& run)
 
 void RegistryScanner::displayKeyPath(const char* keyPath, int view, tstr& out)
 {
-    const char* rest = strchr(keyPath, '\\');
-    if (!(view & PF_VIEW32) || rest == nullptr) {
-        out.format("%s%s", keyPath, (view & PF_VIEW32) ? "\\Wow6432Node" : "");
-        return;
-    }
-    out.format("%.*s\\%s%s", (int)(rest - keyPath), keyPath, WOW6432_NODE, rest);
+    if (view & PF_VIEW32)
+        WU_wow6432Path(keyPath, out);
+    else if (out.c_str() != keyPath)
+        out = keyPath;
 }
 
 bool RegistryScanner::_hasTwoViews(const MonitoredKeySpec& parsed) const
 {
-    return m_64BitWindows && WU_hasTwoViews(parsed.root, parsed.keyPath);
+    if (!m_64BitWindows || !WU_hasTwoViews(parsed.root, parsed.keyPath))
+        return false;
+    // A key both views show as one is read once: asked of the levels above
+    // a "*" level, which hold every key the spec reaches.
+    const char* wildcard = findAnySubkeyLevel(parsed.keyPath);
+    std::string fixed =
+        wildcard != nullptr ? levelsAbove(parsed.keyPath, wildcard) : std::string(parsed.keyPath);
+    return !WU_sameKeyInBothViews(parsed.root, fixed.c_str());
 }
 
 void RegistryScanner::run()
@@ -409,7 +370,9 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
         const BuiltInSpec& spec = builtIn.specs[i];
         if ((spec.actions & KS_OWN_VIEW_32) && m_64BitWindows && sizeof(void*) == 4)
             continue;
-        RecordingScope recording(m_run, spec.since > layout);
+        // The user's keys with two views are watched in the 64-bit one from level 3 on.
+        bool userView64 = view64 && strncmp(spec.spec, "HKEY_CURRENT_USER\\", 18) == 0;
+        RecordingScope recording(m_run, (userView64 && layout < 3) || spec.since > layout);
         checkKeySpec(area, spec.spec, builtIn.flags | spec.actions);
     }
     // The executable file types, as their classes are registered now.
@@ -463,8 +426,15 @@ void RegistryScanner::checkKeySpec(tProfile& area, const char* spec, unsigned ar
         return;
     }
     bool twoViews = _hasTwoViews(parsed);
-    if (m_view64 && !twoViews)
+    if (m_view64 && !twoViews) {
+        // A key both views share is read once, with the first view: what an
+        // earlier version recorded of it for the 64-bit view goes.
+        if ((parsed.mode & KS_SINGLE) && area.hasValue(parsed.snapshotName))
+            area.deleteValue(parsed.snapshotName);
+        else if (area.hasSubkey(parsed.snapshotName))
+            area.deleteKey(parsed.snapshotName, true);
         return;
+    }
     m_root = parsed.root;
     m_rootName = TREG_rootName(parsed.root);
     m_view = !twoViews ? 0 : m_view64 ? PF_VIEW64 : PF_VIEW32;
@@ -529,10 +499,23 @@ void RegistryScanner::_checkAnySubkey(tProfile& area, const MonitoredKeySpec& pa
     }
     NameSet seen;
     tstr name, keyPath, childSnapshot;
-    for (int i = 0; !m_run.cancelled() && parent.enumSubkey(i, name); ++i) {
-        seen.insert(name.c_str());
+    std::vector<WU_KeyName> names;
+    _listSubkeys(parent, names);
+    tstr stored;
+    for (size_t i = 0; !m_run.cancelled() && i < names.size(); ++i) {
+        _storedName(names[i], stored);
+        seen.insert(stored.c_str());
+        childSnapshot.format("%s\\%s", snapshotPath, stored.c_str());
+        if (!names[i].exact) {
+            // Met by its UTF-16 name, with the levels below it.
+            std::wstring below = names[i].wide + (*rest ? L"\\" + tnameFromAnsi(rest) : std::wstring());
+            if (findAnySubkeyLevel(rest) == nullptr)
+                _checkWideKey(flags, parent.registryKey(), tnameFromAnsi(prefix), below.c_str(), area,
+                              childSnapshot, &parsed);
+            continue;
+        }
+        name = names[i].ansi.c_str();
         keyPath.format("%s%s%s%s%s", prefix, *prefix ? "\\" : "", name.c_str(), *rest ? "\\" : "", rest);
-        childSnapshot.format("%s\\%s", snapshotPath, name.c_str());
         const char* wildcard = findAnySubkeyLevel(rest);
         if (wildcard != nullptr) {
             // The levels of `rest` above its "*", below this subkey.
@@ -568,34 +551,47 @@ void RegistryScanner::walkKey(unsigned flags, const char* keyPath, tProfile& liv
     tProfile snapshot(area, nullptr);
     bool opened = false;
     NameSet values, subkeys;
-    tstr name;
-    for (int i = 0; live.enumValue(i, name);) {
-        // A name with characters the code page lacks comes back with "?" in
-        // their place and names no value: told, never skipped.
-        if (strchr(name, '?') != nullptr && !live.hasValue(name)) {
-            _reportUnreadableName(flags, keyPath, i, name);
-            ++i;
+    // Listed by their UTF-16 names: a name the code page cannot write is
+    // an item of its own, never the value its look-alike form names.
+    std::vector<WU_KeyName> names;
+    _listValues(live, names);
+    std::wstring wideKeyPath;
+    tstr stored;
+    for (const WU_KeyName& name : names) {
+        if (m_run.cancelled())
+            return;
+        _storedName(name, stored);
+        values.insert(stored.c_str());
+        if (!name.exact) {
+            if (wideKeyPath.empty())
+                wideKeyPath = tnameFromAnsi(keyPath);
+            _checkWideValue(flags, live.registryKey(), wideKeyPath, name.wide, snapshot, snapshotSubkey,
+                            opened, stored);
             continue;
         }
-        bool removed = false;
-        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name, name, &removed);
-        if (removed)
-            continue;
-        values.insert(name.c_str());
-        ++i;
+        checkValue(flags, keyPath, live, snapshot, snapshotSubkey, opened, name.ansi.c_str(), stored,
+                   nullptr);
     }
     if (flags & KS_RECURSIVE) {
         tstr subkeyPath, snapshotPath;
-        for (int i = 0; !m_run.cancelled() && live.enumSubkey(i, name); ++i) {
-            subkeys.insert(name.c_str());
-            tProfile subkey(live, name);
+        _listSubkeys(live, names);
+        for (size_t i = 0; !m_run.cancelled() && i < names.size(); ++i) {
+            const WU_KeyName& name = names[i];
+            _storedName(name, stored);
+            subkeys.insert(stored.c_str());
+            if (snapshotSubkey != nullptr && *snapshotSubkey)
+                snapshotPath.format("%s\\%s", snapshotSubkey, stored.c_str());
+            else
+                snapshotPath.assign(stored);
+            if (!name.exact) {
+                _checkWideKey(flags, live.registryKey(), tnameFromAnsi(keyPath), name.wide.c_str(), area,
+                              snapshotPath, nullptr);
+                continue;
+            }
+            tProfile subkey(live, name.ansi.c_str());
             if (!subkey.isOpen())
                 continue;
-            subkeyPath.format("%s\\%s", keyPath, name.c_str());
-            if (snapshotSubkey != nullptr && *snapshotSubkey)
-                snapshotPath.format("%s\\%s", snapshotSubkey, name.c_str());
-            else
-                snapshotPath.assign(name);
+            subkeyPath.format("%s\\%s", keyPath, name.ansi.c_str());
             walkKey(flags, subkeyPath, subkey, area, snapshotPath);
         }
     }
@@ -708,44 +704,6 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
     m_reportingKeyPath = nullptr;
 }
 
-// A value whose name the code page cannot write: it cannot be read, stored
-// or compared by that name, so it is shown every time, never taken in, and
-// only Remove (by its UTF-16 name) acts on it.
-void RegistryScanner::_reportUnreadableName(unsigned flags, const char* keyPath, int index,
-                                            const char* listedName)
-{
-    std::wstring wideName, wideText;
-    DWORD type = REG_NONE;
-    bool read = readValueW(m_root, keyPath, m_view, index, wideName, wideText, &type);
-    if (read && type != REG_SZ && type != REG_EXPAND_SZ && type != REG_MULTI_SZ)
-        return; // only string values are watched
-    tstr name(listedName), text, utf8Name;
-    if (read) {
-        narrow(wideName.c_str(), name);
-        narrow(wideText.c_str(), text);
-        narrow(wideName.c_str(), utf8Name, CP_UTF8);
-    }
-    if (read && (isIgnoredEntry(m_run.options(), name) ||
-                 ((flags & KS_FILTERED) && !isMonitoredEntry(m_run.options(), name, text))))
-        return;
-    progress(keyPath);
-    tstr item, description, shownPath;
-    displayKeyPath(keyPath, m_view, shownPath);
-    item.format("%s \"%s\\%s\\%s\" (%s)", msg(MSG_REGISTRY_ENTRY), m_rootName, shownPath.c_str(),
-                name.c_str(), msg(MSG_CREATED));
-    description.format(msg(MSG_NEW_ENTRY_SET), text.c_str());
-    unsigned problemFlags = PROBLEM_NEVER_NORMAL;
-    if ((flags & (KS_DISABLEABLE | KS_REMOVABLE)) && read)
-        problemFlags |= PROBLEM_CAN_REMOVE;
-    Problem* problem = new Problem(this, KIND_REGISTRY_VALUE, 10, item, description, problemFlags);
-    problem->m_numbers[REG_NUMBER_ROOT] = rootToNumber(m_root);
-    problem->m_numbers[REG_NUMBER_VIEW] = m_view;
-    problem->m_texts[REG_TEXT_KEY_PATH].assign(keyPath);
-    problem->m_texts[REG_TEXT_NAME].assign(name);
-    problem->m_texts[REG_TEXT_WIDE_NAME].assign(utf8Name);
-    m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
-}
-
 bool RegistryScanner::_storedEquals(tProfile& snapshot, const char* snapshotName, const char* liveText)
 {
     tstr stored;
@@ -845,12 +803,8 @@ bool RegistryScanner::applyAction(Problem* problem)
     const char* name = problem->m_texts[REG_TEXT_NAME];
     const char* snapshotName = problem->m_texts[REG_TEXT_SNAPSHOT_NAME];
     int view = problem->m_numbers[REG_NUMBER_VIEW] & (PF_VIEW64 | PF_VIEW32);
-    if (!problem->m_texts[REG_TEXT_WIDE_NAME].isEmpty()) {
-        // A name the code page cannot write: removed by its UTF-16 name.
-        VORN_ASSERT_MSG(problem->m_action == ACTION_REMOVE, "RegistryScanner::applyAction: only Remove fits");
-        return problem->m_action == ACTION_REMOVE &&
-               deleteRegistryValueW(m_run, root, keyPath, view, problem->m_texts[REG_TEXT_WIDE_NAME]);
-    }
+    if (problem->m_numbers[REG_NUMBER_WIDE] != 0)
+        return _applyWideAction(problem);
     if (problem->m_action == ACTION_CONFIRM && problem->m_numbers[REG_NUMBER_RESOLVED] == 0 &&
         m_reportingLive != nullptr && root == m_root && view == m_view &&
         strcmp(keyPath, m_reportingKeyPath) == 0) {

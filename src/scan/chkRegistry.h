@@ -21,11 +21,13 @@
 #include "model/util.h"
 
 #include "t_string.h"
+#include "win32/wwideNames.h"
 
 #include <windows.h>
 
 #include <set>
 #include <string>
+#include <vector>
 #include <string.h>
 
 class tProfile;
@@ -49,11 +51,14 @@ enum RegistryProblemSlot {
     REG_NUMBER_ROOT = 0,        // m_numbers: the root key, as a number
     REG_NUMBER_RESOLVED = 1,    // m_numbers: 1 when the text names a resolved class identifier
     REG_NUMBER_VIEW = 2,        // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
+    REG_NUMBER_WIDE = 3,        // m_numbers: 1 for a value reached by its UTF-16 name (a name or key the
+                                // code page cannot write): REG_TEXT_KEY_PATH holds the key path in UTF-8,
+                                // REG_TEXT_NAME the name as shown ("[U+XXXX]")
     REG_TEXT_KEY_PATH = 0,      // m_texts: the key below the root
     REG_TEXT_NAME = 1,          // m_texts: the value's name
     REG_TEXT_SNAPSHOT_NAME = 2, // m_texts: its name in the snapshot
     REG_TEXT_SNAPSHOT_KEY = 3,  // m_texts: the snapshot key that holds it
-    REG_TEXT_WIDE_NAME = 4      // m_texts: the UTF-8 name of a value the code page cannot name; "" otherwise
+    REG_TEXT_WIDE_NAME = 4      // m_texts: with REG_NUMBER_WIDE, the value's name in UTF-8
 };
 
 class RegistryScanner : public Scanner {
@@ -97,7 +102,21 @@ private:
     void _checkKey(tProfile& area, const MonitoredKeySpec& parsed, unsigned flags, const char* keyPath,
                    const char* snapshotPath);
     bool _hasTwoViews(const MonitoredKeySpec& parsed) const;
-    void _reportUnreadableName(unsigned flags, const char* keyPath, int index, const char* listedName);
+    // Values and keys whose names the code page cannot write (chkRegistryNames.cpp).
+    void _listValues(tProfile& live, std::vector<WU_KeyName>& names);
+    void _listSubkeys(tProfile& live, std::vector<WU_KeyName>& names);
+    static void _storedName(const WU_KeyName& name, tstr& stored);
+    void _checkWideKey(unsigned flags, HKEY parent, const std::wstring& parentPath, const wchar_t* subkey,
+                       tProfile& area, const char* snapshotPath, const MonitoredKeySpec* single);
+    void _checkWideValue(unsigned flags, HKEY key, const std::wstring& keyPath, const std::wstring& name,
+                         tProfile& snapshot, const char* snapshotSubkey, bool& snapshotOpened,
+                         const char* storedName);
+    void _reportWide(unsigned flags, const std::wstring& keyPath, const std::wstring& name, const char* text,
+                     bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,
+                     const char* storedName);
+    void _pruneStored(tProfile& area, const char* snapshotPath, const NameSet& values,
+                      const NameSet& subkeys);
+    bool _applyWideAction(Problem* problem);
     void _report(unsigned flags, const char* keyPath, const char* name, const char* text, int regType,
                  bool resolved, bool isNew, bool reviewItem, const char* snapshotText, tProfile& snapshot,
                  const char* snapshotName);

@@ -5,6 +5,7 @@
 #include "t_central.h"
 #include "t_codepage.h"
 #include "t_handle.h"
+#include "t_wideName.h"
 
 #include <string.h>
 
@@ -435,6 +436,11 @@ bool tdeleteFiles(const char* folder, const char* pattern)
         while (finder.next()) {
             if (finder.isFolder())
                 continue;
+            // A name the code page cannot write names another file or none.
+            if (!finder.isExact()) {
+                ok = false;
+                continue;
+            }
             tjoinPath(folder, finder.name(), path);
             if (!DeleteFileA(path))
                 ok = false;
@@ -708,7 +714,7 @@ SearchErrorMode& searchErrorMode()
 
 } // namespace
 
-tFileFinder::tFileFinder() : m_first(false)
+tFileFinder::tFileFinder() : m_first(false), m_wide(false), m_exact(false)
 {
     memset(&m_data, 0, sizeof m_data);
 }
@@ -723,7 +729,7 @@ bool tFileFinder::start(const char* folder, const char* pattern)
     VORN_ASSERT_MSG(!isRunning(), "tFileFinder::start: a search is already running");
     end();
     VORN_ASSERT(folder != nullptr);
-    if (folder == nullptr)
+    if (folder == nullptr || tnameHasWildcard(folder))
         return false;
     tstrBuf<MAX_PATH> search;
     if (pattern)
@@ -731,13 +737,43 @@ bool tFileFinder::start(const char* folder, const char* pattern)
     else
         search.assign(folder);
     searchErrorMode().acquire();
-    m_handle.reset(FindFirstFileA(search, &m_data));
+    WIN32_FIND_DATAW wide;
+    m_handle.reset(FindFirstFileW(tnameFromAnsi(search).c_str(), &wide));
+    m_wide = m_handle.valid();
+    if (m_wide)
+        _take(wide);
+    else if (GetLastError() == ERROR_CALL_NOT_IMPLEMENTED) // the 9x family
+        m_handle.reset(FindFirstFileA(search, &m_data));
+    if (!m_wide && m_handle.valid()) {
+        m_exact = strchr(m_data.cFileName, '?') == nullptr;
+        m_wideName = tnameFromAnsi(m_data.cFileName);
+    }
     m_first = true;
     if (!m_handle) {
         searchErrorMode().release();
         memset(&m_data, 0, sizeof m_data);
     }
     return isRunning();
+}
+
+// The entry of a UTF-16 search, with its code page names in m_data.
+void tFileFinder::_take(const WIN32_FIND_DATAW& wide)
+{
+    m_data.dwFileAttributes = wide.dwFileAttributes;
+    m_data.ftCreationTime = wide.ftCreationTime;
+    m_data.ftLastAccessTime = wide.ftLastAccessTime;
+    m_data.ftLastWriteTime = wide.ftLastWriteTime;
+    m_data.nFileSizeHigh = wide.nFileSizeHigh;
+    m_data.nFileSizeLow = wide.nFileSizeLow;
+    m_data.dwReserved0 = wide.dwReserved0;
+    m_data.dwReserved1 = wide.dwReserved1;
+    m_wideName.assign(wide.cFileName);
+    tstr ansi;
+    m_exact = tnameToAnsi(wide.cFileName, ansi) && ansi.length() < (int)sizeof m_data.cFileName;
+    lstrcpynA(m_data.cFileName, ansi, (int)sizeof m_data.cFileName);
+    bool shortExact =
+        tnameToAnsi(wide.cAlternateFileName, ansi) && ansi.length() < (int)sizeof m_data.cAlternateFileName;
+    tstrcpy(m_data.cAlternateFileName, sizeof m_data.cAlternateFileName, shortExact ? ansi.c_str() : "");
 }
 
 bool tFileFinder::next()
@@ -748,7 +784,18 @@ bool tFileFinder::next()
         m_first = false;
         return true;
     }
-    return FindNextFileA(m_handle.get(), &m_data) != 0;
+    if (!m_wide) {
+        if (FindNextFileA(m_handle.get(), &m_data) == 0)
+            return false;
+        m_exact = strchr(m_data.cFileName, '?') == nullptr;
+        m_wideName = tnameFromAnsi(m_data.cFileName);
+        return true;
+    }
+    WIN32_FIND_DATAW wide;
+    if (FindNextFileW(m_handle.get(), &wide) == 0)
+        return false;
+    _take(wide);
+    return true;
 }
 
 void tFileFinder::end()

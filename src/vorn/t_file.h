@@ -12,6 +12,8 @@
 #include <time.h>
 #include <windows.h>
 
+#include <string>
+
 // ---- Folders. Each is computed once per process, on first use, and kept in
 // a process-wide buffer: the returned text belongs to the library and lives
 // until the process ends. None of them is created here (see tmakeDirs).
@@ -130,7 +132,9 @@ public:
     // Starts a search for folder "\" pattern (the folder alone when `pattern`
     // is null), with the system's critical-error boxes off until the last
     // running search ends. The finder must not be running (assertion). True
-    // when something was found.
+    // when something was found. A folder holding "?" or "*" is no folder but
+    // a pattern, which would find other entries: false. Entries are listed by
+    // their UTF-16 names where the system has them (see isExact).
     bool start(const char* folder, const char* pattern);
     // The first call after start gives the entry start found; later calls the next one.
     bool next();
@@ -142,13 +146,25 @@ public:
     const WIN32_FIND_DATAA& data() const { return m_data; }
     const char* name() const { return m_data.cFileName; }
     bool isFolder() const { return (m_data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+    // True when name() (and a path made of it) reaches exactly this entry;
+    // false for a name the code page cannot write (name() then holds "?" in
+    // place of what it lacks and names no entry, or another one): such an
+    // entry is reached by wideName() alone.
+    bool isExact() const { return m_exact; }
+    // The entry's name as the system has it (UTF-16).
+    const wchar_t* wideName() const { return m_wideName.c_str(); }
 
 private:
+    void _take(const WIN32_FIND_DATAW& wide);
+
     tFileFinder(const tFileFinder&);
     tFileFinder& operator=(const tFileFinder&);
 
     bool m_first;
+    bool m_wide;  // the search runs with the UTF-16 functions
+    bool m_exact; // name() reaches the current entry
     WIN32_FIND_DATAA m_data;
+    std::wstring m_wideName;
     tFindHandle m_handle;
 };
 

@@ -276,7 +276,8 @@ void findFile()
     tstrBuf<MAX_PATH> first;
     if (finder.start(searchFolder(), pattern)) {
         while (finder.next()) {
-            if (finder.isFolder())
+            // A name the code page cannot write opens no file.
+            if (finder.isFolder() || !finder.isExact())
                 continue;
             if (++found == 1)
                 tjoinPath(searchFolder(), finder.name(), first);

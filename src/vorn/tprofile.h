@@ -87,6 +87,9 @@ public:
     int flags() const { return m_flags; }
     // Registry: the root (null for an ini profile).
     HKEY registryRoot() const { return m_root; }
+    // Registry: the open key (owned by the profile; null without one), for
+    // the calls the profile does not make, such as the UTF-16 listings.
+    HKEY registryKey() const { return m_hkey.get(); }
     bool isIni() const { return (m_flags & PF_INI) != 0; }
     bool isReadOnly() const { return (m_flags & PF_READONLY) != 0; }
 

@@ -17,6 +17,7 @@
 #include "t_count.h"
 #include "t_file.h"
 #include "t_inicache.h"
+#include "t_wideName.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
@@ -1277,4 +1278,67 @@ TEST_F(FileScannerTest, AnUpgradeTakesInARedirectedStartupFolderAndTheShimFolder
     for (Problem* problem : problems)
         EXPECT_TRUE(apply(problem, ACTION_CONFIRM));
     EXPECT_TRUE(scan(true).empty()) << listed();
+}
+
+// ---- Names outside the code page
+
+namespace {
+
+// True when the code page writes `character` exactly.
+bool codePageWrites(wchar_t character)
+{
+    wchar_t text[2] = {character, 0};
+    tstr ansi;
+    return tnameToAnsi(text, ansi);
+}
+
+} // namespace
+
+// A file named with a character the code page lacks (listed by the code
+// page as "?", or as the look-alike letter of a file beside it): reported by
+// its own characters at every run, and Remove sends that file alone to the
+// recycle bin, never the look-alike nor what a "?" would match.
+TEST_F(FileScannerTest, AFileNamedOutsideTheCodePageIsReportedByItsOwnCharactersAndRemovedAlone)
+{
+    struct Case {
+        wchar_t character;
+        const char* shown;
+    };
+    const Case cases[] = {{0x4E2D, "[U+4E2D]"}, {0xFF41, "[U+FF41]"}, {0x0436, "[U+0436]"}};
+    for (const Case& c : cases) {
+        if (codePageWrites(c.character))
+            continue;
+        SCOPED_TRACE(c.shown);
+        SetUp();
+        TempFolder folder("orvane_chkfile");
+        // The look-alike and what "?" would match in its place.
+        writeFile(folder.file("toola.exe"), "plain");
+        writeFile(folder.file("toolb.exe"), "other");
+        std::wstring wide = tnameFromAnsi(folder.c_str()) + L"\\tool" + c.character + L".exe";
+        HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(file, "wide", 4, &written, nullptr);
+        CloseHandle(file);
+        setSpecs({folder.path() + "\\*"});
+        for (int run = 0; run < 2; ++run) {
+            scan(true);
+            ASSERT_EQ(m_main->m_problems.size(), 1u) << listed();
+            Problem* problem = m_main->m_problems[0];
+            EXPECT_EQ(std::string(problem->m_item.c_str()),
+                      "File " + folder.path() + "\\tool" + c.shown + ".exe");
+            EXPECT_EQ(problem->m_helpTopic, HELP_FILE_CREATED);
+            EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE));
+            if (run == 1) {
+                EXPECT_TRUE(apply(problem, ACTION_REMOVE));
+            }
+        }
+        EXPECT_EQ(GetFileAttributesW(wide.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(readFile(folder.file("toola.exe")), "plain");
+        EXPECT_EQ(readFile(folder.file("toolb.exe")), "other");
+        scan(true);
+        EXPECT_TRUE(m_main->m_problems.empty()) << listed();
+        DeleteFileW(wide.c_str());
+        TearDown();
+    }
 }

@@ -11,6 +11,7 @@
 #include "scan/chkRegistry.h"
 #include "win32/wwow64.h"
 #include "model/util.h"
+#include "t_handle.h"
 
 #include "scanner_test_support.h"
 
@@ -790,6 +791,65 @@ TEST_F(RegistryScannerTest, OnWindows64AnUpgradeFromTheOneViewSnapshotReportsNot
     EXPECT_EQ(snapshotText(MACHINE_RUN_SNAPSHOT_32, name32), "C:\\x86\\old.exe");
 }
 
+// A key that 64-bit Windows shares between its two views (the machine's
+// Policies\Explorer\Run) is one key, whichever view opens it: a value there
+// is reported once, not once per view, and under its own path.
+TEST_F(RegistryScannerTest, OnWindows64AKeySharedByBothViewsIsReportedOnce)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one registry view";
+    const char* policiesRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\Run";
+    TestKey run64(HKEY_LOCAL_MACHINE, policiesRun, KEY_WOW64_64KEY);
+    TestKey run32(HKEY_LOCAL_MACHINE, policiesRun, KEY_WOW64_32KEY);
+    if (!WU_sameKeyInBothViews(HKEY_LOCAL_MACHINE, policiesRun))
+        GTEST_SKIP() << "this system keeps the key in each view";
+    record();
+    std::string name = uniqueName("Shared");
+    run64.setString(name, "C:\\tools\\policy.exe");
+    EXPECT_EQ(run32.getString(name), "C:\\tools\\policy.exe"); // the same key
+    auto run = check();
+    ASSERT_EQ(m_main.problemsAbout(name).size(), 1u) << allItems();
+    EXPECT_EQ(asString(m_main.problemAbout(name)->m_item),
+              "Registry entry \"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows\\currentVersion\\Policies\\"
+              "Explorer\\Run\\" +
+                  name + "\" (created)");
+}
+
+// The user's class registrations (HKEY_CURRENT_USER\Software\Classes\CLSID)
+// are read in each view where the system keeps one per view, so that a
+// server registered for 64-bit programs is seen by the 32-bit program too;
+// where both views show one key, each registration is reported once.
+TEST_F(RegistryScannerTest, OnWindows64TheUsersClassRegistrationsAreWatchedInBothViews)
+{
+    if (!WU_is64BitWindows())
+        GTEST_SKIP() << "32-bit Windows has one registry view";
+    record();
+    std::string class64 = "{" + uniqueName("Class64") + "}", class32 = "{" + uniqueName("Class32") + "}";
+    const std::string classes = "Software\\Classes\\CLSID\\";
+    TestKey key64(HKEY_CURRENT_USER, classes + class64, KEY_WOW64_64KEY);
+    TestKey server64(HKEY_CURRENT_USER, classes + class64 + "\\InprocServer32", KEY_WOW64_64KEY);
+    server64.setString("", "C:\\x64\\server.dll");
+    TestKey key32(HKEY_CURRENT_USER, classes + class32, KEY_WOW64_32KEY);
+    TestKey server32(HKEY_CURRENT_USER, classes + class32 + "\\InprocServer32", KEY_WOW64_32KEY);
+    server32.setString("", "C:\\x86\\server.dll");
+    bool shared = WU_sameKeyInBothViews(HKEY_CURRENT_USER, "Software\\Classes\\CLSID");
+    auto run = check();
+    std::vector<Problem*> found64 = m_main.problemsAbout(class64), found32 = m_main.problemsAbout(class32);
+    ASSERT_EQ(found64.size(), 1u) << allItems();
+    ASSERT_EQ(found32.size(), 1u) << allItems();
+    EXPECT_EQ(std::string(found64[0]->m_item.c_str()).find("Wow6432Node"), std::string::npos) << allItems();
+    EXPECT_STREQ(found64[0]->m_description.c_str(), "New entry was set to <C:\\x64\\server.dll>");
+    if (!shared) {
+        EXPECT_NE(std::string(found32[0]->m_item.c_str()).find("Software\\Classes\\Wow6432Node\\CLSID\\"),
+                  std::string::npos)
+            << allItems();
+    }
+    for (Problem* problem : {found64[0], found32[0]})
+        EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
+    auto next = check();
+    EXPECT_TRUE(m_main.problemsAbout(class64).empty() && m_main.problemsAbout(class32).empty()) << allItems();
+}
+
 // ---- Names and texts outside the code page
 
 namespace {
@@ -802,30 +862,145 @@ std::wstring wide(const std::string& text)
     return std::wstring(text.begin(), text.end());
 }
 
+// Characters that a listing by the code page writes as "?" (U+4E2D) or as a
+// look-alike letter (U+FF41, full-width "a"; U+0436, Cyrillic "zhe", in
+// code pages other than the Cyrillic one).
+struct WideCase {
+    wchar_t character;
+    const char* shown;
+};
+const WideCase WIDE_CASES[] = {{0x4E2D, "[U+4E2D]"}, {0xFF41, "[U+FF41]"}, {0x0436, "[U+0436]"}};
+
+// True when the code page writes `character` exactly: then its name is an
+// ordinary name, and the case tells nothing.
+bool codePageWrites(wchar_t character)
+{
+    BOOL usedDefault = FALSE;
+    char bytes[8];
+    UINT codePage = GetACP();
+    bool flags = codePage != CP_UTF8 && codePage != CP_UTF7;
+    int n = WideCharToMultiByte(CP_ACP, flags ? WC_NO_BEST_FIT_CHARS : 0, &character, 1, bytes, sizeof bytes,
+                                nullptr, flags ? &usedDefault : nullptr);
+    wchar_t back = 0;
+    return n > 0 && !usedDefault && MultiByteToWideChar(CP_ACP, 0, bytes, n, &back, 1) == 1 &&
+           back == character;
+}
+
 } // namespace
 
-TEST_F(RegistryScannerTest, AValueNamedOutsideTheCodePageIsReportedNeverTakenInAndCanBeRemoved)
+// A value, and a subkey of a "**" key, named with a character the code page
+// lacks, beside one named with the letter the code page would list in its
+// place: each is its own item, reported under its own characters, kept in
+// the snapshot under the stored form of its name ("&#x...;"), and Remove
+// deletes that one value and nothing else.
+TEST_F(RegistryScannerTest, NamesOutsideTheCodePageAreReportedByTheirOwnCharactersAndRemovedAlone)
 {
-    if (GetACP() == CP_UTF8)
-        GTEST_SKIP() << "the code page writes every character";
-    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
-    std::string stem = uniqueName("Wide");
-    std::wstring name = wide(stem) + WIDE_CHARACTER;
-    runKey.setStringW(name, L"C:\\tools\\hidden.exe");
-    // Even a recording run lists it: it cannot be stored.
-    for (int run = 0; run < 2; ++run) {
-        m_main.clearProblems();
-        RegistryRun scan(m_main);
-        Problem* problem = m_main.problemAbout(stem + "?");
-        ASSERT_TRUE(problem != nullptr) << run;
-        EXPECT_EQ(asString(problem->m_item),
-                  "Registry entry \"" + std::string(USER_RUN_ITEM) + stem + "?\" (created)");
-        EXPECT_STREQ(problem->m_description.c_str(), "New entry was set to <C:\\tools\\hidden.exe>");
-        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_NEVER_NORMAL | PROBLEM_CAN_REMOVE));
-        if (run == 1) {
-            EXPECT_TRUE(scan.apply(problem, ACTION_REMOVE));
-            EXPECT_EQ(runKey.getStringW(name), L"(none)");
+    const std::string notify = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon\\Notify";
+    const std::string notifySnapshot = "regSnapshot\\others\\user-nt-winlogon-Notify\\";
+    for (const WideCase& c : WIDE_CASES) {
+        if (codePageWrites(c.character))
+            continue;
+        SCOPED_TRACE(c.shown);
+        deleteSettings();
+        TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+        TestKey notifyKey(HKEY_CURRENT_USER, notify);
+        std::string stem = uniqueName("Wide");
+        std::wstring wideName = wide(stem) + c.character;
+        char code[16];
+        snprintf(code, sizeof code, "&#x%04X;", (unsigned)c.character);
+        std::string stored = stem + code;
+        runKey.setString(stem + "a", "C:\\tools\\plain.exe");
+        TestKey plainSubkey(HKEY_CURRENT_USER, notify + "\\" + stem + "a");
+        plainSubkey.setString("DllName", "C:\\tools\\plain.dll");
+        record();
+
+        runKey.setStringW(wideName, L"C:\\tools\\hidden.exe");
+        std::wstring wideSubkeyPath = wide(notify) + L"\\" + wideName;
+        tRegKey wideSubkey;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, wideSubkeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, wideSubkey.put(), nullptr),
+                  ERROR_SUCCESS);
+        auto setDll = [&](const wchar_t* text) {
+            RegSetValueExW(wideSubkey.get(), L"DllName", 0, REG_SZ, (const BYTE*)text,
+                           (DWORD)((wcslen(text) + 1) * sizeof(wchar_t)));
+        };
+        setDll(L"C:\\tools\\hidden.dll");
+        {
+            auto run = check();
+            EXPECT_EQ(m_main.m_problems.size(), 2u) << allItems();
+            Problem* value = m_main.problemAbout(std::string(USER_RUN_ITEM) + stem + c.shown + "\"");
+            Problem* inSubkey = m_main.problemAbout(stem + c.shown + "\\DllName\"");
+            ASSERT_TRUE(value != nullptr) << allItems();
+            ASSERT_TRUE(inSubkey != nullptr) << allItems();
+            EXPECT_EQ(asString(value->m_item),
+                      "Registry entry \"" + std::string(USER_RUN_ITEM) + stem + c.shown + "\" (created)");
+            EXPECT_STREQ(value->m_description.c_str(), "New entry was set to <C:\\tools\\hidden.exe>");
+            EXPECT_EQ(value->m_flags, (unsigned)(PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+            EXPECT_STREQ(inSubkey->m_description.c_str(), "New entry was set to <C:\\tools\\hidden.dll>");
+            EXPECT_TRUE(m_main.problemsAbout(stem + "a\"").empty()) << allItems();
+            EXPECT_TRUE(run->apply(value, ACTION_REMOVE));
+            EXPECT_TRUE(run->apply(inSubkey, ACTION_CONFIRM));
         }
+        EXPECT_EQ(runKey.getStringW(wideName), L"(none)");
+        EXPECT_EQ(runKey.getString(stem + "a"), "C:\\tools\\plain.exe");
+        EXPECT_EQ(plainSubkey.getString("DllName"), "C:\\tools\\plain.dll");
+        EXPECT_EQ(snapshotText(notifySnapshot + stored, "DllName"), "C:\\tools\\hidden.dll");
+        EXPECT_EQ(snapshotText(notifySnapshot + stem + "a", "DllName"), "C:\\tools\\plain.dll");
+        {
+            auto run = check();
+            EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+        }
+        // The confirmed value is compared from then on.
+        setDll(L"C:\\tools\\other.dll");
+        {
+            auto run = check();
+            ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+            EXPECT_EQ(m_main.m_problems[0]->m_helpTopic, HELP_REGISTRY_CHANGED);
+            EXPECT_NE(asString(m_main.m_problems[0]->m_item)
+                          .find(stem + c.shown + "\\DllName\" (C:\\tools\\hidden.dll)"),
+                      std::string::npos)
+                << allItems();
+        }
+        wideSubkey.reset();
+        RegDeleteKeyW(HKEY_CURRENT_USER, wideSubkeyPath.c_str());
+        // The key gone, its record goes too.
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+        EXPECT_FALSE(snapshotHas(notifySnapshot + stored, "DllName"));
+    }
+}
+
+// A Run value "One" + full-width "D" + "rive" beside the real "OneDrive":
+// the code page lists it as "OneDrive". With a short text (kept by the
+// listing) it passed as "OneDrive changed", with a long one it was not seen
+// at all, and Remove deleted the real value.
+TEST_F(RegistryScannerTest, ALookAlikeOfARecordedValueIsReportedUnderItsOwnNameAndRemovedAlone)
+{
+    if (codePageWrites(0xFF24))
+        GTEST_SKIP() << "the code page writes the full-width letter";
+    for (size_t length : {size_t(20), size_t(3000)}) {
+        SCOPED_TRACE(length);
+        deleteSettings();
+        TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+        std::string suffix = uniqueName("");
+        std::string real = "OneDrive" + suffix;
+        std::wstring lookAlike = std::wstring(L"One\xFF24rive") + wide(suffix);
+        runKey.setString(real, "C:\\OneDrive\\OneDrive.exe /background");
+        record();
+        std::wstring text = L"C:\\evil\\" + std::wstring(length, L'x') + L".exe";
+        runKey.setStringW(lookAlike, text);
+        {
+            auto run = check();
+            ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+            Problem* problem = m_main.m_problems[0];
+            EXPECT_EQ(asString(problem->m_item), "Registry entry \"" + std::string(USER_RUN_ITEM) +
+                                                     "One[U+FF24]rive" + suffix + "\" (created)");
+            EXPECT_TRUE(run->apply(problem, ACTION_REMOVE));
+        }
+        EXPECT_EQ(runKey.getString(real), "C:\\OneDrive\\OneDrive.exe /background");
+        EXPECT_EQ(runKey.getStringW(lookAlike), L"(none)");
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
     }
 }
 

@@ -6,7 +6,8 @@
 //
 //     orvane_fuzz TARGET [--count N] [--seed S] [--corpus PATH]... [--out FOLDER]
 //
-// TARGET is ini, inifile, table, cmdline, filerecord, loc or all. The inputs
+// TARGET is ini, inifile, table, cmdline, filerecord, loc, widename (names
+// as the system lists them, in UTF-16) or all. The inputs
 // start from the test fixtures (tests/data, or the files and folders given
 // with --corpus) and built-in seeds, mutated byte by byte and token by
 // token. Texts read from memory end right before an inaccessible page, so
@@ -30,6 +31,7 @@
 #include "t_ini.h"
 #include "t_inicache.h"
 #include "t_string.h"
+#include "t_wideName.h"
 #include "tcmdline.h"
 #include "tmsg.h"
 #include "tprofile.h"
@@ -485,6 +487,54 @@ void runFileRecord(const std::string& input, tProfile& profile)
         finding("a file record changes each time it is written", input);
 }
 
+// UTF-16 names (the input's bytes as units, up to a zero unit): a name said
+// to have an exact code page form reads back from it as the same name, and
+// is shown as that form; the display form holds no zero; UTF-8 keeps every
+// name without a lone surrogate; the stored form gives the name back. The
+// input's bytes are also read as UTF-8 and as a stored form.
+void runWideName(const std::string& input)
+{
+    std::wstring wide;
+    for (size_t i = 0; i + 1 < input.size(); i += 2) {
+        wchar_t unit = (wchar_t)((unsigned char)input[i] | ((unsigned char)input[i + 1] << 8));
+        if (unit == 0)
+            break;
+        wide.push_back(unit);
+    }
+    tstr ansi, shown, utf8;
+    bool exact = tnameToAnsi(wide.c_str(), ansi);
+    tnameDescribe(wide.c_str(), shown);
+    if (exact && tnameFromAnsi(ansi) != wide)
+        finding("a name said exact does not read back from its code page form", input);
+    if (exact && strcmp(ansi, shown) != 0)
+        finding("an exact name is not shown as its code page form", input);
+    if ((int)strlen(shown) != shown.length())
+        finding("a name is shown with a zero inside", input);
+    bool lone = false;
+    for (size_t i = 0; i < wide.size(); ++i) {
+        bool high = wide[i] >= 0xD800 && wide[i] <= 0xDBFF, low = wide[i] >= 0xDC00 && wide[i] <= 0xDFFF;
+        if (high && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF)
+            ++i;
+        else if (high || low)
+            lone = true;
+    }
+    tnameToUtf8(wide.c_str(), utf8);
+    if (!lone && tnameFromUtf8(utf8) != wide)
+        finding("a name does not come back from UTF-8", input);
+    // The snapshot's form: the name comes back from it, and it holds "&#"
+    // exactly when it is not the code page form as it stands.
+    tstr stored;
+    tnameToStored(wide.c_str(), stored);
+    if (tnameFromStored(stored) != wide)
+        finding("a name does not come back from its stored form", input);
+    bool plain = exact && strstr(ansi, "&#") == nullptr;
+    if (plain != (strstr(stored, "&#") == nullptr) || (plain && strcmp(stored, ansi) != 0))
+        finding("a stored name is not plain exactly when its code page form names it", input);
+    std::string bytes = cutAtZero(input);
+    tnameToAnsi(tnameFromUtf8(bytes.c_str()).c_str(), ansi);
+    tnameToAnsi(tnameFromStored(bytes.c_str()).c_str(), ansi);
+}
+
 // The printf conversions of a text, as the catalogue compares them.
 std::string conversions(const char* text)
 {
@@ -609,6 +659,15 @@ TargetSeeds seedsOf(const std::string& target)
         seeds.tokens = {",",          "&#44;",      "&amp;", "&#61;",
                         "&",          "0",          "9",     "16",
                         "4294967295", "4294967296", "-1",    "da39a3ee5e6b4b0d3255bfef95601890afd80709"};
+    } else if (target == "widename") {
+        // UTF-16 units, low byte first: look-alikes, "?", surrogates, a zero.
+        const std::string upd("U\0p\0d\0", 6), a("A\xFF", 2), ter("t\0e\0r\0", 6);
+        seeds.builtIn = {upd + a + ter, std::string("O\0n\0e\0$\xFFr\0i\0v\0e\0", 16),
+                         std::string("-N6\x04", 4), std::string("=\xD8\0\xDE", 4),
+                         std::string("a\0?\0*\0", 6)};
+        seeds.tokens = {std::string("A\xFF", 2), std::string("-N", 2),     std::string("6\x04", 2),
+                        std::string("=\xD8", 2), std::string("\0\xDE", 2), std::string("?\0", 2),
+                        std::string("\0\0", 2),  std::string("\xE9\0", 2), std::string("\x80\0", 2)};
     }
     return seeds;
 }
@@ -673,6 +732,8 @@ Result runTarget(const std::string& target, long count, unsigned seed, const std
             runFileRecord(input, *records);
         else if (target == "loc")
             runLoc(input);
+        else if (target == "widename")
+            runWideName(input);
         g_state.done = round + 1;
         if ((round + 1) % 100000 == 0) {
             printf("  %s: %ld inputs, %lu s\n", target.c_str(), round + 1, (GetTickCount() - start) / 1000);
@@ -722,8 +783,9 @@ void startLibrary(const std::string& folder)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        printf("usage: orvane_fuzz ini|inifile|table|cmdline|filerecord|loc|all [--count N] [--seed S] "
-               "[--corpus PATH]... [--out FOLDER]\n");
+        printf(
+            "usage: orvane_fuzz ini|inifile|table|cmdline|filerecord|loc|widename|all [--count N] [--seed S] "
+            "[--corpus PATH]... [--out FOLDER]\n");
         return 2;
     }
     std::string target = argv[1];
@@ -763,7 +825,7 @@ int main(int argc, char** argv)
     startLibrary(g_state.out);
     tAssert::setHook(onAssertion);
 
-    const char* const all[] = {"ini", "inifile", "table", "cmdline", "filerecord", "loc"};
+    const char* const all[] = {"ini", "inifile", "table", "cmdline", "filerecord", "loc", "widename"};
     int findings = 0;
     for (const char* name : all) {
         if (target != "all" && target != name)

@@ -6,6 +6,7 @@
 #include "t_file.h"
 #include "t_handle.h"
 #include "t_util.h"
+#include "t_wideName.h"
 #include "tprofile.h"
 
 #include <objbase.h>
@@ -183,7 +184,8 @@ bool WU_openDocument(const char* target, bool useBrowser)
 bool WU_recycle(const char* path, bool confirm)
 {
     VORN_ASSERT(tisText(path));
-    if (!tisText(path))
+    // The shell expands "?" and "*": such a path would reach other files.
+    if (!tisText(path) || tnameHasWildcard(path))
         return false;
     // The shell takes a list of paths, each ended by a zero, and one more zero.
     std::string from(path);

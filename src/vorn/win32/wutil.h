@@ -66,8 +66,9 @@ void WU_shellDocumentTarget(const char* target, tstr& file);
 // False when the system cannot give it: `result` is then `path` unchanged.
 bool WU_getLongPathName(const char* path, tstr& result);
 
-// The times of the first directory entry matching `path`; any pointer may be
-// null. False when nothing matches: the times are then zero.
+// The times of the directory entry `path`; any pointer may be null. False
+// when there is none, and for a path with "?" or "*", which would name the
+// first of other entries: the times are then zero.
 bool WU_getFileTimes(const char* path, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 
 // The Windows folder without a trailing "\", read once; the text belongs to

@@ -8,6 +8,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 typedef BOOL(WINAPI* IsWow64ProcessFunction)(HANDLE process, BOOL* wow64);
@@ -150,14 +153,91 @@ int WU_ownRegistryView()
 #endif
 }
 
+namespace {
+
+// `path` without the levels of `prefix` ("a\b"), compared without case; null
+// when it does not begin with them. The rest is "" or starts after a "\".
+const char* _below(const char* path, const char* prefix)
+{
+    size_t length = strlen(prefix);
+    if (_strnicmp(path, prefix, length) != 0 || (path[length] != 0 && path[length] != '\\'))
+        return nullptr;
+    return path[length] != 0 ? path + length + 1 : path + length;
+}
+
+} // namespace
+
 bool WU_hasTwoViews(HKEY root, const char* keyPath)
 {
     VORN_ASSERT(tisText(keyPath));
-    if (root != HKEY_LOCAL_MACHINE || !tisText(keyPath))
+    if (!tisText(keyPath))
         return false;
-    static const char SOFTWARE[] = "software";
-    size_t length = sizeof SOFTWARE - 1;
-    return _strnicmp(keyPath, SOFTWARE, length) == 0 && (keyPath[length] == 0 || keyPath[length] == '\\');
+    if (root == HKEY_CURRENT_USER) {
+        const char* classes = _below(keyPath, "Software\\Classes");
+        return classes != nullptr && *classes != 0;
+    }
+    return root == HKEY_LOCAL_MACHINE && _below(keyPath, "Software") != nullptr;
+}
+
+namespace {
+
+// The kernel's name of an open key ("\\REGISTRY\\MACHINE\\SOFTWARE\\..."),
+// which names the view's own key (with its Wow6432Node) whichever way it
+// was opened; empty when the system cannot tell.
+std::wstring _kernelName(HKEY key)
+{
+    typedef LONG(WINAPI * QueryKeyFunction)(HANDLE key, int informationClass, void* information, ULONG length,
+                                            ULONG* resultLength);
+    static const QueryKeyFunction queryKey =
+        (QueryKeyFunction)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtQueryKey");
+    const int KEY_NAME_INFORMATION = 3;
+    if (queryKey == nullptr)
+        return std::wstring();
+    std::vector<BYTE> buffer(2048);
+    ULONG length = 0;
+    if (queryKey(key, KEY_NAME_INFORMATION, &buffer[0], (ULONG)buffer.size(), &length) < 0 ||
+        length < sizeof(ULONG))
+        return std::wstring();
+    ULONG bytes = *(const ULONG*)&buffer[0];
+    if (bytes > buffer.size() - sizeof(ULONG))
+        return std::wstring();
+    return std::wstring((const wchar_t*)&buffer[sizeof(ULONG)], bytes / sizeof(wchar_t));
+}
+
+} // namespace
+
+bool WU_sameKeyInBothViews(HKEY root, const char* keyPath)
+{
+    VORN_ASSERT(tisText(keyPath));
+    if (!WU_is64BitWindows() || !tisText(keyPath))
+        return false;
+    tRegKey key64, key32;
+    if (RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | WU_VIEW_64, key64.put()) != ERROR_SUCCESS ||
+        RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE | WU_VIEW_32, key32.put()) != ERROR_SUCCESS)
+        return false;
+    std::wstring name64 = _kernelName(key64.get()), name32 = _kernelName(key32.get());
+    return !name64.empty() && lstrcmpiW(name64.c_str(), name32.c_str()) == 0;
+}
+
+void WU_wow6432Path(const char* keyPath, tstr& out)
+{
+    VORN_ASSERT(tisText(keyPath));
+    if (!tisText(keyPath)) {
+        out = "";
+        return;
+    }
+    // The 32-bit classes lie below Classes, the rest of the 32-bit view
+    // below Software.
+    const char* software = _below(keyPath, "Software");
+    const char* classes = software != nullptr ? _below(software, "Classes") : nullptr;
+    const char* rest = classes != nullptr ? classes : software;
+    if (rest == nullptr) {
+        out.format("%s\\Wow6432Node", keyPath);
+        return;
+    }
+    tstr tail(rest);
+    int before = (int)(rest - keyPath) - (*rest ? 1 : 0);
+    out.format("%.*s\\Wow6432Node%s%s", before, keyPath, *tail.c_str() ? "\\" : "", tail.c_str());
 }
 
 const char* WU_getSystemDirectory()

@@ -38,9 +38,23 @@ bool WU_is64BitProcess(DWORD pid);
 // 64-bit Windows, WU_VIEW_DEFAULT on 32-bit Windows.
 int WU_ownRegistryView();
 
-// True when `keyPath` under `root` differs between the two views:
-// HKEY_LOCAL_MACHINE\Software and its subkeys (names compared without case).
+// True when `keyPath` under `root` may differ between the two views (names
+// compared without case): HKEY_LOCAL_MACHINE\Software and its subkeys, and
+// the subkeys of the user's HKEY_CURRENT_USER\Software\Classes, the parts
+// of the registry that WOW64 redirects. Many keys there are shared all the
+// same (Policies, App Paths, the file types of the classes, and more from
+// one Windows version to the next, or under Wine): WU_sameKeyInBothViews
+// tells them apart where they exist.
 bool WU_hasTwoViews(HKEY root, const char* keyPath);
+// True when `keyPath` under `root` opens the same key in both views: a key
+// that the system shares although WU_hasTwoViews expects two (Wine shares
+// the user's CLSID, for one). False when it is missing in a view or the
+// system cannot tell.
+bool WU_sameKeyInBothViews(HKEY root, const char* keyPath);
+// The path under which the registry editor of 64-bit Windows shows the
+// 32-bit view of `keyPath`: "Wow6432Node" after Software, or after
+// Software\Classes for a class registration.
+void WU_wow6432Path(const char* keyPath, tstr& out);
 
 // The real system folder as the system names it ("C:\Windows\system32") and
 // the folder of the 32-bit system files on 64-bit Windows

@@ -658,10 +658,12 @@ TEST(FileTimes, ReadBack)
     EXPECT_EQ(CompareFileTime(&lastAccess, &accessTime), 0);
     EXPECT_TRUE(creation.dwLowDateTime != 0 || creation.dwHighDateTime != 0);
 
-    // Any output may be left out; a pattern gives its first match.
+    // Any output may be left out; a pattern names no entry (it would give the
+    // times of whichever entry matched first).
     FILETIME onlyWrite = {0, 0};
-    EXPECT_TRUE(WU_getFileTimes((temp.path() + "\\time?.txt").c_str(), nullptr, nullptr, &onlyWrite));
+    EXPECT_TRUE(WU_getFileTimes(path.c_str(), nullptr, nullptr, &onlyWrite));
     EXPECT_EQ(CompareFileTime(&onlyWrite, &writeTime), 0);
+    EXPECT_FALSE(WU_getFileTimes((temp.path() + "\\time?.txt").c_str(), nullptr, nullptr, &onlyWrite));
     EXPECT_TRUE(WU_getFileTimes(path.c_str(), nullptr, nullptr, nullptr));
 }
 
