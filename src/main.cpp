@@ -54,7 +54,7 @@ Main::Main(UserPort* port)
     : m_reset(false), m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0),
       m_aborted(false), m_incomplete(true), m_quietStart(false), m_logonDelay(0), m_showGauge(false),
       m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_runSettings(nullptr), m_holdsLog(false),
-      m_port(port)
+      m_keepOldSnapshot(false), m_port(port)
 {
 }
 
@@ -215,11 +215,12 @@ bool Main::_loadSettings()
         if (firstRun) {
             notice.format(msg(MSG_FIRST_RUN), ORVANE_VERSION);
         } else {
-            _upgrade(version);
+            m_keepOldSnapshot = !_upgrade(version);
             notice.format(msg(MSG_UPGRADED), version, ORVANE_VERSION);
         }
         _notice(notice);
-        registry.deleteValue(KEY_VERSION);
+        if (!m_keepOldSnapshot)
+            registry.deleteValue(KEY_VERSION);
     }
     if (!firstRun)
         _configControl(false);
@@ -298,7 +299,7 @@ void Main::_notice(const char* text)
 
 // Version comparisons are plain text comparisons, as the versions were
 // always written with the same number of digits after the point.
-void Main::_upgrade(const char* oldVersion)
+bool Main::_upgrade(const char* oldVersion)
 {
     if (strcmp(oldVersion, "1.10") < 0) {
         tProfile settings(PF_INI, nullptr, nullptr);
@@ -309,16 +310,24 @@ void Main::_upgrade(const char* oldVersion)
     }
     if (strcmp(oldVersion, "1.500") < 0) {
         _migrateCommonFolder(oldVersion);
-        migrateScannerSnapshots(oldVersion);
-        tProfile registry(0, nullptr, nullptr);
-        registry.deleteKey("regSnapshot", true);
-        registry.deleteKey("taskSnapshot", true);
-        registry.deleteKey("progSnapshot", true);
+        bool copied = migrateScannerSnapshots(oldVersion);
         m_upgradeMode = true;
         m_migrated = true;
         m_options.quick = false;
         m_options.review = false;
+        // The registry's copy goes only once Orvane.ini holds the snapshot
+        // on disk: a file that could not be read or written keeps both.
+        tProfile settings(PF_INI, nullptr, nullptr);
+        if (!copied || settings.isUnreadable() || !settings.flush()) {
+            _reportSaveFailure();
+            return false;
+        }
+        tProfile registry(0, nullptr, nullptr);
+        registry.deleteKey("regSnapshot", true);
+        registry.deleteKey("taskSnapshot", true);
+        registry.deleteKey("progSnapshot", true);
     }
+    return true;
 }
 
 // Versions before 1.500 kept their files in the all-users data folder: the
@@ -393,7 +402,7 @@ bool Main::_saveState()
         return true;
     tProfile* settings = m_runSettings;
     m_runSettings = nullptr;
-    if (!m_incomplete && !m_options.review)
+    if (!m_incomplete && !m_options.review && !m_keepOldSnapshot)
         settings->setString(KEY_VERSION, ORVANE_VERSION);
     // A failed save gives up the changes: no later release may write a
     // snapshot without its version record, or one whose digest is not kept.

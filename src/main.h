@@ -114,7 +114,9 @@ private:
     bool _handleCommand(class tCmdLine& commandLine);
     void _waitLogonDelay();
     void _enableDebugPrivilege();
-    void _upgrade(const char* oldVersion);
+    // False when the snapshot kept by an older version could not be moved
+    // into Orvane.ini: the old one is kept then, with its version record.
+    bool _upgrade(const char* oldVersion);
     void _migrateCommonFolder(const char* oldVersion);
     void _readLists(class tProfile& settings);
     void _readNumbers(class tProfile& settings);
@@ -136,5 +138,8 @@ private:
     std::vector<std::string> m_unreadableFiles;
     // startSnapshot holds the main log until endSnapshot (tAssert::holdMainLog).
     bool m_holdsLog;
+    // The snapshot of an older version could not be moved into Orvane.ini:
+    // no version record is written, so the next run migrates again.
+    bool m_keepOldSnapshot;
     UserPort* m_port; // the user interface; not owned, may be null
 };

@@ -37,7 +37,7 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 152
+COUNT = 164
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -209,6 +209,18 @@ FRENCH = {
     151: "Orvane a été mis à jour de la version %s vers la version %s. Votre instantané va maintenant "
          "être migré. Cela peut prendre quelques minutes.",
     152: "Mise à jour d'Orvane - %s : %s",
+    153: "Resta&urer",
+    154: "Réécrire le texte que l'instantané garde pour les éléments sélectionnés, tel qu'il était confirmé",
+    155: "\"%s\" a retrouvé son texte confirmé.",
+    156: "\r\nCe fichier appartient à Windows : les mises à jour remplacent ces fichiers, et en renommer ou en supprimer un peut empêcher Windows de démarrer. Pour réparer les fichiers de Windows, lancez le vérificateur des fichiers système (sfc /scannow) en tant qu'administrateur.",
+    157: "Le service \"%s\" a été désactivé (son type de démarrage était %d).",
+    158: "Le service \"%s\" a été réactivé (type de démarrage %d).",
+    159: "\"%s\" a été supprimée : l'inscription de la machine s'applique de nouveau.",
+    160: "Aucune fenêtre ne peut être affichée (%s) : les résultats sont enregistrés et seront montrés par la prochaine exécution qui le pourra.",
+    161: "Windows ferme la session : les décisions prises dans la revue sont enregistrées.",
+    162: "%s ne peut pas aller dans la corbeille (lecteur réseau ou amovible, fichier trop grand, ou corbeille désactivée).\n\nLe supprimer définitivement ? Cette opération est irréversible.",
+    163: "\"%s\" a été supprimé définitivement (la corbeille ne pouvait pas le prendre).",
+    164: "%s ne peut pas reprendre son nom : un autre fichier porte maintenant ce nom (%s). Rien n'a été modifié.",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -271,7 +283,7 @@ WINDOWS = {
 RUNTIME_TEXTS = {
     "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
     # The review dialog's buttons, the toggle button in both of its states.
-    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140],
+    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140, 153],
 }
 
 HEADER_ROWS = [

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 152 };
+enum { MESSAGE_COUNT = 164 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -177,7 +177,19 @@ enum MessageId {
     MSG_BUTTON_OK = 149,
     MSG_FIRST_RUN = 150,
     MSG_UPGRADED = 151,
-    MSG_UPGRADE_LINE = 152
+    MSG_UPGRADE_LINE = 152,
+    MSG_BUTTON_RESTORE = 153,
+    MSG_TIP_RESTORE = 154,
+    MSG_ITEM_RESTORED = 155,
+    MSG_SYSTEM_FILE_NOTE = 156,
+    MSG_SERVICE_DISABLED = 157,
+    MSG_SERVICE_ENABLED = 158,
+    MSG_CLASS_OVERRIDE_DELETED = 159,
+    MSG_NO_DISPLAY = 160,
+    MSG_SESSION_ENDING = 161,
+    MSG_DELETE_PERMANENTLY = 162,
+    MSG_FILE_DELETED_PERMANENTLY = 163,
+    MSG_NAME_TAKEN = 164
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -1,6 +1,7 @@
 // The file scanner: startup folders, monitored specs, one folder, one file,
 // deleted entries, and the file actions.
 #include "scan/chkFile.h"
+#include "scan/actionRules.h"
 
 #include "scan/fileInfo.h"
 #include "model/messages.h"
@@ -748,6 +749,10 @@ void FileScanner::_reportFile(int helpTopic, const char* name, const char* path,
         }
     }
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    // Windows replaces and repairs its own files: a changed one is confirmed
+    // or left alone, never renamed or recycled.
+    if ((helpTopic == HELP_FILE_MODIFIED || helpTopic == HELP_FILE_UNREADABLE) && isWindowsFile(path))
+        flags = PROBLEM_SYSTEM_FILE;
     if (review)
         flags |= PROBLEM_UNCHANGED;
     if (snapshot.isMissing() || changed)

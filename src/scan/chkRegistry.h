@@ -49,6 +49,8 @@ enum RegistryProblemSlot {
     REG_NUMBER_ROOT = 0,        // m_numbers: the root key, as a number
     REG_NUMBER_RESOLVED = 1,    // m_numbers: 1 when the text names a resolved class identifier
     REG_NUMBER_VIEW = 2,        // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
+    REG_NUMBER_RULE = 3,        // m_numbers: the ValueRule of the value (actionRules.h)
+    REG_NUMBER_FORMER_START = 4, // m_numbers: a service's start type before Disable, plus one; 0 unknown
     REG_TEXT_KEY_PATH = 0,      // m_texts: the key below the root
     REG_TEXT_NAME = 1,          // m_texts: the value's name
     REG_TEXT_SNAPSHOT_NAME = 2, // m_texts: its name in the snapshot

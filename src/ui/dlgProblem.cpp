@@ -43,6 +43,7 @@ const int BUTTON_HEIGHT = 28;
 const int BUTTON_GAP = 6;       // between buttons
 const int ACTION_GAP = 25;      // after "Select all" and after Confirm
 const int MIN_LIST_HEIGHT = 60; // when the window is made small
+const int MIN_ACTION_WIDTH = 80; // the action buttons narrow down to this when all are shown
 // The client size before a placement is stored.
 const int DEFAULT_WIDTH = 680;
 const int DEFAULT_HEIGHT = 540;
@@ -57,8 +58,8 @@ const int MAX_MENU_PATHS = 3;
 const int FIRST_ROW[] = {IDC_PROBLEM_WEB_SEARCH, IDC_PROBLEM_HELP, IDC_PROBLEM_EXPLORER, IDC_PROBLEM_REGISTRY,
                          IDC_PROBLEM_SERVICES};
 // The action buttons in PaneAction order.
-const int ACTION_BUTTONS[PANE_ACTION_COUNT] = {IDC_PROBLEM_CONFIRM, IDC_PROBLEM_TOGGLE, IDC_PROBLEM_REMOVE,
-                                               IDC_PROBLEM_VOLATILE};
+const int ACTION_BUTTONS[PANE_ACTION_COUNT] = {IDC_PROBLEM_RESTORE, IDC_PROBLEM_CONFIRM, IDC_PROBLEM_TOGGLE,
+                                               IDC_PROBLEM_REMOVE, IDC_PROBLEM_VOLATILE};
 // Labels and tooltips of the buttons whose texts never change.
 const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_WEB_SEARCH, MSG_BUTTON_WEB_SEARCH, MSG_TIP_WEB_SEARCH},
@@ -70,6 +71,7 @@ const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_CONFIRM, MSG_BUTTON_CONFIRM, MSG_TIP_CONFIRM},
     {IDC_PROBLEM_REMOVE, MSG_BUTTON_REMOVE, MSG_TIP_REMOVE},
     {IDC_PROBLEM_VOLATILE, MSG_BUTTON_VOLATILE, MSG_TIP_VOLATILE},
+    {IDC_PROBLEM_RESTORE, MSG_BUTTON_RESTORE, MSG_TIP_RESTORE},
 };
 // The column titles, by logical column.
 const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
@@ -78,6 +80,8 @@ const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG
 int actionOfButton(int button)
 {
     switch (button) {
+    case IDC_PROBLEM_RESTORE:
+        return PANE_RESTORE;
     case IDC_PROBLEM_CONFIRM:
         return PANE_CONFIRM;
     case IDC_PROBLEM_TOGGLE:
@@ -211,6 +215,21 @@ void DlgProblem::actionPositions(const bool shown[PANE_ACTION_COUNT], int select
         x[action] = next;
         next += width + (action == PANE_CONFIRM ? ACTION_GAP : BUTTON_GAP);
     }
+}
+
+int DlgProblem::actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right)
+{
+    int count = 0;
+    for (int action = 0; action < PANE_ACTION_COUNT; ++action)
+        count += shown[action] ? 1 : 0;
+    if (count == 0)
+        return BUTTON_WIDTH;
+    // The gaps: after "Select all" and after Confirm, and between the others.
+    int room = right - selectAllRight - 2 * ACTION_GAP - (count - 1) * BUTTON_GAP;
+    int width = room / count;
+    if (width > BUTTON_WIDTH)
+        return BUTTON_WIDTH;
+    return width < MIN_ACTION_WIDTH ? MIN_ACTION_WIDTH : width;
 }
 
 bool DlgProblem::open(bool trayMode)
@@ -457,11 +476,14 @@ void DlgProblem::_layoutActions()
     for (int action = 0; action < PANE_ACTION_COUNT; ++action)
         shown[action] = paneActionShown(m_pane, action);
     int x[PANE_ACTION_COUNT];
-    actionPositions(shown, selectAll.right, BUTTON_WIDTH, x);
+    RECT client;
+    GetClientRect(handle(), &client);
+    int width = actionWidth(shown, selectAll.right, client.right - MARGIN);
+    actionPositions(shown, selectAll.right, width, x);
     for (int action = 0; action < PANE_ACTION_COUNT; ++action) {
         HWND button = m_window.control(ACTION_BUTTONS[action]);
         if (shown[action])
-            SetWindowPos(button, nullptr, x[action], selectAll.top, BUTTON_WIDTH, BUTTON_HEIGHT,
+            SetWindowPos(button, nullptr, x[action], selectAll.top, width, BUTTON_HEIGHT,
                          SWP_NOZORDER | SWP_NOACTIVATE);
         EnableWindow(button, shown[action]);
         ShowWindow(button, shown[action] ? SW_SHOWNA : SW_HIDE);
@@ -640,6 +662,7 @@ bool DlgProblem::_runCommand(int id)
     case IDC_PROBLEM_TOGGLE:
     case IDC_PROBLEM_REMOVE:
     case IDC_PROBLEM_VOLATILE:
+    case IDC_PROBLEM_RESTORE:
         _doAction(id);
         return true;
     case IDM_PROBLEM_OPTIONS:
@@ -790,7 +813,7 @@ void DlgProblem::_doAction(int button)
     updatePaneNow();
     if (paneAction < 0 || !paneActionShown(m_pane, paneAction))
         return;
-    static const int ACTIONS[PANE_ACTION_COUNT] = {ACTION_CONFIRM, ACTION_DISABLE, ACTION_REMOVE,
+    static const int ACTIONS[PANE_ACTION_COUNT] = {ACTION_RESTORE, ACTION_CONFIRM, ACTION_DISABLE, ACTION_REMOVE,
                                                    ACTION_VOLATILE};
     int action = ACTIONS[paneAction];
     if (paneAction == PANE_TOGGLE && !m_pane.toggleDisables)

@@ -122,6 +122,9 @@ public:
     // The x position of each action button after "Select all" (`selectAllRight`
     // is its right edge): 25 pixels after "Select all" and after Confirm, 6
     // after the others; -1 for a hidden one.
+    // The width of the action buttons: BUTTON_WIDTH when the shown ones fit
+    // between "Select all" and `right`, narrower (down to a minimum) when not.
+    static int actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right);
     static void actionPositions(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int width,
                                 int x[PANE_ACTION_COUNT]);
 

@@ -1278,3 +1278,34 @@ TEST_F(FileScannerTest, AnUpgradeTakesInARedirectedStartupFolderAndTheShimFolder
         EXPECT_TRUE(apply(problem, ACTION_CONFIRM));
     EXPECT_TRUE(scan(true).empty()) << listed();
 }
+
+// Windows replaces and repairs its own files: a changed one in the Windows
+// folder offers neither Disable nor Remove, and the pane tells how Windows
+// repairs it; a new one there is still the user's to remove.
+TEST_F(FileScannerTest, AChangedFileOfTheWindowsFolderIsConfirmedOrLeftAloneNeverRenamedOrRecycled)
+{
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    Leftovers leftovers;
+    const std::string folder = leftovers.add(std::string(windows) + "\\" + uniqueName("sys", ""));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string system = leftovers.add(folder + "\\" + uniqueName("lib", ".dll"));
+    writeFile(system, "version 1");
+    setSpecs({folder + "\\*"});
+    ASSERT_TRUE(scan(false).empty()) << listed();
+
+    writeFile(system, "version 2, replaced behind the user's back");
+    const std::string added = leftovers.add(folder + "\\" + uniqueName("new", ".exe"));
+    writeFile(added, "a new program");
+    scan(false);
+    ASSERT_EQ(about(system).size(), 1u) << listed();
+    Problem* changed = about(system)[0];
+    EXPECT_EQ(changed->m_helpTopic, HELP_FILE_MODIFIED);
+    EXPECT_EQ(changed->m_flags, (unsigned)(PROBLEM_SYSTEM_FILE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_FALSE(changed->setAction(ACTION_DISABLE));
+    EXPECT_FALSE(changed->setAction(ACTION_REMOVE));
+    ASSERT_EQ(about(added).size(), 1u) << listed();
+    EXPECT_EQ(about(added)[0]->m_flags,
+              (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_TRUE(apply(changed, ACTION_CONFIRM));
+}

@@ -936,10 +936,10 @@ std::vector<Location> locations()
          REG_MULTI_SZ, "Control\\Lsa\\Security Packages\"", MSG_AREA_OTHER_KEYS, 0},
         {HKEY_CURRENT_USER, at("Software\\Classes\\CLSID\\{#}"),
          at("Software\\Classes\\CLSID\\{#}\\InprocServer32"), "", "C:\\x\\server.dll", REG_SZ,
-         "CLSID\\{#}\\InprocServer32\\\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+         "CLSID\\{#}\\InprocServer32\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_CURRENT_USER, at("Software\\Classes\\#file"),
          at("Software\\Classes\\#file\\shell\\open\\command"), "", "C:\\x\\open.exe \"%1\"", REG_SZ,
-         "Classes\\#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+         "Classes\\#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_CURRENT_USER, at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"),
          at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"), "StubPath", "C:\\x\\stub.exe",
          REG_SZ, "Installed Components\\{#}\\StubPath\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
@@ -1165,8 +1165,9 @@ TEST_F(LocationsTest, AMovedStartupFolderIsReportedAsAChangeOfItsValue)
         EXPECT_EQ(problem->m_helpTopic, before.empty() ? HELP_REGISTRY_NEW : HELP_REGISTRY_CHANGED);
         EXPECT_NE(asString(problem->m_description).find("<%TEMP%\\OrvaneStartup>"), std::string::npos)
             << problem->m_description.c_str();
-        // The system needs the value as it is: confirm, never disable.
-        EXPECT_EQ(problem->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE);
+        // The system needs the value as it is: confirm or restore, never disable.
+        EXPECT_EQ(problem->m_flags,
+                  (unsigned)PROBLEM_CAN_BE_VOLATILE | (before.empty() ? 0u : (unsigned)PROBLEM_CAN_RESTORE));
     }
     EXPECT_EQ(key.getString("Startup"), before);
 }

@@ -265,4 +265,55 @@ TEST_F(MainSettings, FailedFinalSaveKeepsTheOldFileAndWritesNoRecord)
     EXPECT_EQ(sha1Of(settingsPath()), storedDigest());
 }
 
+// An upgrade from a version that kept its snapshot in the registry: the
+// registry's copy goes only once Orvane.ini holds it on disk. A file that
+// cannot be written keeps both, and the old version record, so that the next
+// run migrates again instead of taking everything in silently.
+TEST_F(MainSettings, AFailedUpgradeKeepsTheOldSnapshotAndItsVersionRecord)
+{
+    const char* const runKey = "regSnapshot\\startup\\user-Run";
+    {
+        tProfile registry(0, nullptr, nullptr);
+        registry.setString("version", "1.200");
+        tProfile old(0, runKey, nullptr);
+        ASSERT_TRUE(old.setString("Tool", "C:\\tools\\tool.exe"));
+    }
+    const std::string before = "\r\n[MonitoredFiles]\r\n0001=\"c:\\*\"\r\n\r\n";
+    install(before);
+    ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        TestMain main;
+        DialogAnswerer answerer({IDOK, IDOK}, 5000);
+        main._loadSettings();
+        answerer.finish();
+        ASSERT_EQ(2, answerer.answered());
+        EXPECT_NE(std::string::npos, answerer.texts()[1].find("Orvane.ini")) << answerer.texts()[1];
+    }
+    EXPECT_EQ(before, readFile(settingsPath()));
+    EXPECT_EQ("1.200", programValue("version"));
+    {
+        tProfile old(PF_READONLY, runKey, nullptr);
+        tstr text;
+        EXPECT_TRUE(old.getString("Tool", text, "")) << "the old snapshot is kept";
+        EXPECT_STREQ(text.c_str(), "C:\\tools\\tool.exe");
+    }
+
+    // Writable again: the next run migrates, writes, and only then deletes.
+    ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL));
+    {
+        TestMain main;
+        DialogAnswerer answerer({IDOK}, 5000);
+        main._loadSettings();
+        answerer.finish();
+        EXPECT_EQ(1, answerer.answered());
+    }
+    EXPECT_NE(std::string::npos, readFile(settingsPath()).find("C:\\tools\\tool.exe"))
+        << "on disk before the old copy went";
+    EXPECT_EQ("", programValue("version"));
+    tProfile registry(0, nullptr, nullptr);
+    EXPECT_FALSE(registry.hasSubkey("regSnapshot"));
+    registry.deleteKey("regSnapshot", true);
+    registry.deleteValue("version");
+}
+
 } // namespace
