@@ -402,8 +402,7 @@ bool Main::_saveState()
         return true;
     tProfile* settings = m_runSettings;
     m_runSettings = nullptr;
-    if (!m_incomplete && !m_options.review && !m_keepOldSnapshot)
-        settings->setString(KEY_VERSION, ORVANE_VERSION);
+    _recordVersion(*settings);
     // A failed save gives up the changes: no later release may write a
     // snapshot without its version record, or one whose digest is not kept.
     bool saved = settings->flush(true);
@@ -413,6 +412,27 @@ bool Main::_saveState()
         return false;
     }
     return _configControl(true);
+}
+
+void Main::_recordVersion(tProfile& settings)
+{
+    if (!m_incomplete && !m_options.review && !m_keepOldSnapshot)
+        settings.setString(KEY_VERSION, ORVANE_VERSION);
+}
+
+bool Main::saveAtSessionEnd()
+{
+    VORN_log("%s", msg(MSG_SESSION_ENDING));
+    if (m_runSettings == nullptr)
+        return true;
+    _recordVersion(*m_runSettings);
+    tstr digest;
+    if (!m_runSettings->flush() || !settingsFileDigest(digest)) {
+        tAssert::trace(TL_ERR, " Main::saveAtSessionEnd: Orvane.ini could not be written");
+        return false;
+    }
+    storeSettingsDigest(digest);
+    return true;
 }
 
 // The old Orvane.ini stays, with its digest: the next run compares with it.
@@ -437,8 +457,10 @@ void Main::run()
 {
     tAssert::trace(TL_CALLS, "+Main::run()");
     // Held open for the whole run, so that the scanners share one parsed
-    // Orvane.ini and it is written back once, with the version record (_saveState).
-    tProfile* settings = openSettings();
+    // Orvane.ini and it is written back once, with the version record
+    // (_saveState, or saveAtSessionEnd when Windows ends the session first).
+    delete m_runSettings;
+    m_runSettings = openSettings();
     {
         tProfile registry(0, nullptr, nullptr);
         bool pending = false;
@@ -464,16 +486,15 @@ void Main::run()
     } else {
         if (!m_options.review)
             VORN_log(msg(MSG_ALL_CHECKS_PERFORMED), m_status);
-        if (!m_problems.empty() && m_port != nullptr)
+        if (!m_problems.empty() && m_port != nullptr) {
+            SessionEndScope sessionEnd(*this);
             m_port->review(m_problems, m_options, !m_showGauge);
+        }
     }
     // The scanners stay alive until the review has ended: it applies the
     // user's actions through them.
     for (Scanner* scanner : scanners)
         delete scanner;
-    // Written with the version record, by _saveState.
-    delete m_runSettings;
-    m_runSettings = settings;
     tAssert::trace(TL_CALLS, "-Main::run");
 }
 

@@ -1,6 +1,7 @@
 // The review dialog: rows, pane, layout, tray mode, item actions and the
 // look-up tools.
 #include "ui/dlgProblem.h"
+#include "model/sessionEnd.h"
 
 #include "model/messages.h"
 #include "model/problem.h"
@@ -570,6 +571,14 @@ void DlgProblem::onTimer(UINT_PTR id)
 LRESULT DlgProblem::onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     handled = false;
+    if (message == WM_ENDSESSION) {
+        // The process may be ended as soon as this returns: what the user
+        // decided so far is written now.
+        if (wParam)
+            saveForSessionEnd();
+        handled = true;
+        return 0;
+    }
     if (message == WM_NOTIFY) {
         const NMHDR* header = (const NMHDR*)lParam;
         if (header->hwndFrom != m_list.handle())

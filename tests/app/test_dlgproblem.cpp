@@ -4,6 +4,7 @@
 // stored widths and placement), the tray mode and the context menu.
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/sessionEnd.h"
 #include "ui/resource.h"
 #include "ui/dlgProblem.h"
 
@@ -627,4 +628,41 @@ TEST_F(ReviewDialog, TheContextMenuNamesThePathsAndTheActions)
     ASSERT_EQ(items.size(), 8u);
     EXPECT_EQ(items[2].text, "") << "no path, no registry key";
     EXPECT_EQ(items[7].text, "&Volatile");
+}
+
+namespace {
+
+class CountingSaver : public SessionEndSaver {
+public:
+    bool saveAtSessionEnd() override
+    {
+        ++saves;
+        return true;
+    }
+    int saves = 0;
+};
+
+} // namespace
+
+// Windows may end the process right after it has told the windows that the
+// session ends: the review has the run save what was decided, and closes
+// without the line of a user who closed it.
+TEST_F(ReviewDialog, TheEndOfTheWindowsSessionSavesWhatWasDecided)
+{
+    CountingSaver saver;
+    SessionEndScope scope(saver);
+    add("a", "1", RENAMEABLE);
+    add("b", "2", RENAMEABLE);
+    open();
+    select({0});
+    press(IDC_PROBLEM_CONFIRM);
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:1"}));
+    EXPECT_NE(SendMessageA(m_window, WM_QUERYENDSESSION, 0, 0), 0) << "the session may end";
+    EXPECT_EQ(saver.saves, 0) << "nothing is written before Windows decides";
+    SendMessageA(m_window, WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(saver.saves, 0) << "the session goes on";
+    SendMessageA(m_window, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(saver.saves, 1);
+    std::string log = mainLog();
+    EXPECT_EQ(log.find("User exited by closing the warning window"), std::string::npos) << log;
 }

@@ -31,6 +31,7 @@ const DWORD WINDOW_TIMEOUT_MS = 30000;
 const DWORD EXIT_CHECKS_RUN = 0;
 const DWORD EXIT_NO_CHECKS = 0x10000000;
 const DWORD EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF;
+const DWORD EXIT_NO_DISPLAY = 0x20000000;
 
 // The program's texts, written out here rather than taken from its catalogue.
 const char CAPTION[] = "Orvane";
@@ -718,3 +719,23 @@ TEST(Driver, ReadsTheSettingsFormat)
 }
 
 } // namespace
+
+// Started where no window can be shown (here: an X display that does not
+// exist, as a run at logon before the display is there): the run finishes
+// its work without windows. It records and saves the snapshot, releases
+// its lock, says in the log why nothing was shown, and ends with its own
+// exit code; nothing waits for an answer.
+TEST_F(Spine, ARunWithoutADisplaySavesItsSnapshotReleasesTheLockAndSaysWhy)
+{
+    m_driver = std::unique_ptr<Driver>(new Driver());
+    prepare(*m_driver);
+    m_driver->setVariable("DISPLAY", ":4711");
+    ASSERT_TRUE(m_driver->run(ORVANE_EXE, "/logon", RUN_TIMEOUT_MS)) << m_driver->error();
+    EXPECT_EQ(exitCode(), EXIT_NO_DISPLAY);
+    EXPECT_TRUE(windows().empty());
+    EXPECT_EQ(setting("version"), "1.501") << "the snapshot is saved with its version record";
+    EXPECT_FALSE(PD_exists(dataFile("orvane.tmp"))) << "the lock is released";
+    EXPECT_FALSE(PD_regHasValue("checksPending"));
+    EXPECT_TRUE(has(log(), "No window can be shown")) << log();
+    expectDigestOfSettings();
+}

@@ -6,6 +6,8 @@
 // registry key are put back afterwards.
 #include "scanner_test_support.h"
 
+#include "model/sessionEnd.h"
+#include "model/userPort.h"
 #include "scan/scanner.h"
 
 #include "hashcode/sha1.h"
@@ -314,6 +316,68 @@ TEST_F(MainSettings, AFailedUpgradeKeepsTheOldSnapshotAndItsVersionRecord)
     EXPECT_FALSE(registry.hasSubkey("regSnapshot"));
     registry.deleteKey("regSnapshot", true);
     registry.deleteValue("version");
+}
+
+// A review port that takes a decision as Confirm does (into Orvane.ini as
+// the run holds it), then is told that Windows ends the session, and reads
+// the file on disk at that moment: after it the process may be gone.
+class SessionEndingPort : public UserPort {
+public:
+    void showProgress(bool) override {}
+    bool isProgressShown() const override { return false; }
+    bool progress(int, int, const char*, const char*) override { return true; }
+    int ask(const char*, unsigned) override { return IDOK; }
+    void review(std::vector<Problem*>&, const RunOptions&, bool) override
+    {
+        tProfile area(PF_INI, "testArea", nullptr);
+        area.setString("confirmed", "yes");
+        saved = saveForSessionEnd();
+        onDisk = readFile(settingsPath());
+    }
+    void about(bool) override {}
+    void options() override {}
+    void help(bool, int) override {}
+    void term() override {}
+
+    bool saved = false;
+    std::string onDisk;
+};
+
+// A scanner with one problem to review.
+class OneProblemScanner : public RecordingScanner {
+public:
+    explicit OneProblemScanner(RunContext& run) : RecordingScanner(run) {}
+    void run() override
+    {
+        RecordingScanner::run();
+        m_reporter->reportWarning(this, "something new", "item", PROBLEM_NEVER_NORMAL);
+    }
+};
+
+class OneProblemMain : public TestMain {
+public:
+    void _createScanners(std::vector<Scanner*>& scanners) override
+    {
+        scanners.push_back(new OneProblemScanner(*this));
+    }
+};
+
+TEST_F(MainSettings, TheEndOfTheWindowsSessionDuringTheReviewSavesTheDecisions)
+{
+    install("\r\nversion=\"1.501\"\r\n\r\n");
+    SessionEndingPort port;
+    {
+        OneProblemMain main;
+        main.setUserPort(&port);
+        main.run();
+        EXPECT_TRUE(port.saved);
+        EXPECT_NE(std::string::npos, port.onDisk.find("confirmed=\"yes\"")) << port.onDisk;
+        EXPECT_NE(std::string::npos, port.onDisk.find("item=\"new\"")) << port.onDisk;
+        EXPECT_EQ(sha1Of(settingsPath()), storedDigest()) << "the next run finds its own file";
+        main.setUserPort(nullptr);
+    }
+    EXPECT_NE(std::string::npos, readFile(tAssert::mainLogPath()).find("Windows is ending the session"));
+    EXPECT_TRUE(saveForSessionEnd()) << "nothing registered once the review is over";
 }
 
 } // namespace
