@@ -7,6 +7,7 @@
 #include "model/product.h"
 #include "ui/ui.h"
 
+#include "t_assert.h"
 #include "t_central.h"
 #include "t_count.h"
 #include "t_file.h"

@@ -31,6 +31,9 @@ bool restoreRegistryValue(tProfile& live, const char* name, const char* formerTe
     DWORD type = restoredRegistryType(formerText, liveType);
     std::string data(formerText);
     if (type == REG_MULTI_SZ) {
+        // Empty strings at the end are the end of the list as it was read.
+        while (!data.empty() && data.back() == '\t')
+            data.pop_back();
         for (char& c : data)
             if (c == '\t')
                 c = 0;

@@ -14,8 +14,8 @@ class tProfile;
 // again. On failure shows message 142 to the user of `run`; false.
 bool removeUserClass(RunContext& run, const char* keyPath, int view);
 
-// True when the service of the key `keyPath` (System\CurrentControlSet\
-// Services\<name>) is disabled by its start type.
+// True when the service of the key `keyPath` (the service's key below
+// System\CurrentControlSet\Services) is disabled by its start type.
 bool isDisabledService(const char* keyPath);
 
 // Disable (ACTION_DISABLE) or Enable (ACTION_ENABLE) of the new service of a

@@ -190,8 +190,16 @@ void walkTo(const EditorWindows& editor, const char* key)
 void selectValue(const EditorWindows& editor, const char* value)
 {
     DWORD start = GetTickCount();
-    while (SendMessageA(editor.list, LVM_GETITEMCOUNT, 0, 0) <= 1 && GetTickCount() - start < VALUES_WAIT_MS)
+    for (;;) {
+        // A time-out on every message to the editor: it may hang, or run
+        // elevated where this process's messages do not reach it.
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutA(editor.list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                 SEND_TIMEOUT_MS, &count) ||
+            count > 1 || GetTickCount() - start >= VALUES_WAIT_MS)
+            break;
         Sleep(POLL_MS);
+    }
     activate(editor, editor.list);
     if (WU_getWindowsVersion() < 2)
         Sleep(VALUES_PAUSE_9X_MS);

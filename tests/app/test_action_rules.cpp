@@ -125,8 +125,9 @@ TEST(ActionRules, OverrideKeysServicesAndWindowsFiles)
     for (const auto& c : overrides) {
         tstr key;
         EXPECT_EQ(userClassOverrideKey(c.keyPath, key), c.key != nullptr) << c.keyPath;
-        if (c.key != nullptr)
+        if (c.key != nullptr) {
             EXPECT_STREQ(key.c_str(), c.key) << c.keyPath;
+        }
     }
     tstr service;
     EXPECT_TRUE(serviceOfKey("System\\CurrentControlSet\\Services\\Tool", service));
@@ -245,7 +246,7 @@ std::string valueData(HKEY root, const char* key, const char* name, DWORD* type)
 TEST_F(SafeActionsTest, RestoreWritesBackTheConfirmedTextAndTypeAndIsTheOnlyChangeOnCriticalValues)
 {
     const CriticalCase cases[] = {
-        {HKEY_LOCAL_MACHINE, WINLOGON, "Userinit", "Winlogon\\Userinit\" (", REG_SZ,
+        {HKEY_LOCAL_MACHINE, WINLOGON, "Userinit", "Winlogon\\UserInit\" (", REG_SZ,
          "C:\\Windows\\system32\\userinit.exe,", REG_EXPAND_SZ,
          "C:\\Windows\\system32\\userinit.exe,%APPDATA%\\x_updater.exe"},
         {HKEY_LOCAL_MACHINE, SESSION_MANAGER, "BootExecute", "Session Manager\\BootExecute\" (", REG_MULTI_SZ,

@@ -165,11 +165,8 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
         ASSERT_TRUE(problem->setAction(ACTION_RESTORE));
         EXPECT_TRUE(run->scanner().applyAction(problem)) << problem->m_item.c_str();
     }
-    char text[256];
-    GetPrivateProfileStringA("windows", "run", "", text, sizeof text, m_winIni.c_str());
-    EXPECT_STREQ(text, "C:\\tools\\run.exe");
-    GetPrivateProfileStringA("boot", "shell", "", text, sizeof text, m_systemIni.c_str());
-    EXPECT_STREQ(text, "Explorer.exe");
+    EXPECT_NE(readFile(m_winIni).find("run=C:\\tools\\run.exe\r\n"), std::string::npos) << readFile(m_winIni);
+    EXPECT_NE(readFile(m_systemIni).find("shell=Explorer.exe\r\n"), std::string::npos) << readFile(m_systemIni);
 }
 
 TEST_F(IniScannerTest, MissingFilesAndEntriesThatAreNoTextCountAsAbsent)
@@ -195,10 +192,13 @@ TEST_F(IniScannerTest, TheStartupReviewListsEveryEntryAndConfirmsNothing)
     EXPECT_STREQ(load->m_item.c_str(), "Ini file entry win.ini-[windows]-load ()");
     // Changed since the snapshot: not a review item.
     EXPECT_EQ(load->m_helpTopic, 21);
+    // The shell of system.ini is never disabled nor removed.
+    const unsigned reviewFlags[] = {0, PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED,
+                                    PROBLEM_UNCHANGED};
     for (int i = 1; i < 3; ++i) {
         Problem* problem = m_main.m_problems[i];
         EXPECT_EQ(problem->m_helpTopic, 22) << problem->m_item.c_str();
-        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED));
+        EXPECT_EQ(problem->m_flags, reviewFlags[i]) << problem->m_item.c_str();
     }
     EXPECT_STREQ(m_main.m_problems[1]->m_item.c_str(), "Ini file entry win.ini-[windows]-run");
     EXPECT_STREQ(m_main.m_problems[1]->m_description.c_str(), "C:\\tools\\run.exe");
