@@ -17,6 +17,7 @@
 #include "tprofile.h"
 #include "win32/wsysTrayIcon.h"
 #include "win32/wtooltip.h"
+#include "win32/wsystemPrograms.h"
 #include "win32/wutil.h"
 #include "win32/wwindowUtil.h"
 #include "win32/wwow64.h"
@@ -171,8 +172,9 @@ int ProblemRow::compare(tListRow* other, int column)
 // ---- DlgProblem: life
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
-    : m_startupReview(false), m_extensions(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
-      m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
+    : m_startupReview(false), m_extensions(nullptr), m_trayRetryMs(TRAY_RETRY_MS), m_window(this),
+      m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0), m_trayAdded(false),
+      m_trayStartTick(0), m_ntFamily(true), m_updatePending(false),
       m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
       m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
@@ -249,7 +251,8 @@ bool DlgProblem::open(bool trayMode)
         m_trayIcon->setWindow(handle());
         m_trayIcon->setIcon(IDI_TRAY_NORMAL);
         m_trayIcon->setTip(msg(MSG_TITLE_WARNING));
-        m_trayIcon->showBalloon(msg(MSG_TRAY_BALLOON), msg(MSG_TITLE_WARNING), 30, 0);
+        m_trayAdded = m_trayIcon->showBalloon(msg(MSG_TRAY_BALLOON), msg(MSG_TITLE_WARNING), 30, 0);
+        m_trayStartTick = GetTickCount();
         SetTimer(handle(), TRAY_TIMER, TRAY_TIMER_MS, nullptr);
     } else {
         // Shown at once, while the program still has the foreground.
@@ -560,7 +563,10 @@ void DlgProblem::onTimer(UINT_PTR id)
         }
         return;
     case TRAY_TIMER:
-        _animateTray();
+        if (m_trayAdded)
+            _animateTray();
+        else
+            _retryTray();
         return;
     }
     tWindowHandler::onTimer(id);
@@ -778,6 +784,20 @@ void DlgProblem::_animateTray()
     m_trayIcon->setIcon(icon);
 }
 
+// The shell did not take the icon: tried again at each tick; when it still
+// does not after m_trayRetryMs, the dialog shows itself.
+void DlgProblem::_retryTray()
+{
+    if (m_trayIcon == nullptr)
+        return;
+    m_trayIcon->show(false);
+    m_trayAdded = m_trayIcon->show(true);
+    if (!m_trayAdded && GetTickCount() - m_trayStartTick >= m_trayRetryMs) {
+        tAssert::trace(TL_ERR, " DlgProblem::_retryTray: no tray icon; the dialog shows itself");
+        _leaveTray();
+    }
+}
+
 void DlgProblem::onTrayEvent(int event)
 {
     if (event == TB_LEFT_UP && m_trayIcon != nullptr)
@@ -965,7 +985,12 @@ void DlgProblem::_registry()
 
 void DlgProblem::_services()
 {
-    WU_openDocument("services.msc", false);
+    // By its full path: a bare name is looked for in the current folder too.
+    tstr console;
+    if (WU_systemProgramPath("services.msc", console))
+        WU_openDocument(console, false);
+    else
+        showCommandFailure("services.msc");
 }
 
 void DlgProblem::_help(bool online)

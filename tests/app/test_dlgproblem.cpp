@@ -554,6 +554,71 @@ TEST_F(ReviewDialog, TrayModeOpensOnAClickOnTheIcon)
 
 namespace {
 
+// A shell that takes no icon until `g_shellReadyAfter` calls were refused.
+int g_shellReadyAfter = 0;
+std::vector<std::string> g_refused;
+
+BOOL WINAPI slowShell(DWORD message, PNOTIFYICONDATAA data)
+{
+    if (message == NIM_ADD && g_shellReadyAfter > 0) {
+        --g_shellReadyAfter;
+        g_refused.push_back("add");
+        return FALSE;
+    }
+    return recordShell(message, data);
+}
+
+class SlowShell {
+public:
+    explicit SlowShell(int refusals) : m_previous(tSysTrayIcon::setNotifyFunction(&slowShell))
+    {
+        g_shellReadyAfter = refusals;
+        g_refused.clear();
+        g_shell.clear();
+    }
+    ~SlowShell() { tSysTrayIcon::setNotifyFunction(m_previous); }
+
+private:
+    tSysTrayIcon::NotifyFunction m_previous;
+};
+
+} // namespace
+
+// At logon the shell may not take the icon yet: it is added again until it
+// does; a shell that never does leaves the dialog to show itself, rather
+// than wait hidden, with nothing to click, holding the instance lock.
+TEST_F(ReviewDialog, ATrayIconTheShellRefusesIsTriedAgainAndThenTheDialogShowsItself)
+{
+    add("a", "1", RENAMEABLE);
+    {
+        SlowShell shell(3);
+        m_dialog.reset(new DlgProblem(m_problems));
+        ASSERT_TRUE(m_dialog->open(true));
+        m_window = m_dialog->handle();
+        pump(1500);
+        EXPECT_EQ(g_refused.size(), 3u);
+        ASSERT_FALSE(g_shell.empty());
+        EXPECT_EQ(g_shell[0].substr(0, 3), "add") << "taken at the fourth try";
+        EXPECT_FALSE(IsWindowVisible(m_window)) << "waits for the click";
+        EXPECT_TRUE(m_dialog->isInTray());
+        m_dialog.reset();
+    }
+    {
+        SlowShell shell(1000000);
+        m_dialog.reset(new DlgProblem(m_problems));
+        m_dialog->m_trayRetryMs = 1000;
+        ASSERT_TRUE(m_dialog->open(true));
+        m_window = m_dialog->handle();
+        pump(300);
+        EXPECT_FALSE(IsWindowVisible(m_window));
+        pump(1500);
+        EXPECT_TRUE(IsWindowVisible(m_window)) << "no icon to click: shown";
+        EXPECT_FALSE(m_dialog->isInTray());
+    }
+}
+
+namespace {
+
 struct MenuItem {
     std::string text;
     int id;
