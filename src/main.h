@@ -23,8 +23,8 @@ class UserPort;
 // Exit codes.
 enum : unsigned {
     EXIT_CHECKS_RUN = 0,
-    EXIT_NO_CHECKS = 0x10000000,      // a command was handled or the command line was wrong
-    EXIT_NO_DISPLAY = 0x20000000,     // the checks were run and saved; no window could show what they found
+    EXIT_NO_CHECKS = 0x10000000,       // a command was handled or the command line was wrong
+    EXIT_NO_DISPLAY = 0x20000000,      // the checks were run and saved; no window could show what they found
     EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF // -1
 };
 

@@ -11,12 +11,12 @@ class tProfile;
 // The actions a user can choose for a problem.
 enum ProblemAction {
     ACTION_NONE = 0,
-    ACTION_CONFIRM = 1,   // the item is normal: take it into the snapshot
-    ACTION_DISABLE = 2,   // rename it so that it no longer starts
-    ACTION_ENABLE = 3,    // undo a Disable
-    ACTION_REMOVE = 4,    // delete it (files go to the recycle bin)
-    ACTION_VOLATILE = 5,  // never ask again about this item
-    ACTION_RESTORE = 6    // write back the text (and type) the snapshot holds
+    ACTION_CONFIRM = 1,  // the item is normal: take it into the snapshot
+    ACTION_DISABLE = 2,  // rename it so that it no longer starts
+    ACTION_ENABLE = 3,   // undo a Disable
+    ACTION_REMOVE = 4,   // delete it (files go to the recycle bin)
+    ACTION_VOLATILE = 5, // never ask again about this item
+    ACTION_RESTORE = 6   // write back the text (and type) the snapshot holds
 };
 
 // What may be done with a problem.

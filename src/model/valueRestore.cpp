@@ -54,8 +54,9 @@ bool restoreIniEntry(tProfile& live, const char* name, const char* formerText)
     if (path == nullptr || live.isUnreadable() || !file.load(path) ||
         !live.getString(name, liveText, nullptr, '\t'))
         return false;
-    return file.removeFromValue(section, name, liveText) && file.insertBeforeValue(section, name, formerText) &&
-           file.getRaw(section, name, raw) && iniValueReadsAs(raw, formerText) && file.save();
+    return file.removeFromValue(section, name, liveText) &&
+           file.insertBeforeValue(section, name, formerText) && file.getRaw(section, name, raw) &&
+           iniValueReadsAs(raw, formerText) && file.save();
 }
 
 } // namespace
@@ -80,8 +81,8 @@ bool restoreAction(RunContext& run, tProfile& live, tProfile& snapshot, const ch
     VORN_ASSERT_MSG(held, "restoreAction: the snapshot holds no former text");
     if (!held)
         return false;
-    bool restored = live.isIni() ? restoreIniEntry(live, name, formerText)
-                                 : restoreRegistryValue(live, name, formerText);
+    bool restored =
+        live.isIni() ? restoreIniEntry(live, name, formerText) : restoreRegistryValue(live, name, formerText);
     if (!restored) {
         tstr where;
         if (live.isIni())

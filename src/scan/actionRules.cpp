@@ -76,7 +76,8 @@ ValueRule valueRule(HKEY root, const char* keyPath, const char* name, int regTyp
         return RULE_USER_CLASS;
     }
     tstr service;
-    if (isNew && root == HKEY_LOCAL_MACHINE && serviceOfKey(keyPath, service) && _stricmp(name, "ImagePath") == 0)
+    if (isNew && root == HKEY_LOCAL_MACHINE && serviceOfKey(keyPath, service) &&
+        _stricmp(name, "ImagePath") == 0)
         return RULE_NEW_SERVICE;
     return RULE_ORDINARY;
 }
@@ -96,7 +97,8 @@ unsigned valueActionFlags(ValueRule rule, unsigned specFlags, int regType, bool 
     }
     if (specFlags & KS_DISABLEABLE)
         // A multi-string value cannot carry a marker in front of its text.
-        return flags | (regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE);
+        return flags |
+               (regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE);
     if (specFlags & KS_REMOVABLE)
         return flags | PROBLEM_CAN_REMOVE;
     return flags;
@@ -104,7 +106,8 @@ unsigned valueActionFlags(ValueRule rule, unsigned specFlags, int regType, bool 
 
 bool isCriticalIniEntry(const char* file, const char* section, const char* entry)
 {
-    return _stricmp(file, "system.ini") == 0 && _stricmp(section, "boot") == 0 && _stricmp(entry, "shell") == 0;
+    return _stricmp(file, "system.ini") == 0 && _stricmp(section, "boot") == 0 &&
+           _stricmp(entry, "shell") == 0;
 }
 
 bool userClassOverrideKey(const char* keyPath, tstr& key)

@@ -804,7 +804,8 @@ bool RegistryScanner::applyAction(Problem* problem)
     int rule = problem->m_numbers[REG_NUMBER_RULE];
     if (rule == RULE_USER_CLASS && problem->m_action == ACTION_REMOVE)
         return removeUserClass(m_run, keyPath, view);
-    if (rule == RULE_NEW_SERVICE && (problem->m_action == ACTION_DISABLE || problem->m_action == ACTION_ENABLE))
+    if (rule == RULE_NEW_SERVICE &&
+        (problem->m_action == ACTION_DISABLE || problem->m_action == ACTION_ENABLE))
         return switchService(m_run, *problem, live, snapshot);
     switch (problem->m_action) {
     case ACTION_CONFIRM: {

@@ -46,16 +46,16 @@ enum RegistryHelpTopic { HELP_REGISTRY_NEW = 10, HELP_REGISTRY_CHANGED = 11, HEL
 
 // The slots of a registry problem's data, for its actions.
 enum RegistryProblemSlot {
-    REG_NUMBER_ROOT = 0,        // m_numbers: the root key, as a number
-    REG_NUMBER_RESOLVED = 1,    // m_numbers: 1 when the text names a resolved class identifier
-    REG_NUMBER_VIEW = 2,        // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
-    REG_NUMBER_RULE = 3,        // m_numbers: the ValueRule of the value (actionRules.h)
+    REG_NUMBER_ROOT = 0,         // m_numbers: the root key, as a number
+    REG_NUMBER_RESOLVED = 1,     // m_numbers: 1 when the text names a resolved class identifier
+    REG_NUMBER_VIEW = 2,         // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
+    REG_NUMBER_RULE = 3,         // m_numbers: the ValueRule of the value (actionRules.h)
     REG_NUMBER_FORMER_START = 4, // m_numbers: a service's start type before Disable, plus one; 0 unknown
-    REG_TEXT_KEY_PATH = 0,      // m_texts: the key below the root
-    REG_TEXT_NAME = 1,          // m_texts: the value's name
-    REG_TEXT_SNAPSHOT_NAME = 2, // m_texts: its name in the snapshot
-    REG_TEXT_SNAPSHOT_KEY = 3,  // m_texts: the snapshot key that holds it
-    REG_TEXT_WIDE_NAME = 4      // m_texts: the UTF-8 name of a value the code page cannot name; "" otherwise
+    REG_TEXT_KEY_PATH = 0,       // m_texts: the key below the root
+    REG_TEXT_NAME = 1,           // m_texts: the value's name
+    REG_TEXT_SNAPSHOT_NAME = 2,  // m_texts: its name in the snapshot
+    REG_TEXT_SNAPSHOT_KEY = 3,   // m_texts: the snapshot key that holds it
+    REG_TEXT_WIDE_NAME = 4       // m_texts: the UTF-8 name of a value the code page cannot name; "" otherwise
 };
 
 class RegistryScanner : public Scanner {

@@ -36,6 +36,7 @@ bool serviceStartType(const char* name, DWORD* startType)
 bool setServiceStartType(const char* name, DWORD startType)
 {
     tServiceHandle service = openService(name, SERVICE_CHANGE_CONFIG);
-    return service && ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE,
-                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
+    return service &&
+           ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, startType, SERVICE_NO_CHANGE, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr) != 0;
 }

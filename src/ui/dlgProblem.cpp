@@ -174,9 +174,9 @@ int ProblemRow::compare(tListRow* other, int column)
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
     : m_startupReview(false), m_extensions(nullptr), m_trayRetryMs(TRAY_RETRY_MS), m_window(this),
       m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0), m_trayAdded(false),
-      m_trayStartTick(0), m_ntFamily(true), m_updatePending(false),
-      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
-      m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
+      m_trayStartTick(0), m_ntFamily(true), m_updatePending(false), m_selectionChanging(false),
+      m_allHandled(false), m_closed(false), m_busy(false), m_showStatusColumn(false),
+      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -842,8 +842,8 @@ void DlgProblem::_doAction(int button)
     updatePaneNow();
     if (paneAction < 0 || !paneActionShown(m_pane, paneAction))
         return;
-    static const int ACTIONS[PANE_ACTION_COUNT] = {ACTION_RESTORE, ACTION_CONFIRM, ACTION_DISABLE, ACTION_REMOVE,
-                                                   ACTION_VOLATILE};
+    static const int ACTIONS[PANE_ACTION_COUNT] = {ACTION_RESTORE, ACTION_CONFIRM, ACTION_DISABLE,
+                                                   ACTION_REMOVE, ACTION_VOLATILE};
     int action = ACTIONS[paneAction];
     if (paneAction == PANE_TOGGLE && !m_pane.toggleDisables)
         action = ACTION_ENABLE;

@@ -157,8 +157,8 @@ HANDLE startUserCommand(const char* commandLine)
     // Its program by its full path: a bare name is never looked for in the
     // current folder.
     tstr qualified;
-    HANDLE process = WU_qualifyCommand(commandLine, qualified) ? WU_runCommand(qualified, false)
-                                                                : INVALID_HANDLE_VALUE;
+    HANDLE process =
+        WU_qualifyCommand(commandLine, qualified) ? WU_runCommand(qualified, false) : INVALID_HANDLE_VALUE;
     if (process == INVALID_HANDLE_VALUE)
         showCommandFailure(commandLine);
     return process;

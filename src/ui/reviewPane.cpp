@@ -65,7 +65,8 @@ int paneActionLabel(const PaneSummary& summary, int action)
 
 void summarizeSelection(const std::vector<const Problem*>& selected, PaneSummary& summary)
 {
-    summary.canRestore = summary.canConfirm = summary.canToggle = summary.canRemove = summary.canVolatile = false;
+    summary.canRestore = summary.canConfirm = summary.canToggle = summary.canRemove = summary.canVolatile =
+        false;
     summary.helpTopic = 0;
     bool someDisabled = false, someEnabled = false;
     for (const Problem* problem : selected) {

@@ -48,39 +48,43 @@ TEST(ActionRules, EachPlaceHasItsRule)
     } cases[] = {
         {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "Userinit", REG_SZ,
          false, RULE_CRITICAL},
-        {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "shell", REG_SZ, true,
-         RULE_CRITICAL},
-        {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "UIHost", REG_SZ, false,
-         RULE_CRITICAL},
+        {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "shell", REG_SZ,
+         true, RULE_CRITICAL},
+        {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "UIHost", REG_SZ,
+         false, RULE_CRITICAL},
         {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "VmApplet", REG_SZ,
          false, RULE_CRITICAL},
         {HKEY_LOCAL_MACHINE, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "Taskman", REG_SZ,
          false, RULE_ORDINARY},
         // The user's own Winlogon values stand over the machine's: removed, never critical.
-        {HKEY_CURRENT_USER, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "Shell", REG_SZ, false,
-         RULE_ORDINARY},
+        {HKEY_CURRENT_USER, "software\\microsoft\\windows NT\\currentVersion\\Winlogon", "Shell", REG_SZ,
+         false, RULE_ORDINARY},
         {HKEY_CLASSES_ROOT, "exefile\\shell\\open\\command", "", REG_SZ, false, RULE_CRITICAL},
         {HKEY_CLASSES_ROOT, "cmdfile\\shell\\open\\command", "", REG_SZ, false, RULE_CRITICAL},
         {HKEY_CLASSES_ROOT, "vbsfile\\shell\\open\\command", "", REG_SZ, false, RULE_ORDINARY},
         {HKEY_LOCAL_MACHINE, "Software\\Classes\\piffile\\shell\\open\\command", "", REG_SZ, false,
          RULE_CRITICAL},
-        {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", "BootExecute", REG_MULTI_SZ,
-         false, RULE_CRITICAL},
+        {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager", "BootExecute",
+         REG_MULTI_SZ, false, RULE_CRITICAL},
         {HKEY_CURRENT_USER, "Software\\Tool", "List", REG_MULTI_SZ, false, RULE_ORDINARY},
-        {HKEY_CURRENT_USER, "Software\\Classes\\exefile\\shell\\open\\command", "", REG_SZ, false, RULE_CRITICAL},
-        {HKEY_CURRENT_USER, "Software\\Classes\\exefile\\shell\\open\\command", "", REG_SZ, true, RULE_USER_CLASS},
-        {HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{1}\\InprocServer32", "", REG_SZ, false, RULE_USER_CLASS},
+        {HKEY_CURRENT_USER, "Software\\Classes\\exefile\\shell\\open\\command", "", REG_SZ, false,
+         RULE_CRITICAL},
+        {HKEY_CURRENT_USER, "Software\\Classes\\exefile\\shell\\open\\command", "", REG_SZ, true,
+         RULE_USER_CLASS},
+        {HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{1}\\InprocServer32", "", REG_SZ, false,
+         RULE_USER_CLASS},
         {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Tool", "ImagePath", REG_EXPAND_SZ, true,
          RULE_NEW_SERVICE},
         {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Tool", "ImagePath", REG_EXPAND_SZ, false,
          RULE_ORDINARY},
-        {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Tool\\Parameters", "ImagePath", REG_SZ, true,
-         RULE_ORDINARY},
+        {HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services\\Tool\\Parameters", "ImagePath", REG_SZ,
+         true, RULE_ORDINARY},
         {HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "Tool", REG_SZ, false,
          RULE_ORDINARY},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(valueRule(c.root, c.keyPath, c.name, c.type, c.isNew), c.rule) << c.keyPath << "\\" << c.name;
+        EXPECT_EQ(valueRule(c.root, c.keyPath, c.name, c.type, c.isNew), c.rule)
+            << c.keyPath << "\\" << c.name;
 }
 
 TEST(ActionRules, FlagsFollowTheRule)
@@ -222,9 +226,11 @@ std::string registryData(DWORD type, const char* text)
 void setValue(HKEY root, const char* key, const char* name, DWORD type, const char* text)
 {
     HKEY handle;
-    ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+              ERROR_SUCCESS);
     std::string data = registryData(type, text);
-    EXPECT_EQ(RegSetValueExA(handle, name, 0, type, (const BYTE*)data.data(), (DWORD)data.size()), ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExA(handle, name, 0, type, (const BYTE*)data.data(), (DWORD)data.size()),
+              ERROR_SUCCESS);
     RegCloseKey(handle);
 }
 
@@ -251,8 +257,8 @@ TEST_F(SafeActionsTest, RestoreWritesBackTheConfirmedTextAndTypeAndIsTheOnlyChan
          "C:\\Windows\\system32\\userinit.exe,%APPDATA%\\x_updater.exe"},
         {HKEY_LOCAL_MACHINE, SESSION_MANAGER, "BootExecute", "Session Manager\\BootExecute\" (", REG_MULTI_SZ,
          "autocheck autochk *", REG_MULTI_SZ, "autocheck autochk *\tx_boot.exe"},
-        {HKEY_CLASSES_ROOT, "exefile\\shell\\open\\command", "", "exefile\\shell\\open\\command\\\" (", REG_SZ,
-         "\"%1\" %*", REG_SZ, "C:\\x\\hook.exe \"%1\" %*"},
+        {HKEY_CLASSES_ROOT, "exefile\\shell\\open\\command", "", "exefile\\shell\\open\\command\\\" (",
+         REG_SZ, "\"%1\" %*", REG_SZ, "C:\\x\\hook.exe \"%1\" %*"},
     };
     std::vector<std::unique_ptr<SavedValue>> saved;
     for (const CriticalCase& c : cases) {
@@ -274,7 +280,8 @@ TEST_F(SafeActionsTest, RestoreWritesBackTheConfirmedTextAndTypeAndIsTheOnlyChan
             EXPECT_FALSE(problem->setAction(ACTION_REMOVE)) << c.shown;
             EXPECT_TRUE(run->apply(problem, ACTION_RESTORE)) << c.shown;
             DWORD type = REG_NONE;
-            EXPECT_EQ(valueData(c.root, c.key, c.name, &type), registryData(c.formerType, c.former)) << c.shown;
+            EXPECT_EQ(valueData(c.root, c.key, c.name, &type), registryData(c.formerType, c.former))
+                << c.shown;
             EXPECT_EQ(type, c.formerType) << c.shown;
         }
     }
@@ -317,9 +324,10 @@ public:
         EXPECT_TRUE(manager != nullptr);
         if (manager == nullptr)
             return;
-        SC_HANDLE service = CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                                           SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, SERVICE_ERROR_IGNORE,
-                                           "C:\\x\\x_service.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+        SC_HANDLE service =
+            CreateServiceA(manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                           SERVICE_AUTO_START, SERVICE_ERROR_IGNORE, "C:\\x\\x_service.exe", nullptr, nullptr,
+                           nullptr, nullptr, nullptr);
         EXPECT_TRUE(service != nullptr) << GetLastError();
         if (service != nullptr)
             CloseServiceHandle(service);
@@ -343,7 +351,8 @@ public:
         SC_HANDLE service = manager ? OpenServiceA(manager, m_name.c_str(), SERVICE_QUERY_CONFIG) : nullptr;
         BYTE buffer[8192];
         DWORD size = 0;
-        if (service != nullptr && QueryServiceConfigA(service, (QUERY_SERVICE_CONFIGA*)buffer, sizeof buffer, &size))
+        if (service != nullptr &&
+            QueryServiceConfigA(service, (QUERY_SERVICE_CONFIGA*)buffer, sizeof buffer, &size))
             start = ((QUERY_SERVICE_CONFIGA*)buffer)->dwStartType;
         if (service != nullptr)
             CloseServiceHandle(service);

@@ -166,7 +166,8 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
         EXPECT_TRUE(run->scanner().applyAction(problem)) << problem->m_item.c_str();
     }
     EXPECT_NE(readFile(m_winIni).find("run=C:\\tools\\run.exe\r\n"), std::string::npos) << readFile(m_winIni);
-    EXPECT_NE(readFile(m_systemIni).find("shell=Explorer.exe\r\n"), std::string::npos) << readFile(m_systemIni);
+    EXPECT_NE(readFile(m_systemIni).find("shell=Explorer.exe\r\n"), std::string::npos)
+        << readFile(m_systemIni);
 }
 
 TEST_F(IniScannerTest, MissingFilesAndEntriesThatAreNoTextCountAsAbsent)

@@ -100,11 +100,13 @@ TEST(ReviewPane, NotesOfOneItem)
         {RENAMEABLE | PROBLEM_DISABLED, "'Confirm', 'Enable', 'Remove', 'Volatile'", false},
         {NOTICE_FLAGS, "\r\nAvailable actions for this item: 'Confirm'", true},
         // The safe way back is offered first.
-        {PROBLEM_CAN_RESTORE | PROBLEM_CAN_BE_VOLATILE, "Available actions for this item: 'Restore', 'Confirm', 'Volatile'",
-         true},
+        {PROBLEM_CAN_RESTORE | PROBLEM_CAN_BE_VOLATILE,
+         "Available actions for this item: 'Restore', 'Confirm', 'Volatile'", true},
         {PROBLEM_SYSTEM_FILE | PROBLEM_CAN_BE_VOLATILE,
-         "'Confirm', 'Volatile'\r\nThis is a file of Windows: updates replace such files, and renaming or removing "
-         "one can stop Windows from starting. To repair the files of Windows, run the System File Checker (sfc "
+         "'Confirm', 'Volatile'\r\nThis is a file of Windows: updates replace such files, and renaming or "
+         "removing "
+         "one can stop Windows from starting. To repair the files of Windows, run the System File Checker "
+         "(sfc "
          "/scannow) as an administrator.",
          true},
     };
