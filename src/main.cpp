@@ -317,11 +317,17 @@ bool Main::_upgrade(const char* oldVersion)
         m_options.review = false;
         // The registry's copy goes only once Orvane.ini holds the snapshot
         // on disk: a file that could not be read or written keeps both.
+        // Written by the program itself, the file keeps its digest in step,
+        // unless it had been changed outside before (then still told).
+        tstr digest, stored;
+        bool inStep = settingsFileDigest(digest) && storedSettingsDigest(stored) && strcmp(digest, stored) == 0;
         tProfile settings(PF_INI, nullptr, nullptr);
         if (!copied || settings.isUnreadable() || !settings.flush()) {
             _reportSaveFailure();
             return false;
         }
+        if (inStep && settingsFileDigest(digest))
+            storeSettingsDigest(digest);
         tProfile registry(0, nullptr, nullptr);
         registry.deleteKey("regSnapshot", true);
         registry.deleteKey("taskSnapshot", true);

@@ -791,7 +791,7 @@ void DlgProblem::_retryTray()
     if (m_trayIcon == nullptr)
         return;
     m_trayIcon->show(false);
-    m_trayAdded = m_trayIcon->show(true);
+    m_trayAdded = m_trayIcon->showBalloon(msg(MSG_TRAY_BALLOON), msg(MSG_TITLE_WARNING), 30, 0);
     if (!m_trayAdded && GetTickCount() - m_trayStartTick >= m_trayRetryMs) {
         tAssert::trace(TL_ERR, " DlgProblem::_retryTray: no tray icon; the dialog shows itself");
         _leaveTray();

@@ -597,8 +597,10 @@ TEST_F(ReviewDialog, ATrayIconTheShellRefusesIsTriedAgainAndThenTheDialogShowsIt
         m_window = m_dialog->handle();
         pump(1500);
         EXPECT_EQ(g_refused.size(), 3u);
-        ASSERT_FALSE(g_shell.empty());
-        EXPECT_EQ(g_shell[0].substr(0, 3), "add") << "taken at the fourth try";
+        size_t added = 0;
+        for (const std::string& call : g_shell)
+            added += call.substr(0, 12) == "add balloon " ? 1 : 0;
+        EXPECT_EQ(added, 1u) << "taken at the fourth try, with its balloon";
         EXPECT_FALSE(IsWindowVisible(m_window)) << "waits for the click";
         EXPECT_TRUE(m_dialog->isInTray());
         m_dialog.reset();

@@ -285,11 +285,11 @@ TEST_F(MainSettings, AFailedUpgradeKeepsTheOldSnapshotAndItsVersionRecord)
     ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
     {
         TestMain main;
-        DialogAnswerer answerer({IDOK, IDOK}, 5000);
+        DialogAnswerer answerer({IDOK, IDOK, IDOK}, 5000);
         main._loadSettings();
         answerer.finish();
-        ASSERT_EQ(2, answerer.answered());
-        EXPECT_NE(std::string::npos, answerer.texts()[1].find("Orvane.ini")) << answerer.texts()[1];
+        ASSERT_EQ(2, answerer.answered()) << "the failure and the upgrade notice";
+        EXPECT_NE(std::string::npos, answerer.texts()[0].find("Orvane.ini")) << answerer.texts()[0];
     }
     EXPECT_EQ(before, readFile(settingsPath()));
     EXPECT_EQ("1.200", programValue("version"));
@@ -304,10 +304,10 @@ TEST_F(MainSettings, AFailedUpgradeKeepsTheOldSnapshotAndItsVersionRecord)
     ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL));
     {
         TestMain main;
-        DialogAnswerer answerer({IDOK}, 5000);
+        DialogAnswerer answerer({IDOK, IDOK}, 5000);
         main._loadSettings();
         answerer.finish();
-        EXPECT_EQ(1, answerer.answered());
+        EXPECT_EQ(1, answerer.answered()) << "the upgrade notice alone: the digest follows the file";
     }
     EXPECT_NE(std::string::npos, readFile(settingsPath()).find("C:\\tools\\tool.exe"))
         << "on disk before the old copy went";

@@ -195,6 +195,25 @@ const char* const EXPECTED[] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */ "Res&tore",
+    /* 154 */ "Write back the text the snapshot holds for the selected items, as it was when confirmed",
+    /* 155 */ "\"%s\" was restored to its confirmed text.",
+    /* 156 */
+    "\r\nThis is a file of Windows: updates replace such files, and renaming or removing one can stop "
+    "Windows from starting. To repair the files of Windows, run the System File Checker (sfc /scannow) as an "
+    "administrator.",
+    /* 157 */ "Service \"%s\" was disabled (its start type was %d).",
+    /* 158 */ "Service \"%s\" was enabled again (start type %d).",
+    /* 159 */ "\"%s\" was deleted: the machine's registration applies again.",
+    /* 160 */
+    "No window can be shown (%s): the findings are saved and will be shown by the next run that can show "
+    "them.",
+    /* 161 */ "Windows is ending the session: the decisions taken in the review are saved.",
+    /* 162 */
+    "%s cannot go to the recycle bin (network or removable drive, too large, or the bin is turned "
+    "off).\n\nDelete it permanently? This cannot be undone.",
+    /* 163 */ "\"%s\" was deleted permanently (the recycle bin could not take it).",
+    /* 164 */ "%s cannot get its name back: another file now has that name (%s). Nothing was changed.",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 

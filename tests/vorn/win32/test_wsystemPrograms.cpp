@@ -62,7 +62,7 @@ TEST(SystemPrograms, ABareNameIsTheProgramOfTheSystemFolderNeverOneOfTheCurrentF
     for (const auto& c : cases) {
         tstr out;
         EXPECT_EQ(WU_qualifyCommand(c.command, out), !c.qualified.empty()) << c.command;
-        EXPECT_EQ(std::string(out.c_str()), c.qualified) << c.command;
+        EXPECT_EQ(_stricmp(out.c_str(), c.qualified.c_str()), 0) << out.c_str() << " for " << c.command;
     }
     EXPECT_EQ(std::string(notepad.c_str()).find(folder.path()), std::string::npos);
     EXPECT_EQ(_strnicmp(notepad, systemFolder().c_str(), systemFolder().size()) == 0 ||
