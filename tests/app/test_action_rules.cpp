@@ -5,11 +5,15 @@
 // registers over the machine's, and Disable and Enable of a new service
 // through its start type.
 #include "scan/actionRules.h"
+#include "scan/chkFile.h"
 #include "scan/chkRegistry.h"
 #include "model/valueRestore.h"
 #include "model/watchSpec.h"
 
 #include "scanner_test_support.h"
+#include "small_run.h"
+
+#include "t_assert.h"
 
 #include <gtest/gtest.h>
 
@@ -394,4 +398,90 @@ TEST_F(SafeActionsTest, ANewServiceIsDisabledAndEnabledThroughItsStartType)
     // Taken into the snapshot as a disabled value is: not reported again.
     auto again = check();
     EXPECT_TRUE(m_main.problemsAbout("Services\\" + name + "\\ImagePath\"").empty()) << allItems();
+}
+
+// ---- The recycle bin
+
+namespace {
+
+// The machine's recycle bin turned off for every drive, for one test.
+class BinTurnedOff {
+public:
+    BinTurnedOff()
+    {
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
+        DWORD size = sizeof m_saved;
+        m_had = RegQueryValueExA(m_key, "NukeOnDelete", nullptr, nullptr, (BYTE*)&m_saved, &size) == ERROR_SUCCESS;
+        DWORD on = 1;
+        RegSetValueExA(m_key, "NukeOnDelete", 0, REG_DWORD, (const BYTE*)&on, sizeof on);
+    }
+    ~BinTurnedOff()
+    {
+        if (m_had)
+            RegSetValueExA(m_key, "NukeOnDelete", 0, REG_DWORD, (const BYTE*)&m_saved, sizeof m_saved);
+        else
+            RegDeleteValueA(m_key, "NukeOnDelete");
+        RegCloseKey(m_key);
+    }
+
+private:
+    static const char* const KEY;
+    HKEY m_key = nullptr;
+    DWORD m_saved = 0;
+    bool m_had = false;
+};
+
+const char* const BinTurnedOff::KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket";
+
+// One scan of the file scanner on `run`; its problems stay in the run.
+void scanFiles(SmallRun& run, std::unique_ptr<FileScanner>& scanner)
+{
+    scanner.reset(new FileScanner(run, false));
+    scanner->run();
+}
+
+bool has(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// What the recycle bin does not take, the shell deletes for good without a
+// word when told to ask nothing: Remove asks first, keeps the file on a No,
+// and the log says what really happened.
+TEST_F(SafeActionsTest, ARemoveTheRecycleBinCannotTakeAsksFirstAndTheLogSaysWhatHappened)
+{
+    TempFolder folder("orvane_bin");
+    const std::string path = folder.file("dropped.exe");
+    {
+        tProfile monitored(PF_INI, "MonitoredFiles", nullptr);
+        monitored.clear();
+        monitored.setString("0001", (folder.path() + "\\*").c_str());
+    }
+    SmallRun first;
+    std::unique_ptr<FileScanner> scanner;
+    scanFiles(first, scanner);
+    writeFile(path, "dropped");
+    SmallRun run;
+    scanFiles(run, scanner);
+    ASSERT_EQ(run.problems.size(), 1u);
+    Problem* problem = run.problems[0];
+    BinTurnedOff off;
+
+    run.answer = IDNO;
+    ASSERT_TRUE(problem->setAction(ACTION_REMOVE));
+    EXPECT_FALSE(scanner->applyAction(problem));
+    ASSERT_EQ(run.asked.size(), 1u);
+    EXPECT_TRUE(has(run.asked[0], "cannot go to the recycle bin")) << run.asked[0];
+    EXPECT_TRUE(has(run.asked[0], path)) << run.asked[0];
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "kept on a No";
+
+    run.answer = IDYES;
+    EXPECT_TRUE(scanner->applyAction(problem));
+    EXPECT_EQ(run.asked.size(), 2u);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string log = readFile(tAssert::mainLogPath());
+    EXPECT_TRUE(has(log, "\"" + path + "\" was deleted permanently")) << log;
+    EXPECT_FALSE(has(log, path + "\" was removed (sent to recycle bin)")) << log;
 }

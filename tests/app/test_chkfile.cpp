@@ -1337,70 +1337,7 @@ private:
     int m_answer;
 };
 
-// The machine's recycle bin turned off for every drive, for one test.
-class BinTurnedOff {
-public:
-    BinTurnedOff()
-    {
-        RegCreateKeyExA(HKEY_LOCAL_MACHINE, KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
-        DWORD size = sizeof m_saved;
-        m_had = RegQueryValueExA(m_key, "NukeOnDelete", nullptr, nullptr, (BYTE*)&m_saved, &size) ==
-                ERROR_SUCCESS;
-        DWORD on = 1;
-        RegSetValueExA(m_key, "NukeOnDelete", 0, REG_DWORD, (const BYTE*)&on, sizeof on);
-    }
-    ~BinTurnedOff()
-    {
-        if (m_had)
-            RegSetValueExA(m_key, "NukeOnDelete", 0, REG_DWORD, (const BYTE*)&m_saved, sizeof m_saved);
-        else
-            RegDeleteValueA(m_key, "NukeOnDelete");
-        RegCloseKey(m_key);
-    }
-
-private:
-    static const char* const KEY;
-    HKEY m_key = nullptr;
-    DWORD m_saved = 0;
-    bool m_had = false;
-};
-
-const char* const BinTurnedOff::KEY = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\BitBucket";
-
 } // namespace
-
-// What the recycle bin does not take would be deleted for good by the shell
-// without a word: Remove asks first, keeps the file on a No, and the log
-// says what really happened.
-TEST_F(FileScannerTest, ARemoveTheRecycleBinCannotTakeAsksFirst)
-{
-    TempFolder folder("orvane_chkfile_bin");
-    const std::string path = folder.file("dropped.exe");
-    setSpecs({folder.path() + "\\*"});
-    ASSERT_TRUE(scan(false).empty()) << listed();
-    writeFile(path, "dropped");
-    BinTurnedOff off;
-
-    AnsweringPort no(IDNO);
-    m_main->setUserPort(&no);
-    scan(false);
-    ASSERT_EQ(about(path).size(), 1u) << listed();
-    EXPECT_FALSE(apply(about(path)[0], ACTION_REMOVE));
-    ASSERT_EQ(no.asked.size(), 1u);
-    EXPECT_TRUE(contains(no.asked[0].c_str(), "cannot go to the recycle bin")) << no.asked[0];
-    EXPECT_TRUE(contains(no.asked[0].c_str(), path)) << no.asked[0];
-    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "kept on a No";
-
-    AnsweringPort yes(IDYES);
-    m_main->setUserPort(&yes);
-    EXPECT_TRUE(apply(about(path)[0], ACTION_REMOVE));
-    EXPECT_EQ(yes.asked.size(), 1u);
-    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
-    std::string log = readFile(tAssert::mainLogPath());
-    EXPECT_TRUE(contains(log.c_str(), "\"" + path + "\" was deleted permanently")) << log;
-    EXPECT_FALSE(contains(log.c_str(), path + "\" was removed")) << log;
-    m_main->setUserPort(nullptr);
-}
 
 // A program installed again after its file was disabled has taken the
 // file's name: Enable must not throw that file away.

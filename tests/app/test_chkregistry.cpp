@@ -198,11 +198,18 @@ TEST_F(RegistryScannerTest, ServiceValuesPassTheFilterByKeywordOrExtension)
         auto run = check();
         std::vector<Problem*> found = m_main.problemsAbout(service);
         ASSERT_EQ(found.size(), 3u) << firstItem();
-        const char* const expected[] = {"\\ImagePath\"", "\\Comment\"", "\\Parameters\\ServiceDll\""};
-        for (const char* name : expected) {
+        // A new service is disabled through its start type (its ImagePath).
+        const struct {
+            const char* name;
+            unsigned flags;
+        } expected[] = {{"\\ImagePath\"", PROBLEM_CAN_DISABLE | PROBLEM_CAN_BE_VOLATILE},
+                        {"\\Comment\"", PROBLEM_CAN_BE_VOLATILE},
+                        {"\\Parameters\\ServiceDll\"", PROBLEM_CAN_BE_VOLATILE}};
+        for (const auto& c : expected) {
+            const char* name = c.name;
             std::vector<Problem*> matching = m_main.problemsAbout(service + name);
             ASSERT_EQ(matching.size(), 1u) << name;
-            EXPECT_EQ(matching[0]->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE) << name;
+            EXPECT_EQ(matching[0]->m_flags, c.flags) << name;
             EXPECT_EQ(matching[0]->m_area, MSG_AREA_SERVICES_KEYS);
             EXPECT_TRUE(run->apply(matching[0], ACTION_CONFIRM)) << name;
         }
