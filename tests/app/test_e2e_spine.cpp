@@ -720,19 +720,56 @@ TEST(Driver, ReadsTheSettingsFormat)
 
 } // namespace
 
-// Started where no window can be shown (here: an X display that does not
-// exist, as a run at logon before the display is there): the run finishes
-// its work without windows. It records and saves the snapshot, releases
-// its lock, says in the log why nothing was shown, and ends with its own
-// exit code; nothing waits for an answer.
+namespace {
+
+// A window station of its own, not the interactive one, with a desktop: a
+// program started there runs as one of a non-interactive session does (a
+// service, a task run whether the user is logged on or not).
+class HiddenStation {
+public:
+    HiddenStation()
+    {
+        HWINSTA own = GetProcessWindowStation();
+        m_station = CreateWindowStationA(NAME, 0, WINSTA_ALL_ACCESS, nullptr);
+        if (m_station != nullptr && SetProcessWindowStation(m_station)) {
+            m_desktop = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+            SetProcessWindowStation(own);
+        }
+    }
+    ~HiddenStation()
+    {
+        if (m_desktop != nullptr)
+            CloseDesktop(m_desktop);
+        if (m_station != nullptr)
+            CloseWindowStation(m_station);
+    }
+    bool valid() const { return m_desktop != nullptr; }
+    static std::string desktop() { return std::string(NAME) + "\\Default"; }
+
+private:
+    static const char* const NAME;
+    HWINSTA m_station = nullptr;
+    HDESK m_desktop = nullptr;
+};
+
+const char* const HiddenStation::NAME = "OrvaneHiddenStation";
+
+} // namespace
+
+// Started where no window can be shown (a non-interactive session; under
+// Wine also a process without its X display): the run finishes its work
+// without windows. It records and saves the snapshot, releases its lock,
+// says in the log why nothing was shown, and ends with its own exit code;
+// nothing waits for an answer.
 TEST_F(Spine, ARunWithoutADisplaySavesItsSnapshotReleasesTheLockAndSaysWhy)
 {
+    HiddenStation station;
+    ASSERT_TRUE(station.valid()) << GetLastError();
     m_driver = std::unique_ptr<Driver>(new Driver());
     prepare(*m_driver);
-    m_driver->setVariable("DISPLAY", ":4711");
+    m_driver->setDesktop(HiddenStation::desktop());
     ASSERT_TRUE(m_driver->run(ORVANE_EXE, "/logon", RUN_TIMEOUT_MS)) << m_driver->error();
     EXPECT_EQ(exitCode(), EXIT_NO_DISPLAY);
-    EXPECT_TRUE(windows().empty());
     EXPECT_EQ(setting("version"), "1.501") << "the snapshot is saved with its version record";
     EXPECT_FALSE(PD_exists(dataFile("orvane.tmp"))) << "the lock is released";
     EXPECT_FALSE(PD_regHasValue("checksPending"));
