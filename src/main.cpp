@@ -320,7 +320,8 @@ bool Main::_upgrade(const char* oldVersion)
         // Written by the program itself, the file keeps its digest in step,
         // unless it had been changed outside before (then still told).
         tstr digest, stored;
-        bool inStep = settingsFileDigest(digest) && storedSettingsDigest(stored) && strcmp(digest, stored) == 0;
+        bool inStep =
+            settingsFileDigest(digest) && storedSettingsDigest(stored) && strcmp(digest, stored) == 0;
         tProfile settings(PF_INI, nullptr, nullptr);
         if (!copied || settings.isUnreadable() || !settings.flush()) {
             _reportSaveFailure();

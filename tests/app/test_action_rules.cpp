@@ -411,7 +411,8 @@ public:
     {
         RegCreateKeyExA(HKEY_LOCAL_MACHINE, KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
         DWORD size = sizeof m_saved;
-        m_had = RegQueryValueExA(m_key, "NukeOnDelete", nullptr, nullptr, (BYTE*)&m_saved, &size) == ERROR_SUCCESS;
+        m_had = RegQueryValueExA(m_key, "NukeOnDelete", nullptr, nullptr, (BYTE*)&m_saved, &size) ==
+                ERROR_SUCCESS;
         DWORD on = 1;
         RegSetValueExA(m_key, "NukeOnDelete", 0, REG_DWORD, (const BYTE*)&on, sizeof on);
     }

@@ -194,11 +194,8 @@ bool WU_recycle(const char* path, bool confirm)
     operation.wFunc = FO_DELETE;
     operation.pFrom = from.c_str();
     operation.fFlags = FOF_ALLOWUNDO;
-    // Without questions the shell deletes for good what its bin does not
-    // take; the nuke warning still asks before it does (wrecycleBin.h lets
-    // a caller ask first).
     if (!confirm)
-        operation.fFlags |= FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_WANTNUKEWARNING;
+        operation.fFlags |= FOF_NOCONFIRMATION | FOF_NOERRORUI;
     // A "no" to the shell's question ends the call with 0 too: only the
     // aborted flag tells it.
     return SHFileOperationA(&operation) == 0 && !operation.fAnyOperationsAborted;

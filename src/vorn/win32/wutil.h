@@ -37,8 +37,7 @@ bool WU_getBrowserCommand(char* buffer, int size);
 bool WU_openDocument(const char* target, bool useBrowser);
 
 // Sends one file or folder to the recycle bin; with `confirm` the shell asks,
-// without it the shell shows neither questions nor errors, except its warning
-// before it deletes for good what the bin does not take. True on success.
+// without it the shell shows neither questions nor errors. True on success.
 bool WU_recycle(const char* path, bool confirm);
 
 // ---- The decisions behind the two functions above, on given texts.
