@@ -82,24 +82,24 @@ ValueRule valueRule(HKEY root, const char* keyPath, const char* name, int regTyp
     return RULE_ORDINARY;
 }
 
-unsigned valueActionFlags(ValueRule rule, unsigned specFlags, int regType, bool canRestore)
+unsigned valueActionFlags(ValueRule rule, unsigned keyFlags, int regType, bool canRestore)
 {
     unsigned flags = canRestore ? PROBLEM_CAN_RESTORE : 0;
     switch (rule) {
     case RULE_CRITICAL:
         return flags;
     case RULE_USER_CLASS:
-        return flags | ((specFlags & (KS_DISABLEABLE | KS_REMOVABLE)) ? PROBLEM_CAN_REMOVE : 0);
+        return flags | ((keyFlags & (KS_DISABLEABLE | KS_REMOVABLE)) ? PROBLEM_CAN_REMOVE : 0);
     case RULE_NEW_SERVICE:
         return flags | PROBLEM_CAN_DISABLE;
     case RULE_ORDINARY:
         break;
     }
-    if (specFlags & KS_DISABLEABLE)
+    if (keyFlags & KS_DISABLEABLE)
         // A multi-string value cannot carry a marker in front of its text.
         return flags |
                (regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE);
-    if (specFlags & KS_REMOVABLE)
+    if (keyFlags & KS_REMOVABLE)
         return flags | PROBLEM_CAN_REMOVE;
     return flags;
 }

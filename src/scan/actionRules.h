@@ -13,7 +13,7 @@
 
 // How the actions treat a registry value.
 enum ValueRule {
-    RULE_ORDINARY,   // the actions of its watch spec
+    RULE_ORDINARY,   // the actions its watched key allows
     RULE_CRITICAL,   // the system needs it: no Disable, no Remove; Restore when changed
     RULE_USER_CLASS, // a class the user registers over the machine's: Remove deletes the override key
     RULE_NEW_SERVICE // a new service's ImagePath: disabled through its start type
@@ -23,11 +23,11 @@ enum ValueRule {
 // of registry type `regType`; `isNew` when the snapshot does not hold it.
 ValueRule valueRule(HKEY root, const char* keyPath, const char* name, int regType, bool isNew);
 
-// The problem flags of a value: `specFlags` are the spec's KS_DISABLEABLE or
-// KS_REMOVABLE, `canRestore` that the snapshot holds a former text that can
+// The problem flags of a value: `keyFlags` are the watched key's
+// KS_DISABLEABLE or KS_REMOVABLE, `canRestore` that the snapshot holds a former text that can
 // be written back. Without PROBLEM_UNCHANGED or PROBLEM_CAN_BE_VOLATILE,
 // which the caller adds.
-unsigned valueActionFlags(ValueRule rule, unsigned specFlags, int regType, bool canRestore);
+unsigned valueActionFlags(ValueRule rule, unsigned keyFlags, int regType, bool canRestore);
 
 // True for an ini entry that the system starts as it is: the shell of
 // system.ini, which a marker or a deletion would leave without a shell.

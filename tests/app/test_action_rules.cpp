@@ -96,7 +96,7 @@ TEST(ActionRules, FlagsFollowTheRule)
     const unsigned DISABLE_REMOVE = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
     const struct {
         ValueRule rule;
-        unsigned spec;
+        unsigned keyFlags;
         int type;
         bool canRestore;
         unsigned flags;
@@ -113,7 +113,8 @@ TEST(ActionRules, FlagsFollowTheRule)
         {RULE_NEW_SERVICE, 0, REG_EXPAND_SZ, false, PROBLEM_CAN_DISABLE},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(valueActionFlags(c.rule, c.spec, c.type, c.canRestore), c.flags) << c.rule << " " << c.spec;
+        EXPECT_EQ(valueActionFlags(c.rule, c.keyFlags, c.type, c.canRestore), c.flags)
+            << c.rule << " " << c.keyFlags;
 }
 
 TEST(ActionRules, OverrideKeysServicesAndWindowsFiles)
