@@ -243,6 +243,30 @@ Function runOrvane
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\orvane.exe"'
 FunctionEnd
 
+; Orvane's own files of its data folder, by name, and the folder when that
+; leaves it empty. Never a recursive delete: the uninstaller runs with
+; administrator rights, and a link planted in a folder the user can write
+; would turn it against another folder. A data folder that is itself such a
+; link (a reparse point) is left alone.
+Function un.deleteOwnData
+  System::Call 'kernel32::GetFileAttributes(t "$DataFolder") i .r0'
+  ${If} $0 = -1
+    Return
+  ${EndIf}
+  IntOp $0 $0 & 0x400
+  ${If} $0 <> 0
+    Return
+  ${EndIf}
+  Delete "$DataFolder\Orvane.ini"
+  Delete "$DataFolder\Orvane.ini.new"
+  Delete "$DataFolder\Orvane.ini.old*"
+  Delete "$DataFolder\Orvane.log"
+  Delete "$DataFolder\Orvane.debug.log"
+  Delete "$DataFolder\orvane.log.*"
+  Delete "$DataFolder\orvane.tmp"
+  RMDir "$DataFolder"
+FunctionEnd
+
 Function un.onInit
   !insertmacro MUI_UNGETLANGUAGE
 FunctionEnd
@@ -268,7 +292,7 @@ Section "Uninstall"
       Goto dataDone
     ${EndIf}
     deleteData:
-    RMDir /r "$DataFolder"
+    Call un.deleteOwnData
     RMDir "$MakerFolder"
     DeleteRegKey HKCU "${PROGRAM_KEY}"
     DeleteRegKey /ifempty HKCU "${MAKER_KEY}"

@@ -54,7 +54,7 @@ Main::Main(UserPort* port)
     : m_reset(false), m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0),
       m_aborted(false), m_incomplete(true), m_quietStart(false), m_logonDelay(0), m_showGauge(false),
       m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_runSettings(nullptr), m_holdsLog(false),
-      m_port(port)
+      m_keepOldSnapshot(false), m_port(port)
 {
 }
 
@@ -215,11 +215,12 @@ bool Main::_loadSettings()
         if (firstRun) {
             notice.format(msg(MSG_FIRST_RUN), ORVANE_VERSION);
         } else {
-            _upgrade(version);
+            m_keepOldSnapshot = !_upgrade(version);
             notice.format(msg(MSG_UPGRADED), version, ORVANE_VERSION);
         }
         _notice(notice);
-        registry.deleteValue(KEY_VERSION);
+        if (!m_keepOldSnapshot)
+            registry.deleteValue(KEY_VERSION);
     }
     if (!firstRun)
         _configControl(false);
@@ -298,7 +299,7 @@ void Main::_notice(const char* text)
 
 // Version comparisons are plain text comparisons, as the versions were
 // always written with the same number of digits after the point.
-void Main::_upgrade(const char* oldVersion)
+bool Main::_upgrade(const char* oldVersion)
 {
     if (strcmp(oldVersion, "1.10") < 0) {
         tProfile settings(PF_INI, nullptr, nullptr);
@@ -309,16 +310,31 @@ void Main::_upgrade(const char* oldVersion)
     }
     if (strcmp(oldVersion, "1.500") < 0) {
         _migrateCommonFolder(oldVersion);
-        migrateScannerSnapshots(oldVersion);
-        tProfile registry(0, nullptr, nullptr);
-        registry.deleteKey("regSnapshot", true);
-        registry.deleteKey("taskSnapshot", true);
-        registry.deleteKey("progSnapshot", true);
+        bool copied = migrateScannerSnapshots(oldVersion);
         m_upgradeMode = true;
         m_migrated = true;
         m_options.quick = false;
         m_options.review = false;
+        // The registry's copy goes only once Orvane.ini holds the snapshot
+        // on disk: a file that could not be read or written keeps both.
+        // Written by the program itself, the file keeps its digest in step,
+        // unless it had been changed outside before (then still told).
+        tstr digest, stored;
+        bool inStep =
+            settingsFileDigest(digest) && storedSettingsDigest(stored) && strcmp(digest, stored) == 0;
+        tProfile settings(PF_INI, nullptr, nullptr);
+        if (!copied || settings.isUnreadable() || !settings.flush()) {
+            _reportSaveFailure();
+            return false;
+        }
+        if (inStep && settingsFileDigest(digest))
+            storeSettingsDigest(digest);
+        tProfile registry(0, nullptr, nullptr);
+        registry.deleteKey("regSnapshot", true);
+        registry.deleteKey("taskSnapshot", true);
+        registry.deleteKey("progSnapshot", true);
     }
+    return true;
 }
 
 // Versions before 1.500 kept their files in the all-users data folder: the
@@ -393,8 +409,7 @@ bool Main::_saveState()
         return true;
     tProfile* settings = m_runSettings;
     m_runSettings = nullptr;
-    if (!m_incomplete && !m_options.review)
-        settings->setString(KEY_VERSION, ORVANE_VERSION);
+    _recordVersion(*settings);
     // A failed save gives up the changes: no later release may write a
     // snapshot without its version record, or one whose digest is not kept.
     bool saved = settings->flush(true);
@@ -404,6 +419,27 @@ bool Main::_saveState()
         return false;
     }
     return _configControl(true);
+}
+
+void Main::_recordVersion(tProfile& settings)
+{
+    if (!m_incomplete && !m_options.review && !m_keepOldSnapshot)
+        settings.setString(KEY_VERSION, ORVANE_VERSION);
+}
+
+bool Main::saveAtSessionEnd()
+{
+    VORN_log("%s", msg(MSG_SESSION_ENDING));
+    if (m_runSettings == nullptr)
+        return true;
+    _recordVersion(*m_runSettings);
+    tstr digest;
+    if (!m_runSettings->flush() || !settingsFileDigest(digest)) {
+        tAssert::trace(TL_ERR, " Main::saveAtSessionEnd: Orvane.ini could not be written");
+        return false;
+    }
+    storeSettingsDigest(digest);
+    return true;
 }
 
 // The old Orvane.ini stays, with its digest: the next run compares with it.
@@ -428,8 +464,10 @@ void Main::run()
 {
     tAssert::trace(TL_CALLS, "+Main::run()");
     // Held open for the whole run, so that the scanners share one parsed
-    // Orvane.ini and it is written back once, with the version record (_saveState).
-    tProfile* settings = openSettings();
+    // Orvane.ini and it is written back once, with the version record
+    // (_saveState, or saveAtSessionEnd when Windows ends the session first).
+    delete m_runSettings;
+    m_runSettings = openSettings();
     {
         tProfile registry(0, nullptr, nullptr);
         bool pending = false;
@@ -455,16 +493,15 @@ void Main::run()
     } else {
         if (!m_options.review)
             VORN_log(msg(MSG_ALL_CHECKS_PERFORMED), m_status);
-        if (!m_problems.empty() && m_port != nullptr)
+        if (!m_problems.empty() && m_port != nullptr) {
+            SessionEndScope sessionEnd(*this);
             m_port->review(m_problems, m_options, !m_showGauge);
+        }
     }
     // The scanners stay alive until the review has ended: it applies the
     // user's actions through them.
     for (Scanner* scanner : scanners)
         delete scanner;
-    // Written with the version record, by _saveState.
-    delete m_runSettings;
-    m_runSettings = settings;
     tAssert::trace(TL_CALLS, "-Main::run");
 }
 

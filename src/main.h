@@ -7,6 +7,7 @@
 
 #include "model/problem.h"
 #include "model/runContext.h"
+#include "model/sessionEnd.h"
 #include "model/product.h"
 
 #include "t_string.h"
@@ -22,13 +23,14 @@ class UserPort;
 // Exit codes.
 enum : unsigned {
     EXIT_CHECKS_RUN = 0,
-    EXIT_NO_CHECKS = 0x10000000,      // a command was handled or the command line was wrong
+    EXIT_NO_CHECKS = 0x10000000,       // a command was handled or the command line was wrong
+    EXIT_NO_DISPLAY = 0x20000000,      // the checks were run and saved; no window could show what they found
     EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF // -1
 };
 
 extern const char TC_MAIN[];  // "Main", for the resource counters
 
-class Main : public RunContext, public Reporter {
+class Main : public RunContext, public Reporter, public SessionEndSaver {
 public:
     // `port` is the user interface of the run (not owned; it outlives Main);
     // without one the run shows nothing and asks nothing.
@@ -57,6 +59,10 @@ public:
     // Without a check run (a command) nothing is written, not even the
     // digest.
     bool _saveState();
+    // SessionEndSaver: Windows ends the session while the review is open.
+    // Writes Orvane.ini as the run holds it (the user's decisions so far, the
+    // version record) and its digest, asking nothing.
+    bool saveAtSessionEnd() override;
 
     // Reporter.
     bool startSnapshot(tProfile& profile, int area, bool force) override;
@@ -114,12 +120,17 @@ private:
     bool _handleCommand(class tCmdLine& commandLine);
     void _waitLogonDelay();
     void _enableDebugPrivilege();
-    void _upgrade(const char* oldVersion);
+    // False when the snapshot kept by an older version could not be moved
+    // into Orvane.ini: the old one is kept then, with its version record.
+    bool _upgrade(const char* oldVersion);
     void _migrateCommonFolder(const char* oldVersion);
     void _readLists(class tProfile& settings);
     void _readNumbers(class tProfile& settings);
     void _reportTooLargeFiles();
     void _reportSaveFailure();
+    // Writes the version record into the run's settings, unless the run
+    // must not (incomplete, startup review, an old snapshot kept).
+    void _recordVersion(class tProfile& settings);
     // Moves the progress shown to the user; a cancel there makes the run
     // aborted and incomplete.
     void _showProgress(int position, int range, const char* text, const char* caption);
@@ -136,5 +147,8 @@ private:
     std::vector<std::string> m_unreadableFiles;
     // startSnapshot holds the main log until endSnapshot (tAssert::holdMainLog).
     bool m_holdsLog;
+    // The snapshot of an older version could not be moved into Orvane.ini:
+    // no version record is written, so the next run migrates again.
+    bool m_keepOldSnapshot;
     UserPort* m_port; // the user interface; not owned, may be null
 };

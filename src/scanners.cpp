@@ -28,11 +28,12 @@ void storeScannerDefaults()
     storeFileScannerDefaults();
 }
 
-void migrateScannerSnapshots(const char* oldVersion)
+bool migrateScannerSnapshots(const char* oldVersion)
 {
-    ProcessScanner::upgradeSnapshot(oldVersion);
-    RegistryScanner::upgradeSnapshot(oldVersion);
+    bool copied = ProcessScanner::upgradeSnapshot(oldVersion);
+    copied = RegistryScanner::upgradeSnapshot(oldVersion) && copied;
     migrateFileSnapshot(oldVersion);
+    return copied;
 }
 
 void resetProcessCounters()

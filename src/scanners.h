@@ -15,7 +15,8 @@ void createScanners(RunContext& run, std::vector<Scanner*>& scanners);
 // settings have none.
 void storeScannerDefaults();
 // Migrates the snapshots of the process, registry and file scanners from a
-// version older than "1.500".
-void migrateScannerSnapshots(const char* oldVersion);
+// version older than "1.500" into Orvane.ini (in memory: the caller writes
+// it). False when a snapshot of the registry key could not be copied.
+bool migrateScannerSnapshots(const char* oldVersion);
 // Makes the next logon-time run record the process instance counts afresh.
 void resetProcessCounters();

@@ -7,12 +7,14 @@
 #include "model/product.h"
 #include "ui/ui.h"
 
+#include "t_assert.h"
 #include "t_central.h"
 #include "t_count.h"
 #include "t_file.h"
 #include "t_handle.h"
 #include "t_util.h"
 #include "win32/wcrashReport.h"
+#include "win32/wdisplay.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -29,16 +31,20 @@ HANDLE takeLock(tstr& path)
                        FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-unsigned runMain(HINSTANCE instance)
+// Without windows the run has no user interface: it checks, saves what it
+// recorded, asks and shows nothing, and what it found stays to be reported
+// by the next run that can show it.
+unsigned runMain(HINSTANCE instance, bool windows)
 {
-    Ui* ui = TCOUNT::count(TC_UI, new Ui(), __FILE__, __LINE__);
+    Ui* ui = windows ? TCOUNT::count(TC_UI, new Ui(), __FILE__, __LINE__) : nullptr;
     Main* main = TCOUNT::count(TC_MAIN, new Main(ui), __FILE__, __LINE__);
     if (main->_init(instance, GetCommandLineA()))
         main->run();
     unsigned status = main->_term();
     delete TCOUNT::uncount(TC_MAIN, main);
-    delete TCOUNT::uncount(TC_UI, ui);
-    return status;
+    if (ui != nullptr)
+        delete TCOUNT::uncount(TC_UI, ui);
+    return !windows && status == EXIT_CHECKS_RUN ? EXIT_NO_DISPLAY : status;
 }
 
 }  // namespace
@@ -59,14 +65,21 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     unsigned status;
     {
-        // Scoped: the path's text must be freed before VORN_Term counts leaks.
+        tstr noWindows;
+        bool windows = WU_canShowWindows(noWindows);
+        if (!windows)
+            VORN_log(msg(MSG_NO_DISPLAY), noWindows.c_str());
+        // Scoped: the texts must be freed before VORN_Term counts leaks.
         tstr lockPath;
         tFileHandle lock(takeLock(lockPath));
         if (!lock) {
-            tmessageBox(msg(MSG_ANOTHER_INSTANCE), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            if (windows)
+                tmessageBox(msg(MSG_ANOTHER_INSTANCE), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
+            else
+                VORN_log("%s", msg(MSG_ANOTHER_INSTANCE));
             status = EXIT_ANOTHER_INSTANCE;
         } else {
-            status = runMain(instance);
+            status = runMain(instance, windows);
             lock.reset(); // closed before it is deleted
             DeleteFileA(lockPath);
         }

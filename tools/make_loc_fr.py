@@ -37,7 +37,7 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 154
+COUNT = 166
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -212,6 +212,18 @@ FRENCH = {
     153: "Windows exécutera de nouveau <%s> à la prochaine ouverture de session : la version %s de ce "
          "composant chez l'utilisateur est inférieure à celle de la machine, %s",
     154: "Raccourcis des bureaux, du menu Démarrer et de la barre des tâches",
+    155: "Resta&urer",
+    156: "Réécrire le texte que l'instantané garde pour les éléments sélectionnés, tel qu'il était confirmé",
+    157: "\"%s\" a retrouvé son texte confirmé.",
+    158: "\r\nCe fichier appartient à Windows : les mises à jour remplacent ces fichiers, et en renommer ou en supprimer un peut empêcher Windows de démarrer. Pour réparer les fichiers de Windows, lancez le vérificateur des fichiers système (sfc /scannow) en tant qu'administrateur.",
+    159: "Le service \"%s\" a été désactivé (son type de démarrage était %d).",
+    160: "Le service \"%s\" a été réactivé (type de démarrage %d).",
+    161: "\"%s\" a été supprimée : l'inscription de la machine s'applique de nouveau.",
+    162: "Aucune fenêtre ne peut être affichée (%s) : les résultats sont enregistrés et seront montrés par la prochaine exécution qui le pourra.",
+    163: "Windows ferme la session : les décisions prises dans la revue sont enregistrées.",
+    164: "%s ne peut pas aller dans la corbeille (lecteur réseau ou amovible, fichier trop grand, ou corbeille désactivée).\n\nLe supprimer définitivement ? Cette opération est irréversible.",
+    165: "\"%s\" a été supprimé définitivement (la corbeille ne pouvait pas le prendre).",
+    166: "%s ne peut pas reprendre son nom : un autre fichier porte maintenant ce nom (%s). Rien n'a été modifié.",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -274,7 +286,7 @@ WINDOWS = {
 RUNTIME_TEXTS = {
     "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
     # The review dialog's buttons, the toggle button in both of its states.
-    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140],
+    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140, 155],
 }
 
 HEADER_ROWS = [

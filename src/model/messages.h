@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 154 };
+enum { MESSAGE_COUNT = 166 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -179,7 +179,19 @@ enum MessageId {
     MSG_UPGRADED = 151,
     MSG_UPGRADE_LINE = 152,
     MSG_ACTIVE_SETUP_RERUN = 153,
-    MSG_AREA_SHORTCUTS = 154
+    MSG_AREA_SHORTCUTS = 154,
+    MSG_BUTTON_RESTORE = 155,
+    MSG_TIP_RESTORE = 156,
+    MSG_ITEM_RESTORED = 157,
+    MSG_SYSTEM_FILE_NOTE = 158,
+    MSG_SERVICE_DISABLED = 159,
+    MSG_SERVICE_ENABLED = 160,
+    MSG_CLASS_OVERRIDE_DELETED = 161,
+    MSG_NO_DISPLAY = 162,
+    MSG_SESSION_ENDING = 163,
+    MSG_DELETE_PERMANENTLY = 164,
+    MSG_FILE_DELETED_PERMANENTLY = 165,
+    MSG_NAME_TAKEN = 166
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

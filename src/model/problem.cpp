@@ -26,6 +26,7 @@ bool Problem::setAction(int action)
     case ACTION_ENABLE: allowed = (m_flags & PROBLEM_CAN_DISABLE) && (m_flags & PROBLEM_DISABLED); break;
     case ACTION_REMOVE: allowed = (m_flags & PROBLEM_CAN_REMOVE) != 0; break;
     case ACTION_VOLATILE: allowed = (m_flags & PROBLEM_CAN_BE_VOLATILE) != 0; break;
+    case ACTION_RESTORE: allowed = (m_flags & PROBLEM_CAN_RESTORE) != 0; break;
     default:
         VORN_ASSERT_MSG(false, "Problem::setAction: unknown action");
         return false;

@@ -11,11 +11,12 @@ class tProfile;
 // The actions a user can choose for a problem.
 enum ProblemAction {
     ACTION_NONE = 0,
-    ACTION_CONFIRM = 1,   // the item is normal: take it into the snapshot
-    ACTION_DISABLE = 2,   // rename it so that it no longer starts
-    ACTION_ENABLE = 3,    // undo a Disable
-    ACTION_REMOVE = 4,    // delete it (files go to the recycle bin)
-    ACTION_VOLATILE = 5   // never ask again about this item
+    ACTION_CONFIRM = 1,  // the item is normal: take it into the snapshot
+    ACTION_DISABLE = 2,  // rename it so that it no longer starts
+    ACTION_ENABLE = 3,   // undo a Disable
+    ACTION_REMOVE = 4,   // delete it (files go to the recycle bin)
+    ACTION_VOLATILE = 5, // never ask again about this item
+    ACTION_RESTORE = 6   // write back the text (and type) the snapshot holds
 };
 
 // What may be done with a problem.
@@ -27,7 +28,9 @@ enum ProblemFlag {
     PROBLEM_DISABLED = 0x10,        // disabled at present: Enable instead of Disable
     PROBLEM_REENABLED = 0x20,       // disabled earlier and enabled again since
     PROBLEM_CAN_BE_VOLATILE = 0x40, // may be declared volatile
-    PROBLEM_NOTICE = 0x80           // the program's notice about itself (first run, upgrade)
+    PROBLEM_NOTICE = 0x80,          // the program's notice about itself (first run, upgrade)
+    PROBLEM_CAN_RESTORE = 0x100,    // the snapshot holds the former text: Restore writes it back
+    PROBLEM_SYSTEM_FILE = 0x200     // a file of the Windows folders: the pane tells how Windows repairs it
 };
 
 // Flags of general warnings.
@@ -84,7 +87,7 @@ public:
     unsigned m_flags;      // ProblemFlag bits
     // Values and texts kept by the actions' owner for the action, in slots
     // that each scanner names (FileProblemSlot, RegistryProblemSlot ...).
-    int m_numbers[5];
+    int m_numbers[6];
     tstr m_texts[5];
 
 private:

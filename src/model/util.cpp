@@ -264,17 +264,6 @@ bool editText(tProfile& writable, const char* name, const tstr& liveText, const 
     return writable.setString(name, newText);
 }
 
-// True when the value text `raw` of an entry line reads as `text`.
-bool readsAs(const char* raw, const char* text)
-{
-    std::string line = std::string("x=") + raw;
-    tIniTree tree(nullptr);
-    tree.parse(&line[0], (int)line.size());
-    tIniEntry* entry = tree.root()->findEntry("x");
-    return entry != nullptr && entry->type() == VT_STRING && entry->length() == (int)strlen(text) &&
-           memcmp(entry->text(), text, entry->length()) == 0;
-}
-
 // An entry of another program's ini file (win.ini, system.ini): only its own
 // line changes, every other byte of the file stays as it was. The snapshot
 // takes the new text once the file is written.
@@ -308,7 +297,7 @@ bool iniAction(RunContext& run, int action, tProfile& live, tProfile& snapshot, 
     taken.assign(liveText.c_str(), cut);
     bool edited = (prefix.isEmpty() || file.insertBeforeValue(section, name, prefix)) &&
                   (taken.isEmpty() || file.removeFromValue(section, name, taken)) &&
-                  file.getRaw(section, name, raw) && readsAs(raw, newText);
+                  file.getRaw(section, name, raw) && iniValueReadsAs(raw, newText);
     if (!edited || !file.save())
         return reportProfileFailure(run, live);
     resolveClsid(newText, live.flags() & (PF_VIEW64 | PF_VIEW32));
@@ -440,4 +429,15 @@ tProfile* ClsidResolver::_classKey(int view)
     if (key == nullptr)
         key.reset(new tProfile(HKEY_CLASSES_ROOT, "CLSID", PF_READONLY | (view & (PF_VIEW64 | PF_VIEW32))));
     return key->isOpen() ? key.get() : nullptr;
+}
+
+// True when the value text `raw` of an entry line reads as `text`.
+bool iniValueReadsAs(const char* raw, const char* text)
+{
+    std::string line = std::string("x=") + raw;
+    tIniTree tree(nullptr);
+    tree.parse(&line[0], (int)line.size());
+    tIniEntry* entry = tree.root()->findEntry("x");
+    return entry != nullptr && entry->type() == VT_STRING && entry->length() == (int)strlen(text) &&
+           memcmp(entry->text(), text, entry->length()) == 0;
 }

@@ -52,6 +52,9 @@ bool mustRedisable(const char* liveText, const char* snapshotText);
 bool registryAction(RunContext& run, int action, tProfile& live, tProfile& snapshot, const char* name,
                     const char* snapshotName, bool* removed = nullptr);
 
+// True when the raw value `raw` of an ini line reads as `text`.
+bool iniValueReadsAs(const char* raw, const char* text);
+
 // Shows message 142 (the key or file `where` cannot be changed; administrator
 // rights may be needed) to the user of `run` and returns false.
 bool reportAccessFailure(RunContext& run, const char* where);

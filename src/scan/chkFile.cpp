@@ -1,6 +1,7 @@
 // The file scanner: startup folders, monitored specs, one folder, one file,
 // deleted entries, and the file actions.
 #include "scan/chkFile.h"
+#include "scan/actionRules.h"
 
 #include "scan/fileInfo.h"
 #include "scan/placeFolders.h"
@@ -14,6 +15,7 @@
 #include "t_count.h"
 #include "t_file.h"
 #include "tprofile.h"
+#include "win32/wrecycleBin.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
 
@@ -775,6 +777,10 @@ void FileScanner::_reportFile(int helpTopic, const char* name, const char* path,
         }
     }
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    // Windows replaces and repairs its own files: a changed one is confirmed
+    // or left alone, never renamed or recycled.
+    if ((helpTopic == HELP_FILE_MODIFIED || helpTopic == HELP_FILE_UNREADABLE) && isWindowsFile(path))
+        flags = PROBLEM_SYSTEM_FILE;
     if (review)
         flags |= PROBLEM_UNCHANGED;
     if (snapshot.isMissing() || changed)
@@ -924,9 +930,21 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
                                                         : "FileScanner: the file is not disabled");
         return false;
     }
-    // What holds the name already goes to the recycle bin, where it can be had back.
-    if (pathExists(newPath))
-        WU_recycle(nativeOf(newPath), false);
+    if (pathExists(newPath)) {
+        // A file that took the original name since the Disable (a program
+        // installed again) is not ours to throw away: the user decides.
+        if (action == ACTION_ENABLE) {
+            tstr text;
+            text.format(msg(MSG_NAME_TAKEN), oldPath.c_str(), newPath.c_str());
+            VORN_log("%s", text.c_str());
+            m_run.ask(text, MB_OK | MB_ICONWARNING);
+            return false;
+        }
+        // An earlier disabled copy of the file: to the recycle bin, where it
+        // can be had back.
+        if (!_discard(newPath))
+            return false;
+    }
     if (!MoveFileA(nativeOf(oldPath), nativeOf(newPath))) {
         showFailure(m_run, 62, oldPath);
         return false;
@@ -947,12 +965,34 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
 
 bool FileScanner::_recycle(Problem* problem, FileInfo& record)
 {
-    const char* path = problem->m_texts[FILE_TEXT_PATH];
-    if (!WU_recycle(nativeOf(path), false)) {
+    if (!_discard(problem->m_texts[FILE_TEXT_PATH]))
+        return false;
+    record.remove();
+    return true;
+}
+
+// To the recycle bin; what the bin does not take is deleted for good only
+// when the user says so. The log says which happened.
+bool FileScanner::_discard(const char* path)
+{
+    tstr native(nativeOf(path)), why;
+    if (WU_recycleBinTakes(native, &why)) {
+        if (!WU_recycle(native, false)) {
+            showFailure(m_run, 63, path);
+            return false;
+        }
+        VORN_log(msg(MSG_FILE_RECYCLED), path);
+        return true;
+    }
+    tAssert::trace(TL_CALLS, " FileScanner::_discard: %s: %s", path, why.c_str());
+    tstr question;
+    question.format(msg(MSG_DELETE_PERMANENTLY), path);
+    if (m_run.ask(question, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) != IDYES)
+        return false;
+    if (!WU_deletePermanently(native)) {
         showFailure(m_run, 63, path);
         return false;
     }
-    record.remove();
-    VORN_log(msg(MSG_FILE_RECYCLED), path);
+    VORN_log(msg(MSG_FILE_DELETED_PERMANENTLY), path);
     return true;
 }

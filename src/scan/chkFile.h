@@ -125,6 +125,7 @@ private:
     bool _fileAction(Problem* problem, FileInfo& record);
     bool _rename(Problem* problem, FileInfo& record);
     bool _recycle(Problem* problem, FileInfo& record);
+    bool _discard(const char* path);
 
     bool m_quick;             // quick scan of the monitored folders
     bool m_firstRealSystemFolder; // this run meets the real system folder first (64-bit Windows)

@@ -3,6 +3,8 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/valueRestore.h"
+#include "scan/actionRules.h"
 #include "model/util.h"
 
 #include "t_assert.h"
@@ -104,7 +106,11 @@ void IniScanner::_checkEntry(int index, tProfile& area, tProfile& live, const ch
         item.appendFormat(" (%s)", isNew ? msg(MSG_CREATED) : stored.c_str());
         description.format(msg(isNew ? MSG_NEW_ENTRY_SET : MSG_ENTRY_CHANGED), text.c_str());
     }
-    unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    unsigned flags = isCriticalIniEntry(watched.file, watched.section, watched.entry)
+                         ? 0
+                         : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    if (!isNew && !reviewItem)
+        flags |= PROBLEM_CAN_RESTORE;
     if (reviewItem)
         flags |= PROBLEM_UNCHANGED;
     if (findDisabledMarker(text) != 0)
@@ -137,6 +143,8 @@ bool IniScanner::applyAction(Problem* problem)
     case ACTION_ENABLE:
     case ACTION_REMOVE:
         return registryAction(m_run, problem->m_action, live, area, watched.entry, name);
+    case ACTION_RESTORE:
+        return restoreAction(m_run, live, area, watched.entry, name);
     default:
         // Ini entries cannot be made volatile.
         VORN_ASSERT_MSG(false, "IniScanner::applyAction: unsupported action");

@@ -614,13 +614,19 @@ bool ProcessScanner::_terminate(Problem* problem, ProcessInfo& info)
     DWORD pid = other ? info.m_pid2 : info.m_pid1;
     const char* path = other ? info.m_path2 : info.m_path1;
     // The review may have stayed open a long time: the identifier may belong
-    // to another process by now, which must not be ended in its place.
-    if (!_isSameProcess(pid, info, path)) {
+    // to another process by now, which must not be ended in its place. The
+    // handle is taken before the check and the process ended through it:
+    // while it is open the identifier cannot pass to another process.
+    tHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid));
+    if (!process || !_isSameProcess(pid, info, path)) {
         tAssert::trace(TL_ERR, " ProcessScanner::_terminate: process %x is no longer %s", (unsigned)pid,
                        path);
         return false;
     }
-    return WU_closeProcess(pid, true, TERMINATE_TIMEOUT_MS);
+    if (!TerminateProcess(process.get(), 0))
+        return false;
+    WaitForSingleObject(process.get(), TERMINATE_TIMEOUT_MS);
+    return true;
 }
 
 bool ProcessScanner::_isSameProcess(DWORD pid, const ProcessInfo& info, const char* expectedPath)

@@ -6,6 +6,9 @@
 #include "model/problem.h"
 #include "model/settings.h"
 #include "model/util.h"
+#include "model/valueRestore.h"
+#include "scan/actionRules.h"
+#include "scan/ruleActions.h"
 
 #include "t_assert.h"
 #include "t_count.h"
@@ -715,13 +718,10 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
                               int regType, bool resolved, bool isNew, bool reviewItem,
                               const char* snapshotText, tProfile& snapshot, const char* snapshotName)
 {
-    unsigned problemFlags = 0;
-    if (flags & KS_DISABLEABLE)
-        // A multi-string value cannot carry a marker in front of its text.
-        problemFlags =
-            regType == REG_MULTI_SZ ? PROBLEM_CAN_REMOVE : PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
-    else if (flags & KS_REMOVABLE)
-        problemFlags = PROBLEM_CAN_REMOVE;
+    ValueRule rule = valueRule(m_root, keyPath, name, regType, isNew);
+    unsigned problemFlags = valueActionFlags(rule, flags, regType, !isNew && !reviewItem && !resolved);
+    if (rule == RULE_NEW_SERVICE && isDisabledService(keyPath))
+        problemFlags |= PROBLEM_DISABLED;
     problemFlags |= reviewItem ? PROBLEM_UNCHANGED : PROBLEM_CAN_BE_VOLATILE;
     if (findDisabledMarker(text) != 0)
         problemFlags |= PROBLEM_DISABLED;
@@ -750,6 +750,7 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     problem->m_numbers[REG_NUMBER_ROOT] = rootToNumber(m_root);
     problem->m_numbers[REG_NUMBER_RESOLVED] = resolved ? 1 : 0;
     problem->m_numbers[REG_NUMBER_VIEW] = m_view;
+    problem->m_numbers[REG_NUMBER_RULE] = rule;
     problem->m_texts[REG_TEXT_KEY_PATH].assign(keyPath);
     problem->m_texts[REG_TEXT_NAME].assign(name);
     problem->m_texts[REG_TEXT_SNAPSHOT_NAME].assign(snapshotName);
@@ -814,6 +815,12 @@ bool RegistryScanner::applyAction(Problem* problem)
     }
     tProfile live(root, keyPath, PF_READONLY | view);
     tProfile snapshot(PF_INI, problem->m_texts[REG_TEXT_SNAPSHOT_KEY], nullptr);
+    int rule = problem->m_numbers[REG_NUMBER_RULE];
+    if (rule == RULE_USER_CLASS && problem->m_action == ACTION_REMOVE)
+        return removeUserClass(m_run, keyPath, view);
+    if (rule == RULE_NEW_SERVICE &&
+        (problem->m_action == ACTION_DISABLE || problem->m_action == ACTION_ENABLE))
+        return switchService(m_run, *problem, live, snapshot);
     switch (problem->m_action) {
     case ACTION_CONFIRM: {
         if (problem->m_numbers[REG_NUMBER_RESOLVED] == 0)
@@ -831,6 +838,8 @@ bool RegistryScanner::applyAction(Problem* problem)
                            nullptr);
     case ACTION_VOLATILE:
         return snapshot.setString(snapshotName, msg(MSG_MARKER_VOLATILE));
+    case ACTION_RESTORE:
+        return restoreAction(m_run, live, snapshot, name, snapshotName);
     default:
         VORN_ASSERT_MSG(false, "RegistryScanner::applyAction: unknown action");
         return false;
@@ -845,6 +854,8 @@ bool RegistryScanner::upgradeSnapshot(const char* oldVersion)
         return true;
     tAssert::trace(TL_CALLS, "+RegistryScanner::upgradeSnapshot(%s)", oldVersion);
     tProfile registry(PF_READONLY, SNAPSHOT_KEY, nullptr);
+    if (!registry.isOpen())
+        return true; // nothing kept there
     tProfile ini(PF_INI, SNAPSHOT_KEY, nullptr);
     bool copied = ini.copyKey(registry);
     ini.deleteValue("snapshotDate");

@@ -48,17 +48,19 @@ enum RegistryHelpTopic { HELP_REGISTRY_NEW = 10, HELP_REGISTRY_CHANGED = 11, HEL
 
 // The slots of a registry problem's data, for its actions.
 enum RegistryProblemSlot {
-    REG_NUMBER_ROOT = 0,        // m_numbers: the root key, as a number
-    REG_NUMBER_RESOLVED = 1,    // m_numbers: 1 when the text names a resolved class identifier
-    REG_NUMBER_VIEW = 2,        // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
-    REG_NUMBER_WIDE = 3,        // m_numbers: 1 for a value reached by its UTF-16 name (a name or key the
-                                // code page cannot write): REG_TEXT_KEY_PATH holds the key path in UTF-8,
-                                // REG_TEXT_NAME the name as shown ("[U+XXXX]")
-    REG_TEXT_KEY_PATH = 0,      // m_texts: the key below the root
-    REG_TEXT_NAME = 1,          // m_texts: the value's name
-    REG_TEXT_SNAPSHOT_NAME = 2, // m_texts: its name in the snapshot
-    REG_TEXT_SNAPSHOT_KEY = 3,  // m_texts: the snapshot key that holds it
-    REG_TEXT_WIDE_NAME = 4      // m_texts: with REG_NUMBER_WIDE, the value's name in UTF-8
+    REG_NUMBER_ROOT = 0,         // m_numbers: the root key, as a number
+    REG_NUMBER_RESOLVED = 1,     // m_numbers: 1 when the text names a resolved class identifier
+    REG_NUMBER_VIEW = 2,         // m_numbers: the registry view (PF_VIEW64, PF_VIEW32 or 0)
+    REG_NUMBER_WIDE = 3,         // m_numbers: 1 for a value reached by its UTF-16 name (a name or key the
+                                 // code page cannot write): REG_TEXT_KEY_PATH holds the key path in UTF-8,
+                                 // REG_TEXT_NAME the name as shown ("[U+XXXX]")
+    REG_NUMBER_RULE = 4,         // m_numbers: the ValueRule of the value (actionRules.h)
+    REG_NUMBER_FORMER_START = 5, // m_numbers: a service's start type before Disable, plus one; 0 unknown
+    REG_TEXT_KEY_PATH = 0,       // m_texts: the key below the root
+    REG_TEXT_NAME = 1,           // m_texts: the value's name
+    REG_TEXT_SNAPSHOT_NAME = 2,  // m_texts: its name in the snapshot
+    REG_TEXT_SNAPSHOT_KEY = 3,   // m_texts: the snapshot key that holds it
+    REG_TEXT_WIDE_NAME = 4       // m_texts: with REG_NUMBER_WIDE, the value's name in UTF-8
 };
 
 class RegistryScanner : public Scanner {

@@ -1,6 +1,7 @@
 // The review dialog: rows, pane, layout, tray mode, item actions and the
 // look-up tools.
 #include "ui/dlgProblem.h"
+#include "model/sessionEnd.h"
 
 #include "model/messages.h"
 #include "model/problem.h"
@@ -16,6 +17,7 @@
 #include "tprofile.h"
 #include "win32/wsysTrayIcon.h"
 #include "win32/wtooltip.h"
+#include "win32/wsystemPrograms.h"
 #include "win32/wutil.h"
 #include "win32/wwindowUtil.h"
 #include "win32/wwow64.h"
@@ -43,6 +45,7 @@ const int BUTTON_HEIGHT = 28;
 const int BUTTON_GAP = 6;       // between buttons
 const int ACTION_GAP = 25;      // after "Select all" and after Confirm
 const int MIN_LIST_HEIGHT = 60; // when the window is made small
+const int MIN_ACTION_WIDTH = 80; // the action buttons narrow down to this when all are shown
 // The client size before a placement is stored.
 const int DEFAULT_WIDTH = 680;
 const int DEFAULT_HEIGHT = 540;
@@ -57,8 +60,8 @@ const int MAX_MENU_PATHS = 3;
 const int FIRST_ROW[] = {IDC_PROBLEM_WEB_SEARCH, IDC_PROBLEM_HELP, IDC_PROBLEM_EXPLORER, IDC_PROBLEM_REGISTRY,
                          IDC_PROBLEM_SERVICES};
 // The action buttons in PaneAction order.
-const int ACTION_BUTTONS[PANE_ACTION_COUNT] = {IDC_PROBLEM_CONFIRM, IDC_PROBLEM_TOGGLE, IDC_PROBLEM_REMOVE,
-                                               IDC_PROBLEM_VOLATILE};
+const int ACTION_BUTTONS[PANE_ACTION_COUNT] = {IDC_PROBLEM_RESTORE, IDC_PROBLEM_CONFIRM, IDC_PROBLEM_TOGGLE,
+                                               IDC_PROBLEM_REMOVE, IDC_PROBLEM_VOLATILE};
 // Labels and tooltips of the buttons whose texts never change.
 const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_WEB_SEARCH, MSG_BUTTON_WEB_SEARCH, MSG_TIP_WEB_SEARCH},
@@ -70,6 +73,7 @@ const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_CONFIRM, MSG_BUTTON_CONFIRM, MSG_TIP_CONFIRM},
     {IDC_PROBLEM_REMOVE, MSG_BUTTON_REMOVE, MSG_TIP_REMOVE},
     {IDC_PROBLEM_VOLATILE, MSG_BUTTON_VOLATILE, MSG_TIP_VOLATILE},
+    {IDC_PROBLEM_RESTORE, MSG_BUTTON_RESTORE, MSG_TIP_RESTORE},
 };
 // The column titles, by logical column.
 const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
@@ -78,6 +82,8 @@ const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG
 int actionOfButton(int button)
 {
     switch (button) {
+    case IDC_PROBLEM_RESTORE:
+        return PANE_RESTORE;
     case IDC_PROBLEM_CONFIRM:
         return PANE_CONFIRM;
     case IDC_PROBLEM_TOGGLE:
@@ -166,10 +172,11 @@ int ProblemRow::compare(tListRow* other, int column)
 // ---- DlgProblem: life
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
-    : m_startupReview(false), m_extensions(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
-      m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
-      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
-      m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
+    : m_startupReview(false), m_extensions(nullptr), m_trayRetryMs(TRAY_RETRY_MS), m_window(this),
+      m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0), m_trayAdded(false),
+      m_trayStartTick(0), m_ntFamily(true), m_updatePending(false), m_selectionChanging(false),
+      m_allHandled(false), m_closed(false), m_busy(false), m_showStatusColumn(false),
+      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -213,6 +220,21 @@ void DlgProblem::actionPositions(const bool shown[PANE_ACTION_COUNT], int select
     }
 }
 
+int DlgProblem::actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right)
+{
+    int count = 0;
+    for (int action = 0; action < PANE_ACTION_COUNT; ++action)
+        count += shown[action] ? 1 : 0;
+    if (count == 0)
+        return BUTTON_WIDTH;
+    // The gaps: after "Select all" and after Confirm, and between the others.
+    int room = right - selectAllRight - 2 * ACTION_GAP - (count - 1) * BUTTON_GAP;
+    int width = room / count;
+    if (width > BUTTON_WIDTH)
+        return BUTTON_WIDTH;
+    return width < MIN_ACTION_WIDTH ? MIN_ACTION_WIDTH : width;
+}
+
 bool DlgProblem::open(bool trayMode)
 {
     tProfile registry(PF_READONLY, nullptr, nullptr);
@@ -229,7 +251,8 @@ bool DlgProblem::open(bool trayMode)
         m_trayIcon->setWindow(handle());
         m_trayIcon->setIcon(IDI_TRAY_NORMAL);
         m_trayIcon->setTip(msg(MSG_TITLE_WARNING));
-        m_trayIcon->showBalloon(msg(MSG_TRAY_BALLOON), msg(MSG_TITLE_WARNING), 30, 0);
+        m_trayAdded = m_trayIcon->showBalloon(msg(MSG_TRAY_BALLOON), msg(MSG_TITLE_WARNING), 30, 0);
+        m_trayStartTick = GetTickCount();
         SetTimer(handle(), TRAY_TIMER, TRAY_TIMER_MS, nullptr);
     } else {
         // Shown at once, while the program still has the foreground.
@@ -457,11 +480,14 @@ void DlgProblem::_layoutActions()
     for (int action = 0; action < PANE_ACTION_COUNT; ++action)
         shown[action] = paneActionShown(m_pane, action);
     int x[PANE_ACTION_COUNT];
-    actionPositions(shown, selectAll.right, BUTTON_WIDTH, x);
+    RECT client;
+    GetClientRect(handle(), &client);
+    int width = actionWidth(shown, selectAll.right, client.right - MARGIN);
+    actionPositions(shown, selectAll.right, width, x);
     for (int action = 0; action < PANE_ACTION_COUNT; ++action) {
         HWND button = m_window.control(ACTION_BUTTONS[action]);
         if (shown[action])
-            SetWindowPos(button, nullptr, x[action], selectAll.top, BUTTON_WIDTH, BUTTON_HEIGHT,
+            SetWindowPos(button, nullptr, x[action], selectAll.top, width, BUTTON_HEIGHT,
                          SWP_NOZORDER | SWP_NOACTIVATE);
         EnableWindow(button, shown[action]);
         ShowWindow(button, shown[action] ? SW_SHOWNA : SW_HIDE);
@@ -537,7 +563,10 @@ void DlgProblem::onTimer(UINT_PTR id)
         }
         return;
     case TRAY_TIMER:
-        _animateTray();
+        if (m_trayAdded)
+            _animateTray();
+        else
+            _retryTray();
         return;
     }
     tWindowHandler::onTimer(id);
@@ -548,6 +577,14 @@ void DlgProblem::onTimer(UINT_PTR id)
 LRESULT DlgProblem::onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
     handled = false;
+    if (message == WM_ENDSESSION) {
+        // The process may be ended as soon as this returns: what the user
+        // decided so far is written now.
+        if (wParam)
+            saveForSessionEnd();
+        handled = true;
+        return 0;
+    }
     if (message == WM_NOTIFY) {
         const NMHDR* header = (const NMHDR*)lParam;
         if (header->hwndFrom != m_list.handle())
@@ -640,6 +677,7 @@ bool DlgProblem::_runCommand(int id)
     case IDC_PROBLEM_TOGGLE:
     case IDC_PROBLEM_REMOVE:
     case IDC_PROBLEM_VOLATILE:
+    case IDC_PROBLEM_RESTORE:
         _doAction(id);
         return true;
     case IDM_PROBLEM_OPTIONS:
@@ -746,6 +784,20 @@ void DlgProblem::_animateTray()
     m_trayIcon->setIcon(icon);
 }
 
+// The shell did not take the icon: tried again at each tick; when it still
+// does not after m_trayRetryMs, the dialog shows itself.
+void DlgProblem::_retryTray()
+{
+    if (m_trayIcon == nullptr)
+        return;
+    m_trayIcon->show(false);
+    m_trayAdded = m_trayIcon->showBalloon(msg(MSG_TRAY_BALLOON), msg(MSG_TITLE_WARNING), 30, 0);
+    if (!m_trayAdded && GetTickCount() - m_trayStartTick >= m_trayRetryMs) {
+        tAssert::trace(TL_ERR, " DlgProblem::_retryTray: no tray icon; the dialog shows itself");
+        _leaveTray();
+    }
+}
+
 void DlgProblem::onTrayEvent(int event)
 {
     if (event == TB_LEFT_UP && m_trayIcon != nullptr)
@@ -790,8 +842,8 @@ void DlgProblem::_doAction(int button)
     updatePaneNow();
     if (paneAction < 0 || !paneActionShown(m_pane, paneAction))
         return;
-    static const int ACTIONS[PANE_ACTION_COUNT] = {ACTION_CONFIRM, ACTION_DISABLE, ACTION_REMOVE,
-                                                   ACTION_VOLATILE};
+    static const int ACTIONS[PANE_ACTION_COUNT] = {ACTION_RESTORE, ACTION_CONFIRM, ACTION_DISABLE,
+                                                   ACTION_REMOVE, ACTION_VOLATILE};
     int action = ACTIONS[paneAction];
     if (paneAction == PANE_TOGGLE && !m_pane.toggleDisables)
         action = ACTION_ENABLE;
@@ -933,7 +985,12 @@ void DlgProblem::_registry()
 
 void DlgProblem::_services()
 {
-    WU_openDocument("services.msc", false);
+    // By its full path: a bare name is looked for in the current folder too.
+    tstr console;
+    if (WU_systemProgramPath("services.msc", console))
+        WU_openDocument(console, false);
+    else
+        showCommandFailure("services.msc");
 }
 
 void DlgProblem::_help(bool online)

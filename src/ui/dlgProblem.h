@@ -69,7 +69,7 @@ class DlgProblem : public tWindowHandler {
 public:
     // The timers of the dialog.
     enum { PANE_TIMER = 1, TRAY_TIMER = 2 };
-    enum { PANE_TIMER_MS = 100, TRAY_TIMER_MS = 200, TRAY_FRAMES = 15 };
+    enum { PANE_TIMER_MS = 100, TRAY_TIMER_MS = 200, TRAY_FRAMES = 15, TRAY_RETRY_MS = 60000 };
     // Widths of the columns before anything is stored, and the least width shown.
     static const char DEFAULT_COLUMN_WIDTHS[];
     enum { MIN_COLUMN_WIDTH = 50 };
@@ -83,6 +83,10 @@ public:
     // Inputs.
     bool m_startupReview;            // the run is a startup review
     const char* const* m_extensions; // RegMonitoredExtensions, null-terminated; may be null
+    // In tray mode, how long adding the icon is tried again when the shell
+    // does not take it (not ready yet at logon); then the dialog shows
+    // itself rather than wait hidden with nothing to click.
+    DWORD m_trayRetryMs;
 
     // Reads the stored column widths and creates the dialog: shown by run()
     // at once, or in tray mode first as a tray icon with a balloon. False when
@@ -122,6 +126,9 @@ public:
     // The x position of each action button after "Select all" (`selectAllRight`
     // is its right edge): 25 pixels after "Select all" and after Confirm, 6
     // after the others; -1 for a hidden one.
+    // The width of the action buttons: BUTTON_WIDTH when the shown ones fit
+    // between "Select all" and `right`, narrower (down to a minimum) when not.
+    static int actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right);
     static void actionPositions(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int width,
                                 int x[PANE_ACTION_COUNT]);
 
@@ -156,6 +163,7 @@ private:
     void _redrawRow(ProblemRow* row);
     void _leaveTray();
     void _animateTray();
+    void _retryTray();
 
     // Item actions and look-up tools (the buttons and menus).
     bool _runCommand(int id);
@@ -180,6 +188,8 @@ private:
     tTooltip* m_tooltip;
     tSysTrayIcon* m_trayIcon;
     int m_trayFrame;
+    bool m_trayAdded;      // the shell has taken the tray icon
+    DWORD m_trayStartTick; // when the tray icon was first tried
     bool m_ntFamily;
     PaneSummary m_pane;
     bool m_updatePending;

@@ -7,6 +7,7 @@
 #include "t_handle.h"
 #include "t_util.h"
 #include "tprofile.h"
+#include "win32/wsystemPrograms.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
 
@@ -153,13 +154,21 @@ void explorerCommand(const char* path, bool isFolder, tstr& result)
 
 HANDLE startUserCommand(const char* commandLine)
 {
-    HANDLE process = WU_runCommand(commandLine, false);
-    if (process == INVALID_HANDLE_VALUE) {
-        tstr text;
-        text.format(msg(MSG_COMMAND_FAILED), commandLine);
-        tmessageBox(text, PRODUCT_NAME, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
-    }
+    // Its program by its full path: a bare name is never looked for in the
+    // current folder.
+    tstr qualified;
+    HANDLE process =
+        WU_qualifyCommand(commandLine, qualified) ? WU_runCommand(qualified, false) : INVALID_HANDLE_VALUE;
+    if (process == INVALID_HANDLE_VALUE)
+        showCommandFailure(commandLine);
     return process;
+}
+
+void showCommandFailure(const char* commandLine)
+{
+    tstr text;
+    text.format(msg(MSG_COMMAND_FAILED), commandLine);
+    tmessageBox(text, PRODUCT_NAME, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 bool runUserCommand(const char* commandLine)

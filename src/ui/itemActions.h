@@ -41,8 +41,12 @@ void webSearchAddress(const char* commandTemplate, const char* text, tstr& resul
 // path that does not exist) selected in its folder.
 void explorerCommand(const char* path, bool isFolder, tstr& result);
 
-// Starts `commandLine` without waiting; when it cannot start, shows message
-// 141 with it. True when it started.
+// Shows message 141: `commandLine` could not be started.
+void showCommandFailure(const char* commandLine);
+
+// Starts `commandLine` without waiting, its program named by its full path
+// (WU_qualifyCommand: never looked for in the current folder); when it
+// cannot start, shows message 141 with it. True when it started.
 bool runUserCommand(const char* commandLine);
 // The same, giving the new process's handle (the caller closes it), or
 // INVALID_HANDLE_VALUE after the message.

@@ -5,6 +5,7 @@
 
 #include "t_assert.h"
 #include "t_handle.h"
+#include "win32/wsystemPrograms.h"
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
 
@@ -190,8 +191,16 @@ void walkTo(const EditorWindows& editor, const char* key)
 void selectValue(const EditorWindows& editor, const char* value)
 {
     DWORD start = GetTickCount();
-    while (SendMessageA(editor.list, LVM_GETITEMCOUNT, 0, 0) <= 1 && GetTickCount() - start < VALUES_WAIT_MS)
+    for (;;) {
+        // A time-out on every message to the editor: it may hang, or run
+        // elevated where this process's messages do not reach it.
+        DWORD_PTR count = 0;
+        if (!SendMessageTimeoutA(editor.list, LVM_GETITEMCOUNT, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                 SEND_TIMEOUT_MS, &count) ||
+            count > 1 || GetTickCount() - start >= VALUES_WAIT_MS)
+            break;
         Sleep(POLL_MS);
+    }
     activate(editor, editor.list);
     if (WU_getWindowsVersion() < 2)
         Sleep(VALUES_PAUSE_9X_MS);
@@ -228,14 +237,12 @@ void writeLastKey(const char* key)
                    (DWORD)lastKey.length() + 1);
 }
 
-// The editor of the system: on 64-bit Windows the 64-bit one of the Windows
-// folder (a 32-bit program would otherwise find the 32-bit copy first).
-void editorCommand(tstr& command)
+// The editor of the system, by its full path: the one of the Windows folder
+// (on 64-bit Windows the 64-bit one; the system folder of a 32-bit program
+// holds the 32-bit copy).
+void editorPath(tstr& path)
 {
-    if (WU_is64BitWindows())
-        command.format("\"%s\\regedit.exe\"", WU_getWindowsDirectory());
-    else
-        command.assign("regedit");
+    path.format("%s\\regedit.exe", WU_getWindowsDirectory());
 }
 
 } // namespace
@@ -280,11 +287,15 @@ bool openRegistryEditor(const char* paneText)
     if (named)
         writeLastKey(key);
     std::vector<HWND> before = editorWindows();
-    tstr command;
-    editorCommand(command);
-    tFileHandle process(startUserCommand(command)); // INVALID_HANDLE_VALUE when none started
-    if (!process)
+    // Through the shell, so that the editor can ask for administrator rights.
+    tstr editor;
+    editorPath(editor);
+    HANDLE started = nullptr;
+    if (!WU_shellStart(editor, nullptr, &started)) {
+        showCommandFailure(editor);
         return false;
+    }
+    tHandle process(started); // may be empty: the shell gives no handle then
     bool driven = false;
     if (named) {
         VORN_ASSERT(!key.isEmpty());

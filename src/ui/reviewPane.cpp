@@ -32,6 +32,8 @@ void plainLabel(const char* label, tstr& out)
 bool paneActionShown(const PaneSummary& summary, int action)
 {
     switch (action) {
+    case PANE_RESTORE:
+        return summary.canRestore;
     case PANE_CONFIRM:
         return summary.canConfirm;
     case PANE_TOGGLE:
@@ -47,6 +49,8 @@ bool paneActionShown(const PaneSummary& summary, int action)
 int paneActionLabel(const PaneSummary& summary, int action)
 {
     switch (action) {
+    case PANE_RESTORE:
+        return MSG_BUTTON_RESTORE;
     case PANE_CONFIRM:
         return MSG_BUTTON_CONFIRM;
     case PANE_TOGGLE:
@@ -61,7 +65,8 @@ int paneActionLabel(const PaneSummary& summary, int action)
 
 void summarizeSelection(const std::vector<const Problem*>& selected, PaneSummary& summary)
 {
-    summary.canConfirm = summary.canToggle = summary.canRemove = summary.canVolatile = false;
+    summary.canRestore = summary.canConfirm = summary.canToggle = summary.canRemove = summary.canVolatile =
+        false;
     summary.helpTopic = 0;
     bool someDisabled = false, someEnabled = false;
     for (const Problem* problem : selected) {
@@ -77,6 +82,8 @@ void summarizeSelection(const std::vector<const Problem*>& selected, PaneSummary
         }
         if (flags & PROBLEM_CAN_REMOVE)
             summary.canRemove = true;
+        if (flags & PROBLEM_CAN_RESTORE)
+            summary.canRestore = true;
         if (flags & PROBLEM_CAN_BE_VOLATILE)
             summary.canVolatile = true;
         summary.helpTopic = problem->m_helpTopic;
@@ -106,6 +113,8 @@ void summarizeSelection(const std::vector<const Problem*>& selected, PaneSummary
             text.append(msg(MSG_CONFIRM_NOT_AVAILABLE));
         if (problem->m_flags & PROBLEM_REENABLED)
             text.append(msg(MSG_DISABLED_EARLIER));
+        if (problem->m_flags & PROBLEM_SYSTEM_FILE)
+            text.append(msg(MSG_SYSTEM_FILE_NOTE));
     }
     summary.registryFound = registryPathInText(text);
 }

@@ -12,6 +12,7 @@ class Problem;
 // The pane's text and what the selection allows.
 struct PaneSummary {
     tstr text;
+    bool canRestore;     // some selected problem may get its former text back
     bool canConfirm;     // some selected problem may be confirmed
     bool canToggle;      // some selected problem may be disabled or enabled
     bool canRemove;      // some selected problem may be removed
@@ -21,9 +22,9 @@ struct PaneSummary {
     bool registryFound;  // the text names a registry key ("HKEY... in double quotes)
 };
 
-// The action buttons in the order they are laid out and listed, and the
-// message of the toggle button's label.
-enum PaneAction { PANE_CONFIRM, PANE_TOGGLE, PANE_REMOVE, PANE_VOLATILE, PANE_ACTION_COUNT };
+// The action buttons in the order they are laid out and listed (Restore,
+// the safe way back, first), and the message of the toggle button's label.
+enum PaneAction { PANE_RESTORE, PANE_CONFIRM, PANE_TOGGLE, PANE_REMOVE, PANE_VOLATILE, PANE_ACTION_COUNT };
 
 // Fills `summary` for `selected` (in list order): no selection, several
 // problems (their count), or one problem (its item and description, the

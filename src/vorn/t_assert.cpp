@@ -209,6 +209,12 @@ bool tAssert::fail(const char* file, unsigned line, const char* text)
                       "developers only)\nIgnore\t->\tContinue anyway (not recommended)",
                       id.maintainer, report);
         choice = tmessageBox(message, BOX_CAPTION, MB_ABORTRETRYIGNORE | MB_ICONERROR);
+        if (choice == 0) {
+            // No box could be shown (no display, a non-interactive session):
+            // nobody chose Abort, and the run must still end in order.
+            trace(TL_BUG, "{%s}", report);
+            choice = IDIGNORE;
+        }
     }
     g_state.inAssertion = false;
     if (choice == IDRETRY)
@@ -425,7 +431,8 @@ bool VORN::_append(const char* path, const void* bytes, int length)
         char message[MAX_PATH + 64];
         tsprintfQuiet(message, sizeof message, "VORN::_append: failed to %s %s", failed, path);
         int choice = tmessageBox(message, BOX_CAPTION, MB_ABORTRETRYIGNORE | MB_ICONERROR);
-        if (choice == IDIGNORE)
+        // 0: no box could be shown, so nobody chose Abort.
+        if (choice == IDIGNORE || choice == 0)
             return false;
         if (choice != IDRETRY)
             TerminateProcess(GetCurrentProcess(), 3);

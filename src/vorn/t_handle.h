@@ -40,6 +40,12 @@ struct tRegKeyTraits { // RegOpenKeyEx, RegCreateKeyEx; never a predefined root 
     static bool close(HKEY key) { return RegCloseKey(key) == ERROR_SUCCESS; }
 };
 
+struct tServiceTraits { // OpenSCManager, OpenService
+    typedef SC_HANDLE type;
+    static SC_HANDLE empty() { return nullptr; }
+    static bool close(SC_HANDLE handle) { return CloseServiceHandle(handle) != 0; }
+};
+
 template <class Traits> class tOwnedHandle {
 public:
     typedef typename Traits::type handle_type;
@@ -109,3 +115,4 @@ typedef tOwnedHandle<tKernelTraits> tHandle;   // CloseHandle; empty = null
 typedef tOwnedHandle<tFileTraits> tFileHandle; // CloseHandle; empty = INVALID_HANDLE_VALUE
 typedef tOwnedHandle<tFindTraits> tFindHandle; // FindClose; empty = INVALID_HANDLE_VALUE
 typedef tOwnedHandle<tRegKeyTraits> tRegKey;   // RegCloseKey; empty = null
+typedef tOwnedHandle<tServiceTraits> tServiceHandle; // CloseServiceHandle; empty = null

@@ -12,8 +12,10 @@
 #include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/userPort.h"
 #include "ui/ui.h"
 
+#include "t_assert.h"
 #include "t_count.h"
 #include "t_file.h"
 #include "t_inicache.h"
@@ -1341,4 +1343,90 @@ TEST_F(FileScannerTest, AFileNamedOutsideTheCodePageIsReportedByItsOwnCharacters
         DeleteFileW(wide.c_str());
         TearDown();
     }
+}
+
+// Windows replaces and repairs its own files: a changed one in the Windows
+// folder offers neither Disable nor Remove, and the pane tells how Windows
+// repairs it; a new one there is still the user's to remove.
+TEST_F(FileScannerTest, AChangedFileOfTheWindowsFolderIsConfirmedOrLeftAloneNeverRenamedOrRecycled)
+{
+    char windows[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(windows, MAX_PATH), 0u);
+    Leftovers leftovers;
+    const std::string folder = leftovers.add(std::string(windows) + "\\" + uniqueName("sys", ""));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    const std::string system = leftovers.add(folder + "\\" + uniqueName("lib", ".dll"));
+    writeFile(system, "version 1");
+    setSpecs({folder + "\\*"});
+    ASSERT_TRUE(scan(false).empty()) << listed();
+
+    writeFile(system, "version 2, replaced behind the user's back");
+    const std::string added = leftovers.add(folder + "\\" + uniqueName("new", ".exe"));
+    writeFile(added, "a new program");
+    scan(false);
+    ASSERT_EQ(about(system).size(), 1u) << listed();
+    Problem* changed = about(system)[0];
+    EXPECT_EQ(changed->m_helpTopic, HELP_FILE_MODIFIED);
+    EXPECT_EQ(changed->m_flags, (unsigned)(PROBLEM_SYSTEM_FILE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_FALSE(changed->setAction(ACTION_DISABLE));
+    EXPECT_FALSE(changed->setAction(ACTION_REMOVE));
+    ASSERT_EQ(about(added).size(), 1u) << listed();
+    EXPECT_EQ(about(added)[0]->m_flags,
+              (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_TRUE(apply(changed, ACTION_CONFIRM));
+}
+
+namespace {
+
+// Answers every question of the run with `answer` and keeps the texts.
+class AnsweringPort : public UserPort {
+public:
+    explicit AnsweringPort(int answer) : m_answer(answer) {}
+    void showProgress(bool) override {}
+    bool isProgressShown() const override { return false; }
+    bool progress(int, int, const char*, const char*) override { return true; }
+    int ask(const char* text, unsigned) override
+    {
+        asked.push_back(text);
+        return m_answer;
+    }
+    void review(std::vector<Problem*>&, const RunOptions&, bool) override {}
+    void about(bool) override {}
+    void options() override {}
+    void help(bool, int) override {}
+    void term() override {}
+    std::vector<std::string> asked;
+
+private:
+    int m_answer;
+};
+
+} // namespace
+
+// A program installed again after its file was disabled has taken the
+// file's name: Enable must not throw that file away.
+TEST_F(FileScannerTest, EnableRefusesWhenAnotherFileHasTakenTheName)
+{
+    TempFolder folder("orvane_chkfile_taken");
+    const std::string path = folder.file("tool.exe");
+    setSpecs({folder.path() + "\\*"});
+    ASSERT_TRUE(scan(false).empty()) << listed();
+    writeFile(path, "first install");
+    scan(false);
+    ASSERT_EQ(about(path).size(), 1u) << listed();
+    ASSERT_TRUE(apply(about(path)[0], ACTION_DISABLE));
+    const std::string disabled = path + ".orvane_disabled";
+    ASSERT_NE(GetFileAttributesA(disabled.c_str()), INVALID_FILE_ATTRIBUTES);
+    writeFile(path, "installed again");
+
+    AnsweringPort port(IDOK);
+    m_main->setUserPort(&port);
+    Problem* problem = m_main->m_problems[0];
+    problem->m_flags |= PROBLEM_DISABLED; // as the review does after a Disable
+    EXPECT_FALSE(apply(problem, ACTION_ENABLE));
+    ASSERT_EQ(port.asked.size(), 1u);
+    EXPECT_TRUE(contains(port.asked[0].c_str(), "another file now has that name")) << port.asked[0];
+    EXPECT_EQ(readFile(path), "installed again");
+    EXPECT_EQ(readFile(disabled), "first install");
+    m_main->setUserPort(nullptr);
 }

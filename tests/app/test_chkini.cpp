@@ -130,22 +130,26 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
         int helpTopic;
         int index;
         const std::string* path;
+        unsigned flags;
     };
+    const unsigned DISABLE_REMOVE = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
     const Expected expected[] = {
         {"Ini file entry win.ini-[windows]-run (C:\\tools\\run.exe)",
-         "Entry was changed to <C:\\tools\\run.exe C:\\tools\\more.exe>", 21, 1, &m_winIni},
-        // The comparison is exact: letter case counts.
+         "Entry was changed to <C:\\tools\\run.exe C:\\tools\\more.exe>", 21, 1, &m_winIni,
+         DISABLE_REMOVE | PROBLEM_CAN_RESTORE},
+        // The comparison is exact: letter case counts. The shell is never
+        // disabled nor removed: only written back.
         {"Ini file entry system.ini-[boot]-shell (Explorer.exe)", "Entry was changed to <explorer.exe>", 21,
-         2, &m_systemIni},
+         2, &m_systemIni, PROBLEM_CAN_RESTORE},
         {"Ini file entry system.ini-[boot]-scrnsave.exe (created)", "New entry was set to <C:\\x\\saver.scr>",
-         20, 3, &m_systemIni},
+         20, 3, &m_systemIni, DISABLE_REMOVE},
     };
     for (int i = 0; i < 3; ++i) {
         Problem* problem = m_main.m_problems[i];
         EXPECT_STREQ(problem->m_item.c_str(), expected[i].item);
         EXPECT_STREQ(problem->m_description.c_str(), expected[i].description);
         EXPECT_EQ(problem->m_helpTopic, expected[i].helpTopic);
-        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE));
+        EXPECT_EQ(problem->m_flags, expected[i].flags);
         EXPECT_EQ(problem->m_kind, (unsigned)KIND_INI_ENTRY);
         EXPECT_EQ(problem->m_area, MSG_AREA_INI_ENTRIES);
         EXPECT_EQ(problem->m_numbers[INI_NUMBER_ENTRY], expected[i].index);
@@ -154,6 +158,16 @@ TEST_F(IniScannerTest, NewAndChangedEntriesAreReportedAndVanishedOnesDropped)
     }
     EXPECT_FALSE(snapshotHas(AREA, "win.ini-windows-load"));
     EXPECT_EQ(snapshotText(AREA, "win.ini-windows-run"), "C:\\tools\\run.exe");
+
+    // Restore writes the confirmed text back into the entry's own line.
+    for (int i : {0, 1}) {
+        Problem* problem = m_main.m_problems[i];
+        ASSERT_TRUE(problem->setAction(ACTION_RESTORE));
+        EXPECT_TRUE(run->scanner().applyAction(problem)) << problem->m_item.c_str();
+    }
+    EXPECT_NE(readFile(m_winIni).find("run=C:\\tools\\run.exe\r\n"), std::string::npos) << readFile(m_winIni);
+    EXPECT_NE(readFile(m_systemIni).find("shell=Explorer.exe\r\n"), std::string::npos)
+        << readFile(m_systemIni);
 }
 
 TEST_F(IniScannerTest, MissingFilesAndEntriesThatAreNoTextCountAsAbsent)
@@ -179,10 +193,13 @@ TEST_F(IniScannerTest, TheStartupReviewListsEveryEntryAndConfirmsNothing)
     EXPECT_STREQ(load->m_item.c_str(), "Ini file entry win.ini-[windows]-load ()");
     // Changed since the snapshot: not a review item.
     EXPECT_EQ(load->m_helpTopic, 21);
+    // The shell of system.ini is never disabled nor removed.
+    const unsigned reviewFlags[] = {0, PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED,
+                                    PROBLEM_UNCHANGED};
     for (int i = 1; i < 3; ++i) {
         Problem* problem = m_main.m_problems[i];
         EXPECT_EQ(problem->m_helpTopic, 22) << problem->m_item.c_str();
-        EXPECT_EQ(problem->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED));
+        EXPECT_EQ(problem->m_flags, reviewFlags[i]) << problem->m_item.c_str();
     }
     EXPECT_STREQ(m_main.m_problems[1]->m_item.c_str(), "Ini file entry win.ini-[windows]-run");
     EXPECT_STREQ(m_main.m_problems[1]->m_description.c_str(), "C:\\tools\\run.exe");

@@ -199,11 +199,18 @@ TEST_F(RegistryScannerTest, ServiceValuesPassTheFilterByKeywordOrExtension)
         auto run = check();
         std::vector<Problem*> found = m_main.problemsAbout(service);
         ASSERT_EQ(found.size(), 3u) << firstItem();
-        const char* const expected[] = {"\\ImagePath\"", "\\Comment\"", "\\Parameters\\ServiceDll\""};
-        for (const char* name : expected) {
+        // A new service is disabled through its start type (its ImagePath).
+        const struct {
+            const char* name;
+            unsigned flags;
+        } expected[] = {{"\\ImagePath\"", PROBLEM_CAN_DISABLE | PROBLEM_CAN_BE_VOLATILE},
+                        {"\\Comment\"", PROBLEM_CAN_BE_VOLATILE},
+                        {"\\Parameters\\ServiceDll\"", PROBLEM_CAN_BE_VOLATILE}};
+        for (const auto& c : expected) {
+            const char* name = c.name;
             std::vector<Problem*> matching = m_main.problemsAbout(service + name);
             ASSERT_EQ(matching.size(), 1u) << name;
-            EXPECT_EQ(matching[0]->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE) << name;
+            EXPECT_EQ(matching[0]->m_flags, c.flags) << name;
             EXPECT_EQ(matching[0]->m_area, MSG_AREA_SERVICES_KEYS);
             EXPECT_TRUE(run->apply(matching[0], ACTION_CONFIRM)) << name;
         }
@@ -1111,10 +1118,10 @@ std::vector<Location> locations()
          REG_MULTI_SZ, "Control\\Lsa\\Security Packages\"", MSG_AREA_OTHER_KEYS, 0},
         {HKEY_CURRENT_USER, at("Software\\Classes\\CLSID\\{#}"),
          at("Software\\Classes\\CLSID\\{#}\\InprocServer32"), "", "C:\\x\\server.dll", REG_SZ,
-         "CLSID\\{#}\\InprocServer32\\\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+         "CLSID\\{#}\\InprocServer32\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_CURRENT_USER, at("Software\\Classes\\#file"),
          at("Software\\Classes\\#file\\shell\\open\\command"), "", "C:\\x\\open.exe \"%1\"", REG_SZ,
-         "Classes\\#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
+         "Classes\\#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_CURRENT_USER, at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"),
          at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"), "StubPath", "C:\\x\\stub.exe",
          REG_SZ, "Installed Components\\{#}\\StubPath\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},
@@ -1340,8 +1347,9 @@ TEST_F(LocationsTest, AMovedStartupFolderIsReportedAsAChangeOfItsValue)
         EXPECT_EQ(problem->m_helpTopic, before.empty() ? HELP_REGISTRY_NEW : HELP_REGISTRY_CHANGED);
         EXPECT_NE(asString(problem->m_description).find("<%TEMP%\\OrvaneStartup>"), std::string::npos)
             << problem->m_description.c_str();
-        // The system needs the value as it is: confirm, never disable.
-        EXPECT_EQ(problem->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE);
+        // The system needs the value as it is: confirm or restore, never disable.
+        EXPECT_EQ(problem->m_flags,
+                  (unsigned)PROBLEM_CAN_BE_VOLATILE | (before.empty() ? 0u : (unsigned)PROBLEM_CAN_RESTORE));
     }
     EXPECT_EQ(key.getString("Startup"), before);
 }

@@ -4,6 +4,7 @@
 // stored widths and placement), the tray mode and the context menu.
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/sessionEnd.h"
 #include "ui/resource.h"
 #include "ui/dlgProblem.h"
 
@@ -553,6 +554,73 @@ TEST_F(ReviewDialog, TrayModeOpensOnAClickOnTheIcon)
 
 namespace {
 
+// A shell that takes no icon until `g_shellReadyAfter` calls were refused.
+int g_shellReadyAfter = 0;
+std::vector<std::string> g_refused;
+
+BOOL WINAPI slowShell(DWORD message, PNOTIFYICONDATAA data)
+{
+    if (message == NIM_ADD && g_shellReadyAfter > 0) {
+        --g_shellReadyAfter;
+        g_refused.push_back("add");
+        return FALSE;
+    }
+    return recordShell(message, data);
+}
+
+class SlowShell {
+public:
+    explicit SlowShell(int refusals) : m_previous(tSysTrayIcon::setNotifyFunction(&slowShell))
+    {
+        g_shellReadyAfter = refusals;
+        g_refused.clear();
+        g_shell.clear();
+    }
+    ~SlowShell() { tSysTrayIcon::setNotifyFunction(m_previous); }
+
+private:
+    tSysTrayIcon::NotifyFunction m_previous;
+};
+
+} // namespace
+
+// At logon the shell may not take the icon yet: it is added again until it
+// does; a shell that never does leaves the dialog to show itself, rather
+// than wait hidden, with nothing to click, holding the instance lock.
+TEST_F(ReviewDialog, ATrayIconTheShellRefusesIsTriedAgainAndThenTheDialogShowsItself)
+{
+    add("a", "1", RENAMEABLE);
+    {
+        SlowShell shell(3);
+        m_dialog.reset(new DlgProblem(m_problems));
+        ASSERT_TRUE(m_dialog->open(true));
+        m_window = m_dialog->handle();
+        pump(1500);
+        EXPECT_EQ(g_refused.size(), 3u);
+        size_t added = 0;
+        for (const std::string& call : g_shell)
+            added += call.substr(0, 12) == "add balloon " ? 1 : 0;
+        EXPECT_EQ(added, 1u) << "taken at the fourth try, with its balloon";
+        EXPECT_FALSE(IsWindowVisible(m_window)) << "waits for the click";
+        EXPECT_TRUE(m_dialog->isInTray());
+        m_dialog.reset();
+    }
+    {
+        SlowShell shell(1000000);
+        m_dialog.reset(new DlgProblem(m_problems));
+        m_dialog->m_trayRetryMs = 1000;
+        ASSERT_TRUE(m_dialog->open(true));
+        m_window = m_dialog->handle();
+        pump(300);
+        EXPECT_FALSE(IsWindowVisible(m_window));
+        pump(1500);
+        EXPECT_TRUE(IsWindowVisible(m_window)) << "no icon to click: shown";
+        EXPECT_FALSE(m_dialog->isInTray());
+    }
+}
+
+namespace {
+
 struct MenuItem {
     std::string text;
     int id;
@@ -627,4 +695,41 @@ TEST_F(ReviewDialog, TheContextMenuNamesThePathsAndTheActions)
     ASSERT_EQ(items.size(), 8u);
     EXPECT_EQ(items[2].text, "") << "no path, no registry key";
     EXPECT_EQ(items[7].text, "&Volatile");
+}
+
+namespace {
+
+class CountingSaver : public SessionEndSaver {
+public:
+    bool saveAtSessionEnd() override
+    {
+        ++saves;
+        return true;
+    }
+    int saves = 0;
+};
+
+} // namespace
+
+// Windows may end the process right after it has told the windows that the
+// session ends: the review has the run save what was decided, and closes
+// without the line of a user who closed it.
+TEST_F(ReviewDialog, TheEndOfTheWindowsSessionSavesWhatWasDecided)
+{
+    CountingSaver saver;
+    SessionEndScope scope(saver);
+    add("a", "1", RENAMEABLE);
+    add("b", "2", RENAMEABLE);
+    open();
+    select({0});
+    press(IDC_PROBLEM_CONFIRM);
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:1"}));
+    EXPECT_NE(SendMessageA(m_window, WM_QUERYENDSESSION, 0, 0), 0) << "the session may end";
+    EXPECT_EQ(saver.saves, 0) << "nothing is written before Windows decides";
+    SendMessageA(m_window, WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(saver.saves, 0) << "the session goes on";
+    SendMessageA(m_window, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(saver.saves, 1);
+    std::string log = mainLog();
+    EXPECT_EQ(log.find("User exited by closing the warning window"), std::string::npos) << log;
 }

@@ -389,12 +389,20 @@ TEST_F(Setup, UninstallsWithTheDataWhenAsked)
     ASSERT_TRUE(PD_writeFile(dataFile("Orvane.log"), "a line\r\n"));
     std::string other = PD_makerFolder(m_appData.path()) + "\\vorn.ini";
     ASSERT_TRUE(PD_writeFile(other, "[kept]\r\n"));
+    // What is not Orvane's own in its folder (a folder a link could stand
+    // for): the uninstaller, with its rights, never deletes through it.
+    std::string foreignFolder = PD_dataFolder(m_appData.path()) + "\\kept";
+    ASSERT_TRUE(PD_makeFolders(foreignFolder));
+    std::string foreign = foreignFolder + "\\other.txt";
+    ASSERT_TRUE(PD_writeFile(foreign, "not Orvane's"));
     ASSERT_TRUE(PD_regSetString("configControl", "0123456789012345678901234567890123456789"));
 
     ASSERT_TRUE(install());
     ASSERT_TRUE(uninstall("/S /DELETEDATA"));
     expectUninstalled();
-    EXPECT_FALSE(isFolder(PD_dataFolder(m_appData.path())));
+    EXPECT_FALSE(PD_exists(dataFile("Orvane.ini")));
+    EXPECT_FALSE(PD_exists(dataFile("Orvane.log")));
+    EXPECT_TRUE(PD_exists(foreign)) << "only Orvane's own files are deleted, by name";
     EXPECT_FALSE(PD_regHasValue("configControl"));
     EXPECT_TRUE(PD_exists(other)) << "the maker's folder keeps what is not Orvane's";
 }

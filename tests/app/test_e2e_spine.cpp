@@ -31,6 +31,7 @@ const DWORD WINDOW_TIMEOUT_MS = 30000;
 const DWORD EXIT_CHECKS_RUN = 0;
 const DWORD EXIT_NO_CHECKS = 0x10000000;
 const DWORD EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF;
+const DWORD EXIT_NO_DISPLAY = 0x20000000;
 
 // The program's texts, written out here rather than taken from its catalogue.
 const char CAPTION[] = "Orvane";
@@ -718,3 +719,60 @@ TEST(Driver, ReadsTheSettingsFormat)
 }
 
 } // namespace
+
+namespace {
+
+// A window station of its own, not the interactive one, with a desktop: a
+// program started there runs as one of a non-interactive session does (a
+// service, a task run whether the user is logged on or not).
+class HiddenStation {
+public:
+    HiddenStation()
+    {
+        HWINSTA own = GetProcessWindowStation();
+        m_station = CreateWindowStationA(NAME, 0, WINSTA_ALL_ACCESS, nullptr);
+        if (m_station != nullptr && SetProcessWindowStation(m_station)) {
+            m_desktop = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+            SetProcessWindowStation(own);
+        }
+    }
+    ~HiddenStation()
+    {
+        if (m_desktop != nullptr)
+            CloseDesktop(m_desktop);
+        if (m_station != nullptr)
+            CloseWindowStation(m_station);
+    }
+    bool valid() const { return m_desktop != nullptr; }
+    static std::string desktop() { return std::string(NAME) + "\\Default"; }
+
+private:
+    static const char* const NAME;
+    HWINSTA m_station = nullptr;
+    HDESK m_desktop = nullptr;
+};
+
+const char* const HiddenStation::NAME = "OrvaneHiddenStation";
+
+} // namespace
+
+// Started where no window can be shown (a non-interactive session; under
+// Wine also a process without its X display): the run finishes its work
+// without windows. It records and saves the snapshot, releases its lock,
+// says in the log why nothing was shown, and ends with its own exit code;
+// nothing waits for an answer.
+TEST_F(Spine, ARunWithoutADisplaySavesItsSnapshotReleasesTheLockAndSaysWhy)
+{
+    HiddenStation station;
+    ASSERT_TRUE(station.valid()) << GetLastError();
+    m_driver = std::unique_ptr<Driver>(new Driver());
+    prepare(*m_driver);
+    m_driver->setDesktop(HiddenStation::desktop());
+    ASSERT_TRUE(m_driver->run(ORVANE_EXE, "/logon", RUN_TIMEOUT_MS)) << m_driver->error();
+    EXPECT_EQ(exitCode(), EXIT_NO_DISPLAY);
+    EXPECT_EQ(setting("version"), "1.501") << "the snapshot is saved with its version record";
+    EXPECT_FALSE(PD_exists(dataFile("orvane.tmp"))) << "the lock is released";
+    EXPECT_FALSE(PD_regHasValue("checksPending"));
+    EXPECT_TRUE(has(log(), "No window can be shown")) << log();
+    expectDigestOfSettings();
+}

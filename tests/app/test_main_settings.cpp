@@ -6,6 +6,8 @@
 // registry key are put back afterwards.
 #include "scanner_test_support.h"
 
+#include "model/sessionEnd.h"
+#include "model/userPort.h"
 #include "scan/scanner.h"
 
 #include "hashcode/sha1.h"
@@ -263,6 +265,119 @@ TEST_F(MainSettings, FailedFinalSaveKeepsTheOldFileAndWritesNoRecord)
     EXPECT_EQ("new", snapshotText("testArea", "item"));
     EXPECT_EQ("1.501", snapshotText("", "version"));
     EXPECT_EQ(sha1Of(settingsPath()), storedDigest());
+}
+
+// An upgrade from a version that kept its snapshot in the registry: the
+// registry's copy goes only once Orvane.ini holds it on disk. A file that
+// cannot be written keeps both, and the old version record, so that the next
+// run migrates again instead of taking everything in silently.
+TEST_F(MainSettings, AFailedUpgradeKeepsTheOldSnapshotAndItsVersionRecord)
+{
+    const char* const runKey = "regSnapshot\\startup\\user-Run";
+    {
+        tProfile registry(0, nullptr, nullptr);
+        registry.setString("version", "1.200");
+        tProfile old(0, runKey, nullptr);
+        ASSERT_TRUE(old.setString("Tool", "C:\\tools\\tool.exe"));
+    }
+    const std::string before = "\r\n[MonitoredFiles]\r\n0001=\"c:\\*\"\r\n\r\n";
+    install(before);
+    ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    {
+        TestMain main;
+        DialogAnswerer answerer({IDOK, IDOK, IDOK}, 5000);
+        main._loadSettings();
+        answerer.finish();
+        ASSERT_EQ(2, answerer.answered()) << "the failure and the upgrade notice";
+        EXPECT_NE(std::string::npos, answerer.texts()[0].find("Orvane.ini")) << answerer.texts()[0];
+    }
+    EXPECT_EQ(before, readFile(settingsPath()));
+    EXPECT_EQ("1.200", programValue("version"));
+    {
+        tProfile old(PF_READONLY, runKey, nullptr);
+        tstr text;
+        EXPECT_TRUE(old.getString("Tool", text, "")) << "the old snapshot is kept";
+        EXPECT_STREQ(text.c_str(), "C:\\tools\\tool.exe");
+    }
+
+    // Writable again: the next run migrates, writes, and only then deletes.
+    ASSERT_TRUE(SetFileAttributesA(settingsPath().c_str(), FILE_ATTRIBUTE_NORMAL));
+    {
+        TestMain main;
+        DialogAnswerer answerer({IDOK, IDOK}, 5000);
+        main._loadSettings();
+        answerer.finish();
+        EXPECT_EQ(1, answerer.answered()) << "the upgrade notice alone: the digest follows the file";
+    }
+    EXPECT_NE(std::string::npos, readFile(settingsPath()).find("C:\\tools\\tool.exe"))
+        << "on disk before the old copy went";
+    EXPECT_EQ("", programValue("version"));
+    tProfile registry(0, nullptr, nullptr);
+    EXPECT_FALSE(registry.hasSubkey("regSnapshot"));
+    registry.deleteKey("regSnapshot", true);
+    registry.deleteValue("version");
+}
+
+// A review port that takes a decision as Confirm does (into Orvane.ini as
+// the run holds it), then is told that Windows ends the session, and reads
+// the file on disk at that moment: after it the process may be gone.
+class SessionEndingPort : public UserPort {
+public:
+    void showProgress(bool) override {}
+    bool isProgressShown() const override { return false; }
+    bool progress(int, int, const char*, const char*) override { return true; }
+    int ask(const char*, unsigned) override { return IDOK; }
+    void review(std::vector<Problem*>&, const RunOptions&, bool) override
+    {
+        tProfile area(PF_INI, "testArea", nullptr);
+        area.setString("confirmed", "yes");
+        saved = saveForSessionEnd();
+        onDisk = readFile(settingsPath());
+    }
+    void about(bool) override {}
+    void options() override {}
+    void help(bool, int) override {}
+    void term() override {}
+
+    bool saved = false;
+    std::string onDisk;
+};
+
+// A scanner with one problem to review.
+class OneProblemScanner : public RecordingScanner {
+public:
+    explicit OneProblemScanner(RunContext& run) : RecordingScanner(run) {}
+    void run() override
+    {
+        RecordingScanner::run();
+        m_reporter->reportWarning(this, "something new", "item", PROBLEM_NEVER_NORMAL);
+    }
+};
+
+class OneProblemMain : public TestMain {
+public:
+    void _createScanners(std::vector<Scanner*>& scanners) override
+    {
+        scanners.push_back(new OneProblemScanner(*this));
+    }
+};
+
+TEST_F(MainSettings, TheEndOfTheWindowsSessionDuringTheReviewSavesTheDecisions)
+{
+    install("\r\nversion=\"1.501\"\r\n\r\n");
+    SessionEndingPort port;
+    {
+        OneProblemMain main;
+        main.setUserPort(&port);
+        main.run();
+        EXPECT_TRUE(port.saved);
+        EXPECT_NE(std::string::npos, port.onDisk.find("confirmed=\"yes\"")) << port.onDisk;
+        EXPECT_NE(std::string::npos, port.onDisk.find("item=\"new\"")) << port.onDisk;
+        EXPECT_EQ(sha1Of(settingsPath()), storedDigest()) << "the next run finds its own file";
+        main.setUserPort(nullptr);
+    }
+    EXPECT_NE(std::string::npos, readFile(tAssert::mainLogPath()).find("Windows is ending the session"));
+    EXPECT_TRUE(saveForSessionEnd()) << "nothing registered once the review is over";
 }
 
 } // namespace

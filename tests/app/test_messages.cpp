@@ -199,6 +199,25 @@ const char* const EXPECTED[] = {
     "Windows will run <%s> again at the next logon: the user's version %s of this component is lower "
     "than the machine's %s",
     /* 154 */ "Shortcuts on the desktops, in the Start menu and the taskbar",
+    /* 155 */ "Res&tore",
+    /* 156 */ "Write back the text the snapshot holds for the selected items, as it was when confirmed",
+    /* 157 */ "\"%s\" was restored to its confirmed text.",
+    /* 158 */
+    "\r\nThis is a file of Windows: updates replace such files, and renaming or removing one can stop "
+    "Windows from starting. To repair the files of Windows, run the System File Checker (sfc /scannow) as an "
+    "administrator.",
+    /* 159 */ "Service \"%s\" was disabled (its start type was %d).",
+    /* 160 */ "Service \"%s\" was enabled again (start type %d).",
+    /* 161 */ "\"%s\" was deleted: the machine's registration applies again.",
+    /* 162 */
+    "No window can be shown (%s): the findings are saved and will be shown by the next run that can show "
+    "them.",
+    /* 163 */ "Windows is ending the session: the decisions taken in the review are saved.",
+    /* 164 */
+    "%s cannot go to the recycle bin (network or removable drive, too large, or the bin is turned "
+    "off).\n\nDelete it permanently? This cannot be undone.",
+    /* 165 */ "\"%s\" was deleted permanently (the recycle bin could not take it).",
+    /* 166 */ "%s cannot get its name back: another file now has that name (%s). Nothing was changed.",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 

@@ -102,6 +102,8 @@ TEST(Problem, SetActionFollowsTheFlags)
         {PROBLEM_CAN_BE_VOLATILE, ACTION_VOLATILE, true},
         {PROBLEM_CAN_REMOVE, ACTION_VOLATILE, false},
         {0xFF, ACTION_VOLATILE, true},
+        {PROBLEM_CAN_RESTORE, ACTION_RESTORE, true},
+        {0xFF, ACTION_RESTORE, false},
     };
     for (const Case& c : cases) {
         Problem problem(nullptr, 2, 43, "i", "d", c.flags);
@@ -115,7 +117,7 @@ TEST(Problem, UnknownActionIsAnAssertion)
     AssertCapture failures;
     Problem problem(nullptr, 2, 43, "i", "d", 0xFF);
     EXPECT_FALSE(problem.setAction(0));
-    EXPECT_FALSE(problem.setAction(6));
+    EXPECT_FALSE(problem.setAction(ACTION_RESTORE + 1));
     EXPECT_EQ(failures.count(), 2);
     EXPECT_EQ(problem.m_action, ACTION_NONE);
 }

@@ -99,6 +99,16 @@ TEST(ReviewPane, NotesOfOneItem)
          true},
         {RENAMEABLE | PROBLEM_DISABLED, "'Confirm', 'Enable', 'Remove', 'Volatile'", false},
         {NOTICE_FLAGS, "\r\nAvailable actions for this item: 'Confirm'", true},
+        // The safe way back is offered first.
+        {PROBLEM_CAN_RESTORE | PROBLEM_CAN_BE_VOLATILE,
+         "Available actions for this item: 'Restore', 'Confirm', 'Volatile'", true},
+        {PROBLEM_SYSTEM_FILE | PROBLEM_CAN_BE_VOLATILE,
+         "'Confirm', 'Volatile'\r\nThis is a file of Windows: updates replace such files, and renaming or "
+         "removing "
+         "one can stop Windows from starting. To repair the files of Windows, run the System File Checker "
+         "(sfc "
+         "/scannow) as an administrator.",
+         true},
     };
     for (const auto& c : cases) {
         Problem problem(nullptr, 1, 61, "item", "description", c.flags);
@@ -373,15 +383,34 @@ TEST(DlgProblemRules, ActionButtonPositions)
         bool shown[PANE_ACTION_COUNT];
         int x[PANE_ACTION_COUNT];
     } cases[] = {
-        {{true, true, true, true}, {145, 284, 404, 524}}, {{false, true, true, true}, {-1, 145, 265, 385}},
-        {{true, false, true, false}, {145, -1, 284, -1}}, {{false, false, false, true}, {-1, -1, -1, 145}},
-        {{false, false, false, false}, {-1, -1, -1, -1}},
+        {{false, true, true, true, true}, {-1, 145, 284, 404, 524}},
+        {{false, false, true, true, true}, {-1, -1, 145, 265, 385}},
+        {{false, true, false, true, false}, {-1, 145, -1, 284, -1}},
+        {{false, false, false, false, true}, {-1, -1, -1, -1, 145}},
+        {{false, false, false, false, false}, {-1, -1, -1, -1, -1}},
+        // Restore comes first, 6 before Confirm.
+        {{true, true, false, false, true}, {145, 265, -1, -1, 404}},
     };
     for (const auto& c : cases) {
         int x[PANE_ACTION_COUNT];
         DlgProblem::actionPositions(c.shown, 120, 114, x);
         EXPECT_EQ(std::vector<int>(x, x + PANE_ACTION_COUNT), std::vector<int>(c.x, c.x + PANE_ACTION_COUNT));
     }
+}
+
+// All five action buttons do not fit the default width at full size: they
+// narrow, never below a readable minimum.
+TEST(DlgProblemRules, ActionButtonsNarrowWhenAllAreShown)
+{
+    const bool all[PANE_ACTION_COUNT] = {true, true, true, true, true};
+    const bool two[PANE_ACTION_COUNT] = {false, true, false, false, true};
+    EXPECT_EQ(DlgProblem::actionWidth(two, 120, 674), 114);
+    int width = DlgProblem::actionWidth(all, 120, 674);
+    EXPECT_LT(width, 114);
+    int x[PANE_ACTION_COUNT];
+    DlgProblem::actionPositions(all, 120, width, x);
+    EXPECT_LE(x[PANE_VOLATILE] + width, 674);
+    EXPECT_EQ(DlgProblem::actionWidth(all, 120, 300), 80);
 }
 
 // ---- The registry editor's texts

@@ -63,7 +63,7 @@ endfunction()
 # The owners of handles: the one place each release call may stand.
 set(OWNERS "vorn/t_handle.h" "vorn/win32/wcom.h" "vorn/t_util.cpp" "vorn/win32/wsysCount.cpp")
 set(RELEASE_CALLS
-    "(CloseHandle|RegCloseKey|FindClose|SysFreeString|DeleteObject|CoUninitialize)[ \t]*\\(|(->|\\.)Release[ \t]*\\(\\)")
+    "(CloseHandle|RegCloseKey|FindClose|CloseServiceHandle|SysFreeString|DeleteObject|CoUninitialize)[ \t]*\\(|(->|\\.)Release[ \t]*\\(\\)")
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(SORT sources)

@@ -141,6 +141,10 @@ bool Driver::start(const std::string& exe, const std::string& arguments)
     STARTUPINFOA startup;
     memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
+    std::vector<char> desktop(m_desktop.begin(), m_desktop.end());
+    desktop.push_back('\0');
+    if (!m_desktop.empty())
+        startup.lpDesktop = desktop.data();
     PROCESS_INFORMATION info;
     memset(&info, 0, sizeof info);
     if (!CreateProcessA(path.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, (void*)environment.c_str(),

@@ -86,6 +86,10 @@ public:
     void clearAnswers();
     // How long a new dialog stays untouched before it is read and answered.
     void setLinger(DWORD milliseconds) { m_lingerMs = milliseconds; }
+    // The window station and desktop ("station\\desktop") the program starts
+    // in; empty: the driver's own. The driver sees no window of another
+    // window station.
+    void setDesktop(const std::string& desktop) { m_desktop = desktop; }
     // How long a hidden dialog of the main thread waits for the tray click;
     // 0: never (a test that looks at the tray mode first). Default 1000 ms.
     void setTrayClick(DWORD milliseconds) { m_trayClickMs = milliseconds; }
@@ -151,6 +155,7 @@ private:
     void _terminate();
 
     std::vector<std::pair<std::string, std::string>> m_variables;
+    std::string m_desktop;
     std::vector<DriverAnswer> m_answers;
     DWORD m_lingerMs;
     DWORD m_trayClickMs;

@@ -1,0 +1,27 @@
+// Restore: a changed registry value or ini entry gets back the text that the
+// snapshot holds for it, the text the user confirmed. It is the one change
+// that is safe on values the system needs as they are (the logon's Winlogon
+// values, the open commands of program files, the system's multi-string
+// values), where a marker or a deletion would break the system.
+#pragma once
+
+#include <windows.h>
+
+class RunContext;
+class tProfile;
+
+// The registry type to write a restored text with. The snapshot keeps the
+// text alone: a multi-string is kept with its strings joined by TABs, and a
+// text without "%" means the same in a plain and an expandable string, so it
+// is written plain; a text with "%" keeps the value's present type when that
+// is a string type.
+DWORD restoredRegistryType(const char* formerText, DWORD liveType);
+
+// Writes the snapshot's text `snapshotName` (of the snapshot profile's
+// current key) back into the value `name` of the live profile's current key:
+// a registry value (a profile on a caller's root, in its view) with the type
+// above, or the entry's own line of another program's ini file. The snapshot
+// is left as it is: it already holds the text. On failure shows message 142
+// to the user of `run` and returns false; nothing is changed then.
+bool restoreAction(RunContext& run, tProfile& live, tProfile& snapshot, const char* name,
+                   const char* snapshotName);
