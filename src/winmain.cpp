@@ -62,7 +62,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         // Scoped: the path's text must be freed before VORN_Term counts leaks.
         tstr lockPath;
         tFileHandle lock(takeLock(lockPath));
-        if (!lock) {
+        if (!lock && isReportCommandLine(GetCommandLineA())) {
+            status = EXIT_REPORT_CANNOT_RUN; // a script is waiting: no box
+        } else if (!lock) {
             tmessageBox(msg(MSG_ANOTHER_INSTANCE), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             status = EXIT_ANOTHER_INSTANCE;
         } else {

@@ -37,7 +37,7 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 152
+COUNT = 157
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -209,6 +209,12 @@ FRENCH = {
     151: "Orvane a été mis à jour de la version %s vers la version %s. Votre instantané va maintenant "
          "être migré. Cela peut prendre quelques minutes.",
     152: "Mise à jour d'Orvane - %s : %s",
+    153: "complète",
+    154: "incomplète (les vérifications ont été annulées)",
+    155: "Écrire chaque constat et un résumé de chaque exécution dans le journal des événements de "
+         "Windows (journal Application, source \"Orvane\"), où les administrateurs peuvent les recueillir",
+    156: "Exporter la liste",
+    157: "Fichiers CSV, UTF-8 (*.csv)\tFichiers JSON (*.json)",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -235,6 +241,8 @@ WINDOWS = {
         "&File": "&Fichier",
         "&Options...": "&Options...",
         "View &log file...": "Afficher le &journal...",
+        "&Export list...": "&Exporter la liste...",
+        "Export &selected rows...": "Exporter les lignes &sélectionnées...",
         "E&xit": "&Quitter",
         "&Help": "&Aide",
         "&Online help": "Aide en &ligne",
@@ -256,6 +264,7 @@ WINDOWS = {
         "Delay before running checks (in seconds):": "Délai avant vérification (secondes) :",
         "Show progress gauge": "Afficher la jauge de progression",
         "Reset process instance counters": "Réinitialiser les compteurs d'instances",
+        "Write to the Windows &Event Log": "Écrire dans le &journal des événements",
         "&Help": "&Aide",
         "&Cancel": "A&nnuler",
         "&OK": "&OK",

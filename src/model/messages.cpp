@@ -181,4 +181,11 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */ "complete",
+    /* 154 */ "not complete (the checks were cancelled)",
+    /* 155 */
+    "Write each finding and a summary of each run to the Windows Event Log (Application log, source "
+    "\"Orvane\"), where administrators can collect them",
+    /* 156 */ "Export the list",
+    /* 157 */ "CSV files, UTF-8 (*.csv)\tJSON files (*.json)",
 };

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 152 };
+enum { MESSAGE_COUNT = 157 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -177,7 +177,12 @@ enum MessageId {
     MSG_BUTTON_OK = 149,
     MSG_FIRST_RUN = 150,
     MSG_UPGRADED = 151,
-    MSG_UPGRADE_LINE = 152
+    MSG_UPGRADE_LINE = 152,
+    MSG_EVENT_RUN_COMPLETE = 153,   // the summary event: the run checked every area
+    MSG_EVENT_RUN_INCOMPLETE = 154, // the summary event: the run was cancelled
+    MSG_TIP_EVENT_LOG = 155,        // options: the Event Log check box
+    MSG_TITLE_EXPORT = 156,         // the review's export: the Save dialog's title
+    MSG_EXPORT_FILTER = 157         // the review's export: the Save dialog's file types
 };
 
 // Hands the default texts, and the title of the language-file chooser, to
