@@ -12,8 +12,13 @@ const char EVENT_SOURCE[] = "Orvane";
 namespace {
 
 const DWORD EVENT_IDS[FINDING_KIND_COUNT] = {
-    EVENT_FINDING_CREATED, EVENT_FINDING_CHANGED, EVENT_FINDING_DELETED, EVENT_FINDING_DISABLED,
-    EVENT_FINDING_PROCESS, EVENT_GENERAL_WARNING, 0, // listed: no event
+    EVENT_FINDING_CREATED,
+    EVENT_FINDING_CHANGED,
+    EVENT_FINDING_DELETED,
+    EVENT_FINDING_DISABLED,
+    EVENT_FINDING_PROCESS,
+    EVENT_GENERAL_WARNING,
+    0, // listed: no event
 };
 
 } // namespace
@@ -71,6 +76,7 @@ bool writeFindingEvents(const std::vector<Problem*>& problems, const RunSummary&
     summaryEventStrings(summary, findings, strings);
     written = events.report(EVENTLOG_INFORMATION_TYPE, EVENT_RUN_SUMMARY, strings) && written;
     if (!written)
-        tAssert::trace(TL_ERR, " writeFindingEvents: the Event Log refused some events (%d)", (int)GetLastError());
+        tAssert::trace(TL_ERR, " writeFindingEvents: the Event Log refused some events (%d)",
+                       (int)GetLastError());
     return written;
 }

@@ -167,8 +167,8 @@ int ProblemRow::compare(tListRow* other, int column)
 // ---- DlgProblem: life
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
-    : m_startupReview(false), m_runTime(0), m_extensions(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
-      m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
+    : m_startupReview(false), m_runTime(0), m_extensions(nullptr), m_window(this), m_problems(problems),
+      m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
       m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
       m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {

@@ -475,9 +475,9 @@ TEST_F(ReviewDialog, ExportWritesTheSelectedRowsOrAllOfThemInListOrder)
         DialogAnswerer answerer({DialogAnswerer::Step(IDOK,
                                                       [&](HWND dialog) {
                                                           title = RW_text(dialog);
-                                                          RW_saveWindowPng(dialog, std::string(ORVANE_SCREENSHOTS) +
-                                                                                       "\\ui-export-" + picture +
-                                                                                       ".png");
+                                                          RW_saveWindowPng(
+                                                              dialog, std::string(ORVANE_SCREENSHOTS) +
+                                                                          "\\ui-export-" + picture + ".png");
                                                           HWND name = GetDlgItem(dialog, 0x47c); // cmb13
                                                           if (name == nullptr)
                                                               name = GetDlgItem(dialog, 0x480); // edt1

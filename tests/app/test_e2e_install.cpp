@@ -286,7 +286,8 @@ protected:
         DWORD types = 0, size = sizeof types, type = 0;
         HKEY source = nullptr;
         ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY, 0, KEY_READ, &source), ERROR_SUCCESS);
-        EXPECT_EQ(RegQueryValueExA(source, "TypesSupported", nullptr, &type, (BYTE*)&types, &size), ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryValueExA(source, "TypesSupported", nullptr, &type, (BYTE*)&types, &size),
+                  ERROR_SUCCESS);
         RegCloseKey(source);
         EXPECT_EQ(type, (DWORD)REG_DWORD);
         EXPECT_EQ(types, 7u); // error, warning, information

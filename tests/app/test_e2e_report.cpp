@@ -225,7 +225,8 @@ protected:
     bool reviewShown() const
     {
         for (const DriverWindow& window : m_driver->windows())
-            if (GetDlgItem(window.window, IDC_PROBLEM_LIST) != nullptr || window.caption == "Warning from Orvane")
+            if (GetDlgItem(window.window, IDC_PROBLEM_LIST) != nullptr ||
+                window.caption == "Warning from Orvane")
                 return true;
         return false;
     }
@@ -352,7 +353,9 @@ TEST_F(Findings, ReportListsChangesKeepsNothingAndTheNextRunWritesTheirEvents)
     EXPECT_EQ(created->type, (unsigned)EVENTLOG_WARNING_TYPE);
     ASSERT_EQ(created->strings.size(), 5u);
     EXPECT_TRUE(has(created->strings[0], "report\\nCaf")) << created->strings[0];
-    EXPECT_EQ(created->strings[1], std::string("New entry was set to <\\\"C:\\\\Program Files\\\\Fabrikam\\\\tool.exe\\\" /quiet>"));
+    EXPECT_EQ(
+        created->strings[1],
+        std::string("New entry was set to <\\\"C:\\\\Program Files\\\\Fabrikam\\\\tool.exe\\\" /quiet>"));
     EXPECT_EQ(created->strings[2], "Startup keys in registry");
     EXPECT_EQ(created->strings[3], "Fabrikam");
     const Event* modified = findEvent(events, 1002, STARTUP_FILE);
@@ -453,7 +456,8 @@ TEST_F(Findings, ReportToTheStandardOutput)
 {
     std::string path = output("stdout.json");
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     std::string environment;
     for (const char* p = GetEnvironmentStringsA(); *p; p += strlen(p) + 1)
@@ -468,8 +472,8 @@ TEST_F(Findings, ReportToTheStandardOutput)
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::string line = std::string("\"") + ORVANE_EXE + "\" /report=-";
     PROCESS_INFORMATION process = {};
-    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, &environment[0], nullptr, &startup,
-                               &process));
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, &environment[0], nullptr,
+                               &startup, &process));
     CloseHandle(file);
     DWORD waited = WaitForSingleObject(process.hProcess, RUN_TIMEOUT_MS);
     if (waited != WAIT_OBJECT_0)
@@ -508,16 +512,16 @@ TEST_F(Findings, EachEventIdHasItsTextInTheProgram)
     const char* strings[] = {"S1", "S2", "S3", "S4", "S5"};
     for (const Case& c : CASES) {
         char* text = nullptr;
-        DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                                          FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                                      program, c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), (char*)&text, 0,
-                                      (va_list*)strings);
+        DWORD length = FormatMessageA(
+            FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+            program, c.id, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), (char*)&text, 0, (va_list*)strings);
         ASSERT_GT(length, 0u) << c.id << ": error " << GetLastError();
         std::string message(text, length);
         LocalFree(text);
         EXPECT_EQ(message.compare(0, strlen(c.text), c.text), 0) << c.id << ": " << message;
         if (c.id != 1000) {
-            EXPECT_TRUE(has(message, "Item: S1") && has(message, "Area: S3") && has(message, "S5")) << message;
+            EXPECT_TRUE(has(message, "Item: S1") && has(message, "Area: S3") && has(message, "S5"))
+                << message;
         }
     }
     FreeLibrary(program);

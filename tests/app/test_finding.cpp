@@ -68,7 +68,8 @@ std::string ansi(const char* utf8)
 
 // An item a scanner could report: a comma, quotes, a line break and a
 // letter of the code page beyond ASCII.
-const char TRICKY_UTF8[] = "Registry entry \"HKEY_CURRENT_USER\\Run\\Caf\xC3\xA9, \"tool\"\r\nline two\" (created)";
+const char TRICKY_UTF8[] =
+    "Registry entry \"HKEY_CURRENT_USER\\Run\\Caf\xC3\xA9, \"tool\"\r\nline two\" (created)";
 
 FindingRun testRun()
 {
@@ -162,10 +163,11 @@ TEST(Finding, CsvHasABomAHeaderAndEveryTextWhole)
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (std::vector<std::string>{"time", "computer", "user", "kind", "area", "item",
                                                     "description", "maker", "status", "actions"}));
-    EXPECT_EQ(records[1], (std::vector<std::string>{"2026-03-05T14:07:00Z", "DESK-07", "J\xC3\xBCrgen", "created",
-                                                    "Startup keys in registry", TRICKY_UTF8,
-                                                    "New entry was set to <c:\\Program Files\\Acme\\tool.exe>",
-                                                    "Acme", "", "confirm disable remove"}));
+    EXPECT_EQ(records[1],
+              (std::vector<std::string>{"2026-03-05T14:07:00Z", "DESK-07", "J\xC3\xBCrgen", "created",
+                                        "Startup keys in registry", TRICKY_UTF8,
+                                        "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme",
+                                        "", "confirm disable remove"}));
     EXPECT_EQ(records[2][3], "warning");
     EXPECT_EQ(records[2][4], "General warnings");
     EXPECT_EQ(records[2][9], "");
@@ -184,8 +186,8 @@ TEST(Finding, JsonIsTheDocumentedSchema)
     JsonValue root;
     std::string error;
     ASSERT_TRUE(readJson(text, root, error)) << error << "\n" << text;
-    EXPECT_EQ(root.keys(), (std::vector<std::string>{"schema", "version", "program", "time", "computer", "user",
-                                                     "complete", "findings"}));
+    EXPECT_EQ(root.keys(), (std::vector<std::string>{"schema", "version", "program", "time", "computer",
+                                                     "user", "complete", "findings"}));
     EXPECT_EQ(root["schema"].string, "orvane-findings");
     EXPECT_EQ(root["version"].number, FINDINGS_JSON_VERSION);
     EXPECT_EQ(root["program"].string, std::string("Orvane ") + ORVANE_VERSION);
@@ -264,8 +266,8 @@ TEST(FindingEvents, TheStringsAreTheFindingsTexts)
     created->m_maker = "Acme";
     std::vector<std::string> strings;
     findingEventStrings(*created, strings);
-    EXPECT_EQ(strings, (std::vector<std::string>{TRICKY_UTF8, "New entry was set to <x>", "Startup keys in registry",
-                                                 "Acme", "confirm remove"}));
+    EXPECT_EQ(strings, (std::vector<std::string>{TRICKY_UTF8, "New entry was set to <x>",
+                                                 "Startup keys in registry", "Acme", "confirm remove"}));
 
     RunSummary summary;
     summary.areas = {{MSG_AREA_PROCESSES, 0}, {MSG_AREA_STARTUP_KEYS, 2}};

@@ -81,7 +81,8 @@ TEST(Json, NestedValuesReadBack)
     JsonValue root;
     std::string error;
     ASSERT_TRUE(readJson(text, root, error)) << error << "\n" << text;
-    EXPECT_EQ(root.keys(), (std::vector<std::string>{"version", "negative", "on", "off", "empty", "nothing", "items"}));
+    EXPECT_EQ(root.keys(),
+              (std::vector<std::string>{"version", "negative", "on", "off", "empty", "nothing", "items"}));
     EXPECT_EQ(root["version"].number, 1);
     EXPECT_EQ(root["negative"].number, -42);
     EXPECT_TRUE(root["on"].boolean);
@@ -98,8 +99,8 @@ TEST(Json, NestedValuesReadBack)
 
 TEST(Json, TheTestReaderRefusesMalformedText)
 {
-    const char* const BAD[] = {"{\"a\":1,}", "[1 2]", "{\"a\" 1}", "\"open", "[\"\\x\"]", "{\"a\":1,\"a\":2}",
-                               "\"\\ud800\"", "01", "[1] 2", "\"tab\there\""};
+    const char* const BAD[] = {"{\"a\":1,}",        "[1 2]",       "{\"a\" 1}", "\"open", "[\"\\x\"]",
+                               "{\"a\":1,\"a\":2}", "\"\\ud800\"", "01",        "[1] 2",  "\"tab\there\""};
     for (const char* text : BAD) {
         JsonValue value;
         std::string error;
