@@ -540,6 +540,9 @@ void Main::run()
     for (Scanner* scanner : scanners)
         scanner->run();
     _reportTooLargeFiles();
+    // The events, the report and the review name each item's maker.
+    for (Problem* problem : m_problems)
+        problem->computeMaker();
 
     if (m_reporting) {
         _writeReport();

@@ -420,16 +420,18 @@ TEST_F(Findings, ReportExitCodes)
          [&] { hold(dataFile("orvane.tmp")); }, release},
         {"unreadable settings", "/report=" + output("unreadable.json"), REPORT_CANNOT_RUN, nullptr,
          [&] { hold(ini); }, release},
-        {"a file that cannot be written", "/report=" + output("no such folder\\out.json"), REPORT_CANNOT_RUN,
+        {"a file that cannot be written", "/report=" + output("no_such_folder\\out.json"), REPORT_CANNOT_RUN,
+         nullptr, nullptr, nullptr},
+        {"a quoted file name with a blank", "/report=\"" + output("with blank.json") + "\"", REPORT_FINDINGS,
          nullptr, nullptr, nullptr},
         {"no file", "/report", EXIT_NO_CHECKS, WRONG_LINE, nullptr, nullptr},
         {"an empty file name", "/report=", EXIT_NO_CHECKS, WRONG_LINE, nullptr, nullptr},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.name);
+        std::string before = settings();
         if (c.before)
             c.before();
-        std::string before = settings();
         run(c.arguments);
         if (c.after)
             c.after();
@@ -447,6 +449,7 @@ TEST_F(Findings, ReportExitCodes)
     EXPECT_TRUE(root["findings"].items.empty()) << PD_readFile(output("quiet.json"));
     ASSERT_TRUE(readReport(output("found.json"), root));
     EXPECT_NE(findingOf(root, STARTUP_FILE), nullptr) << PD_readFile(output("found.json"));
+    ASSERT_TRUE(readReport(output("with blank.json"), root));
     EXPECT_FALSE(PD_exists(output("other.json")));
     EXPECT_FALSE(PD_exists(output("unreadable.json")));
 }
