@@ -75,21 +75,6 @@ void areaField(const Problem& problem, const FindingRun&, std::string& out)
     ansiToUtf8(msg(problem.m_area != 0 ? problem.m_area : MSG_AREA_GENERAL_WARNINGS), out);
 }
 
-void itemField(const Problem& problem, const FindingRun&, std::string& out)
-{
-    ansiToUtf8(problem.m_item, out);
-}
-
-void descriptionField(const Problem& problem, const FindingRun&, std::string& out)
-{
-    ansiToUtf8(problem.m_description, out);
-}
-
-void makerField(const Problem& problem, const FindingRun&, std::string& out)
-{
-    ansiToUtf8(problem.m_maker, out);
-}
-
 void statusField(const Problem& problem, const FindingRun&, std::string& out)
 {
     out = (problem.m_flags & PROBLEM_DISABLED) ? "disabled" : "";
@@ -98,8 +83,13 @@ void statusField(const Problem& problem, const FindingRun&, std::string& out)
 void fieldTexts(const Problem& problem, const FindingRun& run, std::vector<std::string>& texts)
 {
     texts.resize((size_t)FINDING_FIELD_COUNT);
-    for (int i = 0; i < FINDING_FIELD_COUNT; ++i)
-        FINDING_FIELDS[i].text(problem, run, texts[(size_t)i]);
+    for (int i = 0; i < FINDING_FIELD_COUNT; ++i) {
+        const FindingField& field = FINDING_FIELDS[i];
+        if (field.text != nullptr)
+            field.text(problem, run, texts[(size_t)i]);
+        else
+            ansiToUtf8(problem.*field.member, texts[(size_t)i]);
+    }
 }
 
 void writeCsv(const std::vector<const Problem*>& problems, const FindingRun& run, std::string& out)
@@ -183,15 +173,15 @@ bool writeAll(HANDLE file, const std::string& text)
 
 // One line per field; "actions" follows them.
 const FindingField FINDING_FIELDS[] = {
-    {"time", timeField},
-    {"computer", computerField},
-    {"user", userField},
-    {"kind", kindField},
-    {"area", areaField},
-    {"item", itemField},
-    {"description", descriptionField},
-    {"maker", makerField},
-    {"status", statusField},
+    {"time", timeField, nullptr},
+    {"computer", computerField, nullptr},
+    {"user", userField, nullptr},
+    {"kind", kindField, nullptr},
+    {"area", areaField, nullptr},
+    {"item", nullptr, &Problem::m_item},
+    {"description", nullptr, &Problem::m_description},
+    {"maker", nullptr, &Problem::m_maker},
+    {"status", statusField, nullptr},
 };
 const int FINDING_FIELD_COUNT = (int)(sizeof FINDING_FIELDS / sizeof FINDING_FIELDS[0]);
 

@@ -14,12 +14,12 @@
 //     writeFindingsFile(path, text);
 #pragma once
 
+#include "model/problem.h"
+
 #include <time.h>
 
 #include <string>
 #include <vector>
-
-class Problem;
 
 // What a finding is about. Each kind has its event id (model/eventMessages.mc).
 enum FindingKind {
@@ -47,10 +47,14 @@ struct FindingRun {
 // `run` for the computer and the user of this process, at `started`.
 void currentFindingRun(time_t started, FindingRun& run);
 
-// A field of a finding: its name (CSV column title, JSON key) and its text.
+// A field of a finding: its name (CSV column title, JSON key) and its text,
+// either made by `text` or, without one, a text of the problem (`member`)
+// in UTF-8: a text the problem carries becomes a field in one line of
+// FINDING_FIELDS, as {"signer", nullptr, &Problem::m_signer}.
 struct FindingField {
     const char* name;
     void (*text)(const Problem& problem, const FindingRun& run, std::string& utf8);
+    tstr Problem::*member;
 };
 extern const FindingField FINDING_FIELDS[];
 extern const int FINDING_FIELD_COUNT;
