@@ -36,6 +36,7 @@ Unicode true
 !define PROGRAM_KEY "Software\Pellmark\Orvane"
 !define MAKER_KEY "Software\Pellmark"
 !define MENU_FOLDER "$SMPROGRAMS\Orvane"
+!define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Orvane"
 
 Name "Orvane"
 OutFile "${OUTFILE}"
@@ -192,6 +193,13 @@ Section "Orvane" SecProgram
   !insertmacro ORVANE_INSTALL_FILES
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
+  ; The Event Log source "Orvane" of the Application log: Event Viewer and the
+  ; collectors read the texts of its events from orvane.exe's message table.
+  ; It needs the administrator's rights; without them the events are written
+  ; all the same, with their bare texts.
+  WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\orvane.exe"
+  WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
+
   ; The check at each logon of this user.
   WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\orvane.exe" /logon'
 
@@ -300,6 +308,11 @@ Section "Uninstall"
   ${EndIf}
 
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The Event Log source, when it is this installation's.
+  ReadRegStr $0 HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile"
+  ${If} $0 == "$INSTDIR\orvane.exe"
+    DeleteRegKey HKLM "${EVENT_SOURCE_KEY}"
+  ${EndIf}
   !insertmacro ORVANE_UNINSTALL_FILES
   Delete "$INSTDIR\uninstall.exe"
   ; Last, so that the folder's going tells that the uninstaller is done.

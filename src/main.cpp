@@ -1,6 +1,8 @@
 // Main: command line, settings, version record, check run and its end.
 #include "main.h"
 
+#include "model/finding.h"
+#include "model/findingEvents.h"
 #include "model/messages.h"
 #include "scan/scanner.h"
 #include "scanners.h"
@@ -18,6 +20,8 @@
 
 #include <string.h>
 #include <time.h>
+
+#include <algorithm>
 
 const char TC_MAIN[] = "Main";
 
@@ -53,8 +57,8 @@ void readList(tProfile& settings, const char* name, int defaultMessage, xstr_arr
 Main::Main(UserPort* port)
     : m_reset(false), m_creatingSnapshot(false), m_upgradeMode(false), m_migrated(false), m_currentArea(0),
       m_aborted(false), m_incomplete(true), m_quietStart(false), m_logonDelay(0), m_showGauge(false),
-      m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_runSettings(nullptr), m_holdsLog(false),
-      m_keepOldSnapshot(false), m_port(port)
+      m_checkingSpeed(0), m_lastTick(0), m_status(EXIT_CHECKS_RUN), m_reporting(false), m_eventLog(true),
+      m_runSettings(nullptr), m_holdsLog(false), m_keepOldSnapshot(false), m_port(port), m_started(0)
 {
 }
 
@@ -76,18 +80,22 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
     tAssert::trace(TL_CALLS, "+Main::_init(pzCmdLine=%s)", commandLine ? commandLine : "");
     (void)instance;
     WU_comInit();
-    storeScannerDefaults();
 
     tCmdLine line("/-", "=:", '.');
     line.set(commandLine ? commandLine : "");
     char program[MAX_PATH + 1];
     line.positional(1, program, sizeof program, "");
+    _readReportOption(line);
+    if (!m_reporting)
+        storeScannerDefaults();
 
     if (!_handleCommand(line)) {
         m_status |= EXIT_NO_CHECKS;
         tAssert::trace(TL_CALLS, "-Main::_init: no checks");
         return false;
     }
+    if (m_reporting)
+        return _initReport();
 
     if (m_options.logon)
         VORN_log("======== %s %s, %s ========", PRODUCT_NAME, ORVANE_VERSION, msg(MSG_LOGON_TIME));
@@ -122,7 +130,8 @@ bool Main::_handleCommand(tCmdLine& line)
             m_port->about(false);
         return false;
     }
-    if (strcmp(command, "reset") == 0) {
+    // The report mode never changes the snapshot.
+    if (strcmp(command, "reset") == 0 && !m_reporting) {
         int answer = ask(msg(MSG_CONFIRM_RESET), MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION);
         m_reset = answer == IDYES;
     }
@@ -138,13 +147,97 @@ bool Main::_handleCommand(tCmdLine& line)
         return false;
     }
     m_quietStart = line.flag("vc") > 0;
-    if (line.hasLeftovers()) {
+    bool leftovers = line.hasLeftovers();
+    if (leftovers || (m_reporting && m_reportPath.isEmpty())) {
         tstr text;
-        text.format(msg(MSG_WRONG_COMMAND_LINE), line.leftovers());
+        text.format(msg(MSG_WRONG_COMMAND_LINE), leftovers ? line.leftovers() : "/report=");
         ask(text, MB_OK | MB_ICONWARNING);
         return false;
     }
     return true;
+}
+
+bool isReportCommandLine(const char* commandLine)
+{
+    tCmdLine line("/-", "=:", '.');
+    line.set(commandLine ? commandLine : "");
+    char path[2];
+    return line.value("report", path, sizeof path, "");
+}
+
+void Main::_readReportOption(tCmdLine& line)
+{
+    char path[1024];
+    m_reporting = line.value("report", path, sizeof path, "");
+    m_reportPath = path;
+}
+
+// A check on demand that shows nothing: the user interface is left out once
+// the command line is read (a wrong one still gets its message box), and a
+// logon run's settings and counters are not taken.
+bool Main::_initReport()
+{
+    m_port = nullptr;
+    m_options.logon = false;
+    if (!_canReport()) {
+        m_status = EXIT_REPORT_CANNOT_RUN;
+        tAssert::trace(TL_CALLS, "-Main::_init: report mode cannot run");
+        return false;
+    }
+    _loadSettings();
+    _enableDebugPrivilege();
+    m_incomplete = false;
+    tAssert::trace(TL_CALLS, "-Main::_init: report mode");
+    return true;
+}
+
+// The report compares with the snapshot of this version as it stands: a
+// first run or an upgrade would have to write one, and a file that cannot
+// be read has none to compare with.
+bool Main::_canReport()
+{
+    tProfile settings(PF_INI | PF_READONLY, nullptr, nullptr);
+    if (!settings.isOpen() || settings.isUnreadable())
+        return false;
+    char version[18] = "";
+    settings.getString(KEY_VERSION, version, sizeof version, "");
+    if (char* star = strchr(version, '*'))
+        *star = 0;
+    return strcmp(version, ORVANE_VERSION) == 0;
+}
+
+void Main::_writeReport()
+{
+    FindingRun findingRun;
+    currentFindingRun(m_started, findingRun);
+    findingRun.complete = !m_aborted;
+    std::vector<const Problem*> problems(m_problems.begin(), m_problems.end());
+    std::string text;
+    writeFindings(problems, findingRun, FINDINGS_JSON, text);
+    if (!writeFindingsFile(m_reportPath, text)) {
+        tAssert::trace(TL_ERR, " Main::_writeReport: %s could not be written", m_reportPath.c_str());
+        m_status = EXIT_REPORT_CANNOT_RUN;
+        return;
+    }
+    m_status = m_problems.empty() ? EXIT_REPORT_NOTHING_FOUND : EXIT_REPORT_FINDINGS;
+}
+
+// Only a run that compares: the startup review lists what is, not what
+// changed.
+void Main::_writeEvents()
+{
+    if (!m_eventLog || m_options.review)
+        return;
+    RunSummary summary;
+    for (int area : m_areasChecked) {
+        int count = 0;
+        for (const Problem* problem : m_problems)
+            count += problem->m_area == area ? 1 : 0;
+        summary.areas.push_back(std::make_pair(area, count));
+    }
+    summary.seconds = (int)(time(nullptr) - m_started);
+    summary.complete = !m_aborted;
+    writeFindingEvents(m_problems, summary);
 }
 
 void Main::_readFlags(tCmdLine& line)
@@ -226,6 +319,7 @@ bool Main::_loadSettings()
         _configControl(false);
 
     settings->getBool(KEY_MONITOR_DELETED_FILES, &m_options.monitorDeletedFiles, false);
+    settings->getBool(KEY_EVENT_LOG, &m_eventLog, true);
     _readLists(*settings);
     _readNumbers(*settings);
     if (m_options.logon) {
@@ -463,12 +557,15 @@ void Main::_createScanners(std::vector<Scanner*>& scanners)
 void Main::run()
 {
     tAssert::trace(TL_CALLS, "+Main::run()");
+    m_started = time(nullptr);
+    m_options.started = m_started;
     // Held open for the whole run, so that the scanners share one parsed
     // Orvane.ini and it is written back once, with the version record
-    // (_saveState, or saveAtSessionEnd when Windows ends the session first).
+    // (_saveState, or saveAtSessionEnd when Windows ends the session first);
+    // in report mode never.
     delete m_runSettings;
     m_runSettings = openSettings();
-    {
+    if (!m_reporting) {
         tProfile registry(0, nullptr, nullptr);
         bool pending = false;
         registry.getBool(KEY_CHECKS_PENDING, &pending, false);
@@ -482,11 +579,17 @@ void Main::run()
     for (Scanner* scanner : scanners)
         scanner->run();
     _reportTooLargeFiles();
+    // The events, the report and the review name each item's maker.
+    for (Problem* problem : m_problems)
+        problem->computeMaker();
 
-    {
+    if (m_reporting) {
+        _writeReport();
+    } else {
         tProfile registry(0, nullptr, nullptr);
         bool deleted = registry.deleteValue(KEY_CHECKS_PENDING);
         VORN_ASSERT(deleted);
+        _writeEvents();
     }
     if (m_aborted) {
         VORN_log("%s", msg(MSG_USER_ABORTED));
@@ -502,6 +605,13 @@ void Main::run()
     // user's actions through them.
     for (Scanner* scanner : scanners)
         delete scanner;
+    // The report mode keeps nothing of the run: what it found is reported
+    // again by the next run.
+    if (m_reporting) {
+        m_runSettings->discardChanges();
+        delete m_runSettings;
+        m_runSettings = nullptr;
+    }
     tAssert::trace(TL_CALLS, "-Main::run");
 }
 
@@ -541,6 +651,8 @@ bool Main::startSnapshot(tProfile& profile, int area, bool force)
     }
     resetPace();
     m_currentArea = area;
+    if (std::find(m_areasChecked.begin(), m_areasChecked.end(), area) == m_areasChecked.end())
+        m_areasChecked.push_back(area);
     if (m_reset)
         profile.clear();
     m_creatingSnapshot = force || m_reset || !profile.hasValue(KEY_SNAPSHOT_DATE);

@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,18 @@ enum : unsigned {
     EXIT_NO_DISPLAY = 0x20000000,      // the checks were run and saved; no window could show what they found
     EXIT_ANOTHER_INSTANCE = 0xFFFFFFFF // -1
 };
+
+// Exit codes of the report mode (/report=FILE), for the scripts that run it.
+enum : unsigned {
+    EXIT_REPORT_NOTHING_FOUND = 0, // the checks ran and found nothing
+    EXIT_REPORT_FINDINGS = 1,      // the checks ran; the findings are in the file
+    EXIT_REPORT_CANNOT_RUN = 2     // no snapshot of this version, Orvane.ini unreadable, another
+                                   // instance running, or the file could not be written
+};
+
+// True when the command line asks for the report mode: the entry function
+// must know before Main reads it (another instance then gets no message box).
+bool isReportCommandLine(const char* commandLine);
 
 extern const char TC_MAIN[];  // "Main", for the resource counters
 
@@ -106,6 +120,9 @@ public:
     DWORD m_lastTick;              // tick of the last pause
     std::vector<Problem*> m_problems;     // the problems of this run, owned
     unsigned m_status;                    // the exit code
+    bool m_reporting;                     // option report: the findings go to m_reportPath, nothing is kept
+    tstr m_reportPath;                    // where the report goes; "-" for the standard output
+    bool m_eventLog;                      // setting EventLog: findings go to the Windows Event Log
 
 protected:
     // The clock of the pacing and its sleep; tests replace them.
@@ -138,6 +155,14 @@ private:
     const char* _areaName() const;
     // Ends the hold on the main log that startSnapshot took.
     void _releaseLog();
+    // Report mode (/report=FILE): checks as on demand, without any window,
+    // and changes neither the snapshot nor the program's control values.
+    void _readReportOption(class tCmdLine& commandLine);
+    bool _initReport();
+    bool _canReport();
+    void _writeReport();
+    // The findings and the summary of the run in the Windows Event Log.
+    void _writeEvents();
 
     // Orvane.ini as the run held it, kept from the end of run() to
     // _saveState so that the snapshot and the version record are written
@@ -151,4 +176,6 @@ private:
     // no version record is written, so the next run migrates again.
     bool m_keepOldSnapshot;
     UserPort* m_port; // the user interface; not owned, may be null
+    time_t m_started; // when the checks started
+    std::vector<int> m_areasChecked; // the areas started, in order
 };

@@ -34,7 +34,7 @@ HANDLE takeLock(tstr& path)
 // Without windows the run has no user interface: it checks, saves what it
 // recorded, asks and shows nothing, and what it found stays to be reported
 // by the next run that can show it.
-unsigned runMain(HINSTANCE instance, bool windows)
+unsigned runMain(HINSTANCE instance, bool windows, bool reporting)
 {
     Ui* ui = windows ? TCOUNT::count(TC_UI, new Ui(), __FILE__, __LINE__) : nullptr;
     Main* main = TCOUNT::count(TC_MAIN, new Main(ui), __FILE__, __LINE__);
@@ -44,7 +44,7 @@ unsigned runMain(HINSTANCE instance, bool windows)
     delete TCOUNT::uncount(TC_MAIN, main);
     if (ui != nullptr)
         delete TCOUNT::uncount(TC_UI, ui);
-    return !windows && status == EXIT_CHECKS_RUN ? EXIT_NO_DISPLAY : status;
+    return !windows && !reporting && status == EXIT_CHECKS_RUN ? EXIT_NO_DISPLAY : status;
 }
 
 }  // namespace
@@ -67,19 +67,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     {
         tstr noWindows;
         bool windows = WU_canShowWindows(noWindows);
-        if (!windows)
+        // The report mode shows nothing anyway: it needs no display.
+        bool reporting = isReportCommandLine(GetCommandLineA());
+        if (!windows && !reporting)
             VORN_log(msg(MSG_NO_DISPLAY), noWindows.c_str());
         // Scoped: the texts must be freed before VORN_Term counts leaks.
         tstr lockPath;
         tFileHandle lock(takeLock(lockPath));
-        if (!lock) {
+        if (!lock && reporting) {
+            status = EXIT_REPORT_CANNOT_RUN; // a script is waiting: no box
+        } else if (!lock) {
             if (windows)
                 tmessageBox(msg(MSG_ANOTHER_INSTANCE), nullptr, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
             else
                 VORN_log("%s", msg(MSG_ANOTHER_INSTANCE));
             status = EXIT_ANOTHER_INSTANCE;
         } else {
-            status = runMain(instance, windows);
+            status = runMain(instance, windows, reporting);
             lock.reset(); // closed before it is deleted
             DeleteFileA(lockPath);
         }

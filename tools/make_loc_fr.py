@@ -37,7 +37,7 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 166
+COUNT = 171
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -224,6 +224,12 @@ FRENCH = {
     164: "%s ne peut pas aller dans la corbeille (lecteur réseau ou amovible, fichier trop grand, ou corbeille désactivée).\n\nLe supprimer définitivement ? Cette opération est irréversible.",
     165: "\"%s\" a été supprimé définitivement (la corbeille ne pouvait pas le prendre).",
     166: "%s ne peut pas reprendre son nom : un autre fichier porte maintenant ce nom (%s). Rien n'a été modifié.",
+    167: "complète",
+    168: "incomplète (les vérifications ont été annulées)",
+    169: "Écrire chaque constat et un résumé de chaque exécution dans le journal des événements de "
+         "Windows (journal Application, source \"Orvane\"), où les administrateurs peuvent les recueillir",
+    170: "Exporter la liste",
+    171: "Fichiers CSV, UTF-8 (*.csv)\tFichiers JSON (*.json)",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -250,6 +256,8 @@ WINDOWS = {
         "&File": "&Fichier",
         "&Options...": "&Options...",
         "View &log file...": "Afficher le &journal...",
+        "&Export list...": "&Exporter la liste...",
+        "Export &selected rows...": "Exporter les lignes &sélectionnées...",
         "E&xit": "&Quitter",
         "&Help": "&Aide",
         "&Online help": "Aide en &ligne",
@@ -271,6 +279,7 @@ WINDOWS = {
         "Delay before running checks (in seconds):": "Délai avant vérification (secondes) :",
         "Show progress gauge": "Afficher la jauge de progression",
         "Reset process instance counters": "Réinitialiser les compteurs d'instances",
+        "Write to the Windows &Event Log": "Écrire dans le &journal des événements",
         "&Help": "&Aide",
         "&Cancel": "A&nnuler",
         "&OK": "&OK",

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 166 };
+enum { MESSAGE_COUNT = 171 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -191,7 +191,12 @@ enum MessageId {
     MSG_SESSION_ENDING = 163,
     MSG_DELETE_PERMANENTLY = 164,
     MSG_FILE_DELETED_PERMANENTLY = 165,
-    MSG_NAME_TAKEN = 166
+    MSG_NAME_TAKEN = 166,
+    MSG_EVENT_RUN_COMPLETE = 167,   // the summary event: the run checked every area
+    MSG_EVENT_RUN_INCOMPLETE = 168, // the summary event: the run was cancelled
+    MSG_TIP_EVENT_LOG = 169,        // options: the Event Log check box
+    MSG_TITLE_EXPORT = 170,         // the review's export: the Save dialog's title
+    MSG_EXPORT_FILTER = 171         // the review's export: the Save dialog's file types
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -7,6 +7,8 @@
 
 #include "t_string.h"
 
+#include <time.h>
+
 class Reporter;
 
 // The options and lists of one run, read from the command line and the
@@ -17,6 +19,7 @@ struct RunOptions {
     bool quick = true;                 // files compared by their times rather than by their content
     bool monitorDeletedFiles = false;  // setting MonitorDeletedFiles
     bool debugPrivilege = false;       // the debug privilege could be enabled
+    time_t started = 0;                // when the checks started
     xstr_array volatileFiles;          // setting VolatileFiles
     xstr_array ignoredFiles;           // setting IgnoredFiles
     xstr_array regMonitoredExtensions; // setting RegMonitoredExtensions

@@ -18,6 +18,7 @@ const char KEY_VOLATILE_FILES[] = "VolatileFiles";
 const char KEY_IGNORED_FILES[] = "IgnoredFiles";
 const char KEY_SHOW_GAUGE_AT_LOGON[] = "ShowGaugeAtLogon";
 const char KEY_RESET_PROCESS_COUNTERS[] = "ResetProcessCountersAtNextLogon";
+const char KEY_EVENT_LOG[] = "EventLog";
 const char KEY_MONITORED_REGISTRY_KEYS[] = "MonitoredRegistryKeys";
 const char KEY_MONITORED_FILES[] = "MonitoredFiles";
 

@@ -8,6 +8,7 @@
 #include "model/product.h"
 #include "ui/resource.h"
 #include "ui/ui.h"
+#include "ui/exportList.h"
 #include "ui/itemActions.h"
 #include "ui/registryEditor.h"
 
@@ -172,11 +173,11 @@ int ProblemRow::compare(tListRow* other, int column)
 // ---- DlgProblem: life
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
-    : m_startupReview(false), m_extensions(nullptr), m_trayRetryMs(TRAY_RETRY_MS), m_window(this),
-      m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0), m_trayAdded(false),
-      m_trayStartTick(0), m_ntFamily(true), m_updatePending(false), m_selectionChanging(false),
-      m_allHandled(false), m_closed(false), m_busy(false), m_showStatusColumn(false),
-      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
+    : m_startupReview(false), m_runTime(0), m_extensions(nullptr), m_trayRetryMs(TRAY_RETRY_MS),
+      m_window(this), m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0),
+      m_trayAdded(false), m_trayStartTick(0), m_ntFamily(true), m_updatePending(false),
+      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
+      m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -507,6 +508,16 @@ void DlgProblem::selectedProblems(std::vector<const Problem*>& selected)
     }
 }
 
+void DlgProblem::listedProblems(std::vector<const Problem*>& listed)
+{
+    listed.clear();
+    for (int item = 0; item < m_list.getItemCount(); ++item) {
+        ProblemRow* row = (ProblemRow*)m_list.getItemData(item);
+        if (row != nullptr)
+            listed.push_back(row->problem());
+    }
+}
+
 void DlgProblem::updatePaneNow()
 {
     if (m_selectionChanging || m_updatePending) {
@@ -685,6 +696,10 @@ bool DlgProblem::_runCommand(int id)
         return true;
     case IDM_PROBLEM_VIEW_LOG:
         _viewLog();
+        return true;
+    case IDM_PROBLEM_EXPORT_ALL:
+    case IDM_PROBLEM_EXPORT_SELECTED:
+        _export(id == IDM_PROBLEM_EXPORT_SELECTED);
         return true;
     case IDM_PROBLEM_ABOUT:
         _about();
@@ -974,6 +989,16 @@ void DlgProblem::_viewLog()
     const char* log = tAssert::mainLogPath();
     if (log != nullptr && log[0] != 0)
         showContent(log);
+}
+
+void DlgProblem::_export(bool selectedOnly)
+{
+    std::vector<const Problem*> problems;
+    if (selectedOnly)
+        selectedProblems(problems);
+    else
+        listedProblems(problems);
+    exportFindings(problems, m_runTime);
 }
 
 void DlgProblem::_registry()

@@ -22,6 +22,8 @@
 #include "win32/twindow.h"
 #include "win32/wlistView.h"
 
+#include <time.h>
+
 #include <vector>
 
 class DlgProblem;
@@ -82,6 +84,7 @@ public:
 
     // Inputs.
     bool m_startupReview;            // the run is a startup review
+    time_t m_runTime;                // when the run started (the time of its findings)
     const char* const* m_extensions; // RegMonitoredExtensions, null-terminated; may be null
     // In tray mode, how long adding the icon is tried again when the shell
     // does not take it (not ready yet at logon); then the dialog shows
@@ -116,6 +119,8 @@ public:
     void updatePaneNow();
     // The problems of the selected rows, in list order.
     void selectedProblems(std::vector<const Problem*>& selected);
+    // The problems of every row, in list order.
+    void listedProblems(std::vector<const Problem*>& listed);
     // Fills `menu` with the list's context menu for the current selection.
     void buildContextMenu(tPopupMenu& menu);
 
@@ -179,6 +184,7 @@ private:
     void _options();
     void _about();
     void _viewLog();
+    void _export(bool selectedOnly);
     void _paneText(tstr& text);
 
     tWindow m_window;

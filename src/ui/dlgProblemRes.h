@@ -28,3 +28,5 @@
 #define IDM_PROBLEM_SHOW_CONTENT 40005
 #define IDM_PROBLEM_EXPLORE_PATH 40015 // Explorer on the first to third path (40015..40017)
 #define IDM_PROBLEM_VIEW_LOG 40100     // menu File: the main log with the show-content command
+#define IDM_PROBLEM_EXPORT_ALL 40020   // menu File: export the listed rows (CSV or JSON)
+#define IDM_PROBLEM_EXPORT_SELECTED 40021 // menu File: export the selected rows

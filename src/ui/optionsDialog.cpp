@@ -50,7 +50,9 @@ const CheckField CHECK_FIELDS[] = {
     {IDC_OPTIONS_SHOW_GAUGE, KEY_SHOW_GAUGE_AT_LOGON, true},
     {IDC_OPTIONS_RESET_COUNTERS, KEY_RESET_PROCESS_COUNTERS, false},
     {IDC_OPTIONS_MONITOR_DELETED, KEY_MONITOR_DELETED_FILES, false},
+    {IDC_OPTIONS_EVENT_LOG, KEY_EVENT_LOG, true},
 };
+const int CHECK_COUNT = sizeof CHECK_FIELDS / sizeof CHECK_FIELDS[0];
 
 // A text field left at its default is not stored: a later language file's
 // default then applies.
@@ -80,6 +82,7 @@ const tControlText TIPS[] = {
     {IDC_OPTIONS_DELAY, 0, MSG_TIP_LOGON_DELAY},
     {IDC_OPTIONS_SHOW_GAUGE, 0, MSG_TIP_SHOW_GAUGE},
     {IDC_OPTIONS_RESET_COUNTERS, 0, MSG_TIP_RESET_COUNTERS},
+    {IDC_OPTIONS_EVENT_LOG, 0, MSG_TIP_EVENT_LOG},
 };
 
 // A value of the settings file as it was before OK, to be put back when the
@@ -385,7 +388,7 @@ bool DlgOptions::_writeSettingsFile(const int numbers[])
         _tell(problem, MB_ICONERROR);
         return false;
     }
-    const int changed = NUMBER_COUNT + 3 + TEXT_COUNT;
+    const int changed = NUMBER_COUNT + CHECK_COUNT + TEXT_COUNT;
     SavedValue saved[changed];
     int count = 0;
     bool written = true;

@@ -26,6 +26,7 @@
 #define IDC_OPTIONS_SPEED_LABEL 1156
 #define IDC_OPTIONS_LOGON_SPEED_LABEL 1157
 #define IDC_OPTIONS_SHOW_CONTENT 1158 // ShowContentCommand
+#define IDC_OPTIONS_EVENT_LOG 1160    // EventLog
 
 #define IDM_OPTIONS_CUSTOM_KEYS 40200 // MonitoredRegistryKeys
 #define IDM_OPTIONS_DIRECTORIES 40201 // MonitoredFiles

@@ -75,6 +75,7 @@ void Ui::review(std::vector<Problem*>& problems, const RunOptions& options, bool
         return;
     DlgProblem* dialog = VORN_COUNT(TC_DLGPROBLEM, new DlgProblem(problems));
     dialog->m_startupReview = options.review;
+    dialog->m_runTime = options.started;
     if (options.regMonitoredExtensions.count() > 0)
         dialog->m_extensions = options.regMonitoredExtensions.array();
     m_problemDialog = dialog;

@@ -515,6 +515,12 @@ bool tProfile::flush(bool discard)
     return false;
 }
 
+void tProfile::discardChanges()
+{
+    if (isIni() && m_tree != nullptr)
+        m_tree->discardChanges();
+}
+
 // ---------------------------------------------------------------- reads
 
 bool tProfile::getInt(const char* name, int* out, int defaultValue)

@@ -83,6 +83,9 @@ public:
     // a failed write gives up the changes, so that no later release
     // writes them.
     bool flush(bool discard = false);
+    // PF_INI: gives up the changes of the file's tree, so that no release
+    // writes them (a run that must leave the file as it found it).
+    void discardChanges();
     const char* keyPath() const { return m_keyPath.c_str(); }
     int flags() const { return m_flags; }
     // Registry: the root (null for an ini profile).

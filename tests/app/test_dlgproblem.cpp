@@ -16,6 +16,7 @@
 #include "app_data.h"
 #include "dialog_answerer.h"
 #include "program_data.h"
+#include "record_readers.h"
 #include "remote_window.h"
 #include "temp_folder.h"
 
@@ -455,6 +456,64 @@ TEST_F(ReviewDialog, AnItemsOwnQuestionIsAskedBeforeItsAction)
 
 // The close box: message 56, the column widths and the placement stored; the
 // next dialog uses them, a stored width below 50 shown 50 wide.
+// File, Export: the Save dialog is given a file name, as a user types it;
+// the CSV or JSON written (by its extension) holds the selected rows, or all
+// of them, in the list's order, read back by the tests' own readers.
+TEST_F(ReviewDialog, ExportWritesTheSelectedRowsOrAllOfThemInListOrder)
+{
+    add("Registry entry \"HKEY_CURRENT_USER\\Run\\A, \"quoted\"\" (created)", "New entry was set to <a.exe>",
+        RENAMEABLE);
+    add("File c:\\startup\\b.lnk", "File was created", PROBLEM_CAN_REMOVE, MSG_AREA_STARTUP_FOLDERS, 30);
+    add("General warning", "Previous checks were never completed", PROBLEM_NEVER_NORMAL, 0, 61);
+    open();
+    m_dialog->m_runTime = 1772719620; // 2026-03-05 14:07:00 UTC
+    TempFolder folder("orvane_export");
+    std::vector<std::string> listed = column(0);
+    ASSERT_EQ(listed.size(), 3u);
+
+    auto exportTo = [&](int command, const std::string& path, const char* picture) {
+        std::string title;
+        DialogAnswerer answerer({DialogAnswerer::Step(IDOK,
+                                                      [&](HWND dialog) {
+                                                          title = RW_text(dialog);
+                                                          RW_saveWindowPng(
+                                                              dialog, std::string(ORVANE_SCREENSHOTS) +
+                                                                          "\\ui-export-" + picture + ".png");
+                                                          HWND name = GetDlgItem(dialog, 0x47c); // cmb13
+                                                          if (name == nullptr)
+                                                              name = GetDlgItem(dialog, 0x480); // edt1
+                                                          SetWindowTextA(name, path.c_str());
+                                                      })},
+                                5000, {m_window});
+        SendMessageA(m_window, WM_COMMAND, MAKEWPARAM(command, 0), 0);
+        answerer.finish();
+        EXPECT_EQ(answerer.answered(), 1);
+        EXPECT_EQ(title, "Export the list");
+    };
+
+    select({0, 2});
+    std::string csvPath = folder.file("rows.csv");
+    exportTo(IDM_PROBLEM_EXPORT_SELECTED, csvPath, "save-dialog");
+    std::vector<std::vector<std::string>> records;
+    std::string error;
+    ASSERT_TRUE(readCsv(readFile(csvPath), records, error)) << error << "\n" << readFile(csvPath);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0][5], "item");
+    EXPECT_EQ(records[1][5], listed[0]);
+    EXPECT_EQ(records[2][5], listed[2]);
+    EXPECT_EQ(records[1][0], "2026-03-05T14:07:00Z");
+
+    std::string jsonPath = folder.file("all.json");
+    exportTo(IDM_PROBLEM_EXPORT_ALL, jsonPath, "save-dialog-all");
+    JsonValue root;
+    ASSERT_TRUE(readJson(readFile(jsonPath), root, error)) << error << "\n" << readFile(jsonPath);
+    ASSERT_EQ(root["findings"].items.size(), 3u);
+    for (size_t i = 0; i < listed.size(); ++i)
+        EXPECT_EQ(root["findings"].items[i]["item"].string, listed[i]);
+    EXPECT_EQ(root["findings"].items.size(), 3u);
+    EXPECT_NE(mainLog().find(jsonPath), std::string::npos) << mainLog();
+}
+
 TEST_F(ReviewDialog, ClosingStoresWidthsAndPlacement)
 {
     add("a", "1", RENAMEABLE);

@@ -30,6 +30,7 @@ const DWORD GONE_TIMEOUT_MS = 60000;
 const char RUN_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char RUN_VALUE[] = "Orvane";
 const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane";
+const char EVENT_SOURCE_KEY[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Orvane";
 
 const DWORD EXIT_CHECKS_RUN = 0;
 
@@ -279,6 +280,18 @@ protected:
             EXPECT_EQ(value, entry.expected) << entry.name;
         }
 
+        // The Event Log source, its texts in the program's message table.
+        EXPECT_TRUE(regString(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY, "EventMessageFile", value));
+        EXPECT_EQ(value, exe());
+        DWORD types = 0, size = sizeof types, type = 0;
+        HKEY source = nullptr;
+        ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY, 0, KEY_READ, &source), ERROR_SUCCESS);
+        EXPECT_EQ(RegQueryValueExA(source, "TypesSupported", nullptr, &type, (BYTE*)&types, &size),
+                  ERROR_SUCCESS);
+        RegCloseKey(source);
+        EXPECT_EQ(type, (DWORD)REG_DWORD);
+        EXPECT_EQ(types, 7u); // error, warning, information
+
         // The setup's language is the program's: French names its file.
         std::string chosen = language();
         ASSERT_TRUE(chosen == LANGUAGE_ENGLISH || chosen == LANGUAGE_FRENCH) << chosen;
@@ -309,6 +322,7 @@ protected:
         std::string value;
         EXPECT_FALSE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value)) << value;
         EXPECT_FALSE(regHasKey(HKEY_CURRENT_USER, UNINSTALL_KEY));
+        EXPECT_FALSE(regHasKey(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY));
         EXPECT_FALSE(PD_regHasValue("localizeFile"));
     }
 

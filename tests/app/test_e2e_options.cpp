@@ -229,6 +229,7 @@ TEST_F(OptionsRuns, NumbersAreCheckedAndCancelChangesNothing)
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_DELAY), "0");
     EXPECT_FALSE(RW_isChecked(options, IDC_OPTIONS_SHOW_GAUGE));
     EXPECT_FALSE(RW_isChecked(options, IDC_OPTIONS_MONITOR_DELETED));
+    EXPECT_TRUE(RW_isChecked(options, IDC_OPTIONS_EVENT_LOG)) << "on by default";
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_WEB_SEARCH), "https://search.example/?q=%s");
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_VOLATILE), DEFAULT_MESSAGES[MSG_DEFAULT_VOLATILE_FILES]);
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_IGNORED), DEFAULT_MESSAGES[MSG_DEFAULT_IGNORED_FILES]);
@@ -358,6 +359,7 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     RW_setCheck(options, IDC_OPTIONS_SHOW_GAUGE, false);
     RW_setCheck(options, IDC_OPTIONS_RESET_COUNTERS, true);
     RW_setCheck(options, IDC_OPTIONS_MONITOR_DELETED, true);
+    RW_setCheck(options, IDC_OPTIONS_EVENT_LOG, false);
     RW_setControlText(options, IDC_OPTIONS_WEB_SEARCH, DEFAULT_MESSAGES[MSG_DEFAULT_WEB_SEARCH_COMMAND]);
     RW_setControlText(options, IDC_OPTIONS_VOLATILE, "*.tmp,*.log");
     RW_setControlText(options, IDC_OPTIONS_IGNORED, DEFAULT_MESSAGES[MSG_DEFAULT_IGNORED_FILES]);
@@ -389,6 +391,7 @@ TEST_F(OptionsRuns, ListsThenOkThenTheNextCheckRun)
     EXPECT_EQ(setting("", "ShowGaugeAtLogon"), "0");
     EXPECT_EQ(setting("", "ResetProcessCountersAtNextLogon"), "1");
     EXPECT_EQ(setting("", "MonitorDeletedFiles"), "1");
+    EXPECT_EQ(setting("", "EventLog"), "0");
     EXPECT_EQ(setting("", "VolatileFiles"), "*.tmp,*.log");
     EXPECT_FALSE(has(settings(), "IgnoredFiles")) << "left at its default: deleted";
     EXPECT_FALSE(PD_regHasValue("WebSearchCommand")) << "left at its default: deleted";

@@ -218,6 +218,13 @@ const char* const EXPECTED[] = {
     "off).\n\nDelete it permanently? This cannot be undone.",
     /* 165 */ "\"%s\" was deleted permanently (the recycle bin could not take it).",
     /* 166 */ "%s cannot get its name back: another file now has that name (%s). Nothing was changed.",
+    /* 167 */ "complete",
+    /* 168 */ "not complete (the checks were cancelled)",
+    /* 169 */
+    "Write each finding and a summary of each run to the Windows Event Log (Application log, source "
+    "\"Orvane\"), where administrators can collect them",
+    /* 170 */ "Export the list",
+    /* 171 */ "CSV files, UTF-8 (*.csv)\tJSON files (*.json)",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
