@@ -37,6 +37,9 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
+# Resource scripts the build makes (the Event Log's message table, from
+# src/model/eventMessages.mc): they hold no window of ours.
+BUILT_RC = {"eventMessages.rc"}
 COUNT = 171
 
 # Messages that are not translated: the name suffixes stored in users' files
@@ -469,8 +472,8 @@ def read_script(path, defines, seen):
         include = re.match(r'#\s*include\s+"([^"]+)"', stripped)
         if include:
             found = find_include(include.group(1), os.path.dirname(path))
-            if found is None and include.group(1).endswith(".h"):
-                continue  # made by the build (version.h): no texts, no ids of dialogs
+            if found is None and (include.group(1).endswith(".h") or include.group(1) in BUILT_RC):
+                continue  # made by the build: no texts, no ids of dialogs
             if found is None:
                 sys.exit("%s: cannot find %s" % (path, include.group(1)))
             included = read_script(found, defines, seen)
