@@ -37,7 +37,7 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 152
+COUNT = 155
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -209,6 +209,9 @@ FRENCH = {
     151: "Orvane a été mis à jour de la version %s vers la version %s. Votre instantané va maintenant "
          "être migré. Cela peut prendre quelques minutes.",
     152: "Mise à jour d'Orvane - %s : %s",
+    153: "La console des services n'a pas pu être lancée :\r\n%s",
+    154: "%s,%d (jeu de caractères %s)",
+    155: "par défaut",
 }
 
 # The French texts of the windows, by template, then by English text (the

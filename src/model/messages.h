@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 152 };
+enum { MESSAGE_COUNT = 155 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -177,7 +177,10 @@ enum MessageId {
     MSG_BUTTON_OK = 149,
     MSG_FIRST_RUN = 150,
     MSG_UPGRADED = 151,
-    MSG_UPGRADE_LINE = 152
+    MSG_UPGRADE_LINE = 152,
+    MSG_SERVICES_CONSOLE_FAILED = 153,
+    MSG_FONT_DESCRIPTION = 154,
+    MSG_CHARSET_DEFAULT = 155
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -27,3 +27,8 @@
 #define IDM_PROBLEM_SHOW_CONTENT 40005
 #define IDM_PROBLEM_EXPLORE_PATH 40015 // Explorer on the first to third path (40015..40017)
 #define IDM_PROBLEM_VIEW_LOG 40100     // menu File: the main log with the show-content command
+// Keys of the list (accelerators "dlgProblemKeys"), 40050-40059.
+#define IDM_PROBLEM_KEY_SELECT_ALL 40050 // Ctrl+A: every row, or the pane's text
+#define IDM_PROBLEM_KEY_DELETE 40051     // Delete: Remove on the selected rows
+#define IDM_PROBLEM_COPY 40052           // Ctrl+C: the selected rows as text, or the pane's selection
+#define IDM_PROBLEM_KEY_MENU 40053       // menu key, Shift+F10: the context menu of the focused row

@@ -195,6 +195,9 @@ const char* const EXPECTED[] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */ "The services console could not be started:\r\n%s",
+    /* 154 */ "%s,%d (%s charset)",
+    /* 155 */ "default",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 

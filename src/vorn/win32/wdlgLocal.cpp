@@ -77,22 +77,25 @@ bool DlgLocal::execute()
 void DlgLocal::onInit()
 {
     HWND window = m_window.handle();
-    m_window.moveControl(IDC_LOCAL_FONT_LABEL, MARGIN, MARGIN, true);
-    m_window.placeControl(IDC_LOCAL_FONT, IDC_LOCAL_FONT_LABEL, 1, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_CHANGE_FONT, IDC_LOCAL_FONT, 2, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_FILE, IDC_LOCAL_FONT, 0, 3, 0, MARGIN);
+    // Lengths at 96 DPI, scaled to the window's.
+    const tWindow& w = m_window;
+    const int margin = w.scale(MARGIN), gap = w.scale(GAP);
+    m_window.moveControl(IDC_LOCAL_FONT_LABEL, margin, margin, true);
+    m_window.placeControl(IDC_LOCAL_FONT, IDC_LOCAL_FONT_LABEL, 1, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_CHANGE_FONT, IDC_LOCAL_FONT, 2, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_FILE, IDC_LOCAL_FONT, 0, 3, 0, margin);
     WU_setWordBreakMode(GetDlgItem(window, IDC_LOCAL_FILE), 2);
-    m_window.placeControl(IDC_LOCAL_FILE_LABEL, IDC_LOCAL_FILE, -1, 0, GAP, 2);
-    m_window.placeControl(IDC_LOCAL_SELECT_FILE, IDC_LOCAL_FILE, 1, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_LOCALE, IDC_LOCAL_FILE, 0, 3, 0, MARGIN);
-    m_window.placeControl(IDC_LOCAL_LOCALE_LABEL, IDC_LOCAL_LOCALE, -2, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_LOCALE_HINT, IDC_LOCAL_LOCALE, 0, 1, 0, 2);
+    m_window.placeControl(IDC_LOCAL_FILE_LABEL, IDC_LOCAL_FILE, -1, 0, gap, w.scale(2));
+    m_window.placeControl(IDC_LOCAL_SELECT_FILE, IDC_LOCAL_FILE, 1, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_LOCALE, IDC_LOCAL_FILE, 0, 3, 0, margin);
+    m_window.placeControl(IDC_LOCAL_LOCALE_LABEL, IDC_LOCAL_LOCALE, -2, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_LOCALE_HINT, IDC_LOCAL_LOCALE, 0, 1, 0, w.scale(2));
     EnableWindow(GetDlgItem(window, IDC_LOCAL_LOCALE_HINT), FALSE);
     ShowWindow(GetDlgItem(window, IDC_LOCAL_LOCALE_HINT), SW_HIDE);
     RECT close;
     m_window.getControlRect(IDOK, close);
-    m_window.placeControl(IDOK, IDC_LOCAL_LOCALE, 3, 0, GAP, (close.bottom - close.top) + MARGIN);
-    m_window.fitToControl(IDOK, MARGIN);
+    m_window.placeControl(IDOK, IDC_LOCAL_LOCALE, 3, 0, gap, (close.bottom - close.top) + margin);
+    m_window.fitToControl(IDOK, margin);
     SendDlgItemMessageA(window, IDC_LOCAL_LOCALE, EM_LIMITTEXT, MAX_LOCALE, 0);
 }
 

@@ -1,6 +1,7 @@
 // Window and text helpers.
 #include "win32/wwindowUtil.h"
 
+#include "win32/wdpi.h"
 #include "win32/wsysCount.h"
 
 #include "t_assert.h"
@@ -122,9 +123,15 @@ bool WU_appendWindowText(HWND window, const char* text)
 
 void WU_setAppIcon(HWND window)
 {
-    HICON icon = LoadIconA(WU_instance(), MAKEINTRESOURCEA(WR_APP_ICON));
-    if (icon)
-        SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)icon);
+    // Both sizes at the window's scale: the caption shows the small one, the
+    // task switcher the large one.
+    int dpi = WD_windowDpi(window);
+    HICON big = WD_loadIcon(WR_APP_ICON, false, dpi);
+    HICON small = WD_loadIcon(WR_APP_ICON, true, dpi);
+    if (big)
+        SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)big);
+    if (small)
+        SendMessageA(window, WM_SETICON, ICON_SMALL, (LPARAM)small);
 }
 
 void WU_setWordBreakMode(HWND editControl, int mode)
