@@ -14,6 +14,7 @@
 
 #include "t_central.h"
 #include "t_file.h"
+#include "t_util.h"
 #include "tmsg.h"
 #include "tprofile.h"
 #include "win32/wdlgGauge.h"
@@ -226,15 +227,18 @@ TEST(Ui, RegionalOptionsInEnglishAndFrench)
         const char* font;
         const char* close;
         const char* picture;
+        const char* charset; // the default character set's line ends so
     } cases[] = {
-        {false, "Orvane - Regional options", "Font:", "Close", "regional-en"},
-        {true, "Orvane - Options r\xE9gionales", "Police :", "Fermer", "regional-fr"},
+        {false, "Orvane - Regional options", "Font:", "Close", "regional-en", "(default charset)"},
+        {true, "Orvane - Options r\xE9gionales", "Police :", "Fermer", "regional-fr",
+         "(jeu de caract\xE8res par d\xE9\x66\x61ut)"},
     };
     for (const auto& c : cases) {
         Catalogue catalogue(c.french);
-        std::string title, font, close, file;
+        std::string title, font, close, file, description;
         DialogAnswerer answerer({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
             title = RW_text(dialog);
+            description = RW_controlText(dialog, IDC_LOCAL_FONT);
             font = RW_controlText(dialog, IDC_LOCAL_FONT_LABEL);
             close = RW_controlText(dialog, IDOK);
             file = RW_controlText(dialog, IDC_LOCAL_FILE);
@@ -245,6 +249,8 @@ TEST(Ui, RegionalOptionsInEnglishAndFrench)
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(font, c.font);
         EXPECT_EQ(close, c.close);
+        if (tinterfaceFont().lfCharSet == DEFAULT_CHARSET)
+            EXPECT_NE(description.find(c.charset), std::string::npos) << description;
         EXPECT_EQ(file.find("Orvane_fr.loc") != std::string::npos, c.french) << file;
     }
 }

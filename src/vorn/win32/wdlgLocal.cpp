@@ -33,7 +33,8 @@ const CharsetName CHARSETS[] = {{0, "Western"},    {1, "default"},    {2, "symbo
 
 } // namespace
 
-DlgLocal::DlgLocal() : m_title(""), m_owner(nullptr), m_window(this), m_bits(0)
+DlgLocal::DlgLocal()
+    : m_title(""), m_owner(nullptr), m_fontFormat(nullptr), m_defaultCharset(nullptr), m_window(this), m_bits(0)
 {
 }
 
@@ -48,12 +49,15 @@ void DlgLocal::charsetName(int charSet, tstr& out)
     out.format("#%d", charSet);
 }
 
-void DlgLocal::fontDescription(const LOGFONTA& font, tstr& out)
+void DlgLocal::fontDescription(const LOGFONTA& font, tstr& out, const char* format, const char* defaultName)
 {
     tstr charset;
-    charsetName(font.lfCharSet, charset);
+    if (font.lfCharSet == DEFAULT_CHARSET && defaultName != nullptr)
+        charset = defaultName;
+    else
+        charsetName(font.lfCharSet, charset);
     char text[MAX_DESCRIPTION + 1];
-    tsprintfQuiet(text, sizeof text, "%s,%d (%s charset)", font.lfFaceName, (int)font.lfHeight,
+    tsprintfQuiet(text, sizeof text, format ? format : "%s,%d (%s charset)", font.lfFaceName, (int)font.lfHeight,
                   charset.c_str());
     out = text;
 }
@@ -113,7 +117,7 @@ void DlgLocal::onLocalize()
 void DlgLocal::_showFont()
 {
     tstr description;
-    fontDescription(tinterfaceFont(), description);
+    fontDescription(tinterfaceFont(), description, m_fontFormat, m_defaultCharset);
     SetDlgItemTextA(m_window.handle(), IDC_LOCAL_FONT, description);
 }
 
