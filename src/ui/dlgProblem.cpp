@@ -175,8 +175,8 @@ DlgProblem::DlgProblem(std::vector<Problem*>& problems)
     : m_startupReview(false), m_extensions(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
       m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
       m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
-      m_showStatusColumn(false), m_widthsStored(false), m_layoutDpi(WD_BASE_DPI), m_buttonsTop(0), m_sortColumn(COLUMN_DESCRIPTION),
-      m_sortAscending(true)
+      m_showStatusColumn(false), m_widthsStored(false), m_layoutDpi(WD_BASE_DPI), m_buttonsTop(0),
+      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -725,13 +725,14 @@ LRESULT DlgProblem::_customDraw(NMLVCUSTOMDRAW* draw)
     text.left += m_window.scale(TEXT_PADDING);
     text.right -= m_window.scale(TEXT_PADDING);
     tstr shown;
-    middleEllipsis(row->columnText(COLUMN_ITEM), text.right - text.left,
-                   [dc](const char* part, int length) {
-                       SIZE size = {0, 0};
-                       GetTextExtentPoint32A(dc, part, length, &size);
-                       return (int)size.cx;
-                   },
-                   shown);
+    middleEllipsis(
+        row->columnText(COLUMN_ITEM), text.right - text.left,
+        [dc](const char* part, int length) {
+            SIZE size = {0, 0};
+            GetTextExtentPoint32A(dc, part, length, &size);
+            return (int)size.cx;
+        },
+        shown);
     int oldMode = SetBkMode(dc, TRANSPARENT);
     COLORREF oldColour = SetTextColor(dc, GetSysColor(foreground));
     DrawTextA(dc, shown, -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);

@@ -35,8 +35,7 @@ int nameStart(const char* text)
 
 // The longest start of `text` (at a character boundary, at most `limit`
 // bytes) with which `fits` holds; -1 when none, not even the empty one.
-template <typename Fits>
-int longestStart(const std::vector<int>& starts, int limit, Fits fits)
+template <typename Fits> int longestStart(const std::vector<int>& starts, int limit, Fits fits)
 {
     int best = -1;
     for (int start : starts) {
@@ -65,8 +64,9 @@ void middleEllipsis(const char* text, int width, const TextWidth& measure, tstr&
     int ellipsisWidth = measure(ELLIPSIS, ELLIPSIS_LENGTH);
     if (name >= 0 && ellipsisWidth + nameWidth <= width) {
         // The folder gives way: as much of its start as fits before "...".
-        int keep = longestStart(starts, name,
-                                [&](int bytes) { return measure(text, bytes) + ellipsisWidth + nameWidth <= width; });
+        int keep = longestStart(starts, name, [&](int bytes) {
+            return measure(text, bytes) + ellipsisWidth + nameWidth <= width;
+        });
         out.assign(text, keep < 0 ? 0 : keep);
         out.append(ELLIPSIS);
         out.append(text + name);
@@ -81,7 +81,8 @@ void middleEllipsis(const char* text, int width, const TextWidth& measure, tstr&
     out.append(ELLIPSIS);
 }
 
-void fitColumnWidths(const int* preferred, const bool* shown, int count, int available, int least, int* widths)
+void fitColumnWidths(const int* preferred, const bool* shown, int count, int available, int least,
+                     int* widths)
 {
     int total = 0;
     for (int i = 0; i < count; ++i)

@@ -685,9 +685,10 @@ TEST_F(ReviewDialog, KeysSelectCopyAndRemove)
     select({0, 1});
     SetFocus(list());
     EXPECT_TRUE(pressKey(*m_dialog, list(), 'C', true));
-    EXPECT_EQ(clipboardText(), "Item\tDescription\tApplication/maker\tArea\r\n"
-                               "File c:\\startup\\a.lnk\tFile was created\t\tStartup folders in Start menu\r\n"
-                               "File c:\\startup\\b.lnk\tFile was created\t\tStartup folders in Start menu\r\n");
+    EXPECT_EQ(clipboardText(),
+              "Item\tDescription\tApplication/maker\tArea\r\n"
+              "File c:\\startup\\a.lnk\tFile was created\t\tStartup folders in Start menu\r\n"
+              "File c:\\startup\\b.lnk\tFile was created\t\tStartup folders in Start menu\r\n");
 
     // Delete on a row that cannot be removed does nothing.
     select({2});
@@ -723,8 +724,9 @@ TEST_F(ReviewDialog, KeysSelectCopyAndRemove)
 // gives the whole item.
 TEST_F(ReviewDialog, TheInfoTipGivesTheWholeItem)
 {
-    const char* item = "File C:\\users\\joe\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"
-                       "a-rather-long-name.lnk";
+    const char* item =
+        "File C:\\users\\joe\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"
+        "a-rather-long-name.lnk";
     add(item, "File was created", RENAMEABLE, MSG_AREA_STARTUP_FOLDERS);
     open();
     char text[1024] = "";

@@ -405,7 +405,8 @@ TEST(ReviewColumns, FitColumnWidths)
     for (const auto& c : cases) {
         int widths[3] = {7, 7, 7};
         fitColumnWidths(preferred, c.shown, 3, c.available, 40, widths);
-        EXPECT_EQ(std::vector<int>(widths, widths + 3), std::vector<int>(c.widths, c.widths + 3)) << c.available;
+        EXPECT_EQ(std::vector<int>(widths, widths + 3), std::vector<int>(c.widths, c.widths + 3))
+            << c.available;
     }
 }
 

@@ -520,25 +520,28 @@ TEST(Ui, ReviewWindowWithRowsOfEveryKind)
         Catalogue catalogue(french);
         NoActions actions;
         std::vector<Problem*> problems = {
-            new Problem(&actions, 1, 10,
-                        "Registry entry \"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"
-                        "FabrikamUpdater\" (created)",
-                        "New entry was set to <\"C:\\Program Files\\Fabrikam\\updater.exe\" /background>", RENAMEABLE),
-            new Problem(&actions, 1, 20,
-                        "File C:\\users\\joe\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"
-                        "Contoso Sync.lnk",
-                        "Shortcut is now running C:\\Program Files\\Contoso\\sync.exe", RENAMEABLE),
-            new Problem(&actions, 1, 30, "File C:\\windows\\system32\\drivers\\etc\\hosts", "File was modified",
-                        PROBLEM_CAN_BE_VOLATILE),
+            new Problem(
+                &actions, 1, 10,
+                "Registry entry \"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"
+                "FabrikamUpdater\" (created)",
+                "New entry was set to <\"C:\\Program Files\\Fabrikam\\updater.exe\" /background>",
+                RENAMEABLE),
+            new Problem(
+                &actions, 1, 20,
+                "File C:\\users\\joe\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"
+                "Contoso Sync.lnk",
+                "Shortcut is now running C:\\Program Files\\Contoso\\sync.exe", RENAMEABLE),
+            new Problem(&actions, 1, 30, "File C:\\windows\\system32\\drivers\\etc\\hosts",
+                        "File was modified", PROBLEM_CAN_BE_VOLATILE),
             new Problem(&actions, 1, 40, "Process C:\\Program Files\\Fabrikam\\Agent\\fabrikam-agent.exe",
                         "New process", PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE),
-            new Problem(&actions, 1, 50, "Ini file entry C:\\windows\\win.ini-[windows]-load", "Entry was created",
-                        RENAMEABLE),
-            new Problem(&actions, 1, 61, "General warning", "Orvane version 1.501 is running for the first time.",
-                        NOTICE_FLAGS),
+            new Problem(&actions, 1, 50, "Ini file entry C:\\windows\\win.ini-[windows]-load",
+                        "Entry was created", RENAMEABLE),
+            new Problem(&actions, 1, 61, "General warning",
+                        "Orvane version 1.501 is running for the first time.", NOTICE_FLAGS),
         };
         const int areas[] = {MSG_AREA_STARTUP_KEYS, MSG_AREA_STARTUP_FOLDERS, MSG_AREA_QUICK_FILE_SCAN,
-                             MSG_AREA_PROCESSES, MSG_AREA_INI_ENTRIES, 0};
+                             MSG_AREA_PROCESSES,    MSG_AREA_INI_ENTRIES,     0};
         for (size_t i = 0; i < problems.size(); ++i)
             problems[i]->m_area = areas[i];
         PD_regDeleteValue("columnSize");

@@ -665,9 +665,9 @@ bool tWindow::restorePosition(tProfile& profile, int flags, const char* prefix, 
     bool found = profile.getString(name, stored, sizeof stored, "");
     RECT frame;
     GetWindowRect(m_hwnd, &frame);
-    tWindowPlacement place = resolvePosition(found ? stored : nullptr, flags, defaultX, defaultY,
-                                             frame.right - frame.left, frame.bottom - frame.top,
-                                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), m_dpi);
+    tWindowPlacement place = resolvePosition(
+        found ? stored : nullptr, flags, defaultX, defaultY, frame.right - frame.left,
+        frame.bottom - frame.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), m_dpi);
     moveTo(place.x, place.y, true, !place.resize);
     if (place.resize)
         SetWindowPos(m_hwnd, nullptr, 0, 0, place.width, place.height, SWP_NOMOVE | SWP_NOZORDER);

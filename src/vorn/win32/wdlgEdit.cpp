@@ -44,8 +44,8 @@ void DlgEdit::onInit()
                     w.scale(BUTTON_HEIGHT), 0, 0);
     w.createControl(IDCANCEL, "Button", BS_PUSHBUTTON | WS_TABSTOP, 0, m_cancelText, w.scale(BUTTON_WIDTH),
                     w.scale(BUTTON_HEIGHT), 0, 0);
-    w.createControl(IDC_EDIT_PROMPT, "Static", SS_LEFT, 0, m_prompt, w.scale(10), w.scale(10), w.scale(MARGIN),
-                    w.scale(5));
+    w.createControl(IDC_EDIT_PROMPT, "Static", SS_LEFT, 0, m_prompt, w.scale(10), w.scale(10),
+                    w.scale(MARGIN), w.scale(5));
     DWORD style = WS_TABSTOP | WS_BORDER;
     if (m_lines == 1)
         style |= ES_AUTOHSCROLL;

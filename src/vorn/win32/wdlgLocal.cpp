@@ -34,7 +34,8 @@ const CharsetName CHARSETS[] = {{0, "Western"},    {1, "default"},    {2, "symbo
 } // namespace
 
 DlgLocal::DlgLocal()
-    : m_title(""), m_owner(nullptr), m_fontFormat(nullptr), m_defaultCharset(nullptr), m_window(this), m_bits(0)
+    : m_title(""), m_owner(nullptr), m_fontFormat(nullptr), m_defaultCharset(nullptr), m_window(this),
+      m_bits(0)
 {
 }
 
@@ -57,8 +58,8 @@ void DlgLocal::fontDescription(const LOGFONTA& font, tstr& out, const char* form
     else
         charsetName(font.lfCharSet, charset);
     char text[MAX_DESCRIPTION + 1];
-    tsprintfQuiet(text, sizeof text, format ? format : "%s,%d (%s charset)", font.lfFaceName, (int)font.lfHeight,
-                  charset.c_str());
+    tsprintfQuiet(text, sizeof text, format ? format : "%s,%d (%s charset)", font.lfFaceName,
+                  (int)font.lfHeight, charset.c_str());
     out = text;
 }
 

@@ -6,6 +6,9 @@
 #include "win32/wsysCount.h"
 #include "win32/wwindowUtil.h"
 
+#include <map>
+#include <mutex>
+
 namespace {
 
 typedef UINT(WINAPI* GetDpiForWindowFn)(HWND);
@@ -78,9 +81,23 @@ int WD_metric(int index, int dpi)
     return system == dpi ? value : MulDiv(value, dpi, system);
 }
 
+// Loaded once per resource and size and kept for the life of the process,
+// as the system keeps its shared icons: windows hold them by handle. (The
+// system's own sharing, LR_SHARED, would hand back the first size loaded
+// whatever size is asked.)
 HICON WD_loadIcon(int id, bool small, int dpi)
 {
     int width = WD_metric(small ? SM_CXSMICON : SM_CXICON, dpi);
     int height = WD_metric(small ? SM_CYSMICON : SM_CYICON, dpi);
-    return (HICON)LoadImageA(WU_instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, width, height, LR_SHARED);
+    static std::mutex lock;
+    static std::map<std::pair<int, int>, HICON> loaded;
+    std::lock_guard<std::mutex> hold(lock);
+    std::pair<int, int> key(id, width * 1000 + height);
+    auto found = loaded.find(key);
+    if (found != loaded.end())
+        return found->second;
+    HICON icon = (HICON)LoadImageA(WU_instance(), MAKEINTRESOURCEA(id), IMAGE_ICON, width, height, 0);
+    if (icon != nullptr)
+        loaded[key] = icon;
+    return icon;
 }

@@ -29,5 +29,6 @@ int WD_metric(int index, int dpi);
 
 // The icon `id` of the program's resources at the size of the system's
 // small (`small` true) or large icons at `dpi`; null when it cannot be
-// loaded. The system shares and frees it: the caller never destroys it.
+// loaded. It is kept for the life of the process: the caller never
+// destroys it.
 HICON WD_loadIcon(int id, bool small, int dpi);

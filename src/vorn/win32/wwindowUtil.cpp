@@ -157,7 +157,8 @@ void WU_setWordBreakMode(HWND editControl, int mode)
         return;
     case 2:
         SendMessageA(editControl, EM_SETWORDBREAKPROC, 0,
-                     IsWindowUnicode(editControl) ? (LPARAM)&_anywhereBreakProcW : (LPARAM)&_anywhereBreakProc);
+                     IsWindowUnicode(editControl) ? (LPARAM)&_anywhereBreakProcW
+                                                  : (LPARAM)&_anywhereBreakProc);
         return;
     }
     VORN_ASSERT_MSG(false, "WU_setWordBreakMode: unknown mode");
