@@ -421,7 +421,9 @@ void DlgProblem::onLocalize()
         m_list.setRow(item, (tListRow*)m_list.getItemData(item));
     m_updatePending = true;
     _updatePane();
-    // The labels and the font are new: the buttons may need more room.
+    // The labels and the font are new: the buttons may need more room, which
+    // the window gives them where the screen has it.
+    _growToMinimum();
     _layoutNow();
     SetTimer(window, PANE_TIMER, PANE_TIMER_MS, nullptr);
 }
@@ -442,6 +444,32 @@ void DlgProblem::onDpiChanged(int dpi)
     _layoutNow();
 }
 
+void DlgProblem::_growToMinimum()
+{
+    int width = 0, height = 0;
+    _minimumClientSize(width, height);
+    RECT client;
+    GetClientRect(handle(), &client);
+    if (client.right >= width && client.bottom >= height)
+        return;
+    RECT frame = {0, 0, client.right > width ? client.right : width, client.bottom > height ? client.bottom : height};
+    AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(handle(), GWL_STYLE), TRUE,
+                       (DWORD)GetWindowLongA(handle(), GWL_EXSTYLE));
+    int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    if (frameWidth > work.right - work.left)
+        frameWidth = work.right - work.left;
+    if (frameHeight > work.bottom - work.top)
+        frameHeight = work.bottom - work.top;
+    RECT now;
+    GetWindowRect(handle(), &now);
+    int x = now.left + frameWidth > work.right ? work.right - frameWidth : now.left;
+    int y = now.top + frameHeight > work.bottom ? work.bottom - frameHeight : now.top;
+    SetWindowPos(handle(), nullptr, x < work.left ? work.left : x, y < work.top ? work.top : y, frameWidth,
+                 frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void DlgProblem::_layoutNow()
 {
     RECT client;
@@ -449,22 +477,21 @@ void DlgProblem::_layoutNow()
     _layout(client.right, client.bottom);
 }
 
-// The width of every button: the least, or the widest label and its padding.
-int DlgProblem::_buttonWidth()
+// The width of each button of a row: the least, or its label and padding.
+void DlgProblem::_buttonWidths(const ButtonRow& row, std::vector<int>& widths)
 {
-    int width = m_window.scale(BUTTON_WIDTH);
-    for (const ButtonRow& row : m_buttonRows) {
-        for (const LayoutButton& button : row) {
-            int textWidth = 0, textHeight = 0;
-            HWND control = m_window.control(button.id);
-            if (control != nullptr && WU_getTextExtent(control, &textWidth, &textHeight)) {
-                int needed = textWidth + m_window.scale(BUTTON_PADDING);
-                if (needed > width)
-                    width = needed;
-            }
+    widths.clear();
+    for (const LayoutButton& button : row) {
+        int width = m_window.scale(BUTTON_WIDTH);
+        int textWidth = 0, textHeight = 0;
+        HWND control = m_window.control(button.id);
+        if (control != nullptr && WU_getTextExtent(control, &textWidth, &textHeight)) {
+            int needed = textWidth + m_window.scale(BUTTON_PADDING);
+            if (needed > width)
+                width = needed;
         }
+        widths.push_back(width);
     }
-    return width;
 }
 
 // The height below the list: the texts, the pane and the button rows.
@@ -509,18 +536,18 @@ void DlgProblem::_layout(int width, int height)
 void DlgProblem::_layoutButtons()
 {
     const tWindow& w = m_window;
-    int width = _buttonWidth();
     int height = w.scale(BUTTON_HEIGHT);
     int y = m_buttonsTop;
     for (const ButtonRow& row : m_buttonRows) {
         std::vector<bool> shown;
         for (const LayoutButton& button : row)
             shown.push_back((GetWindowLongA(m_window.control(button.id), GWL_STYLE) & WS_VISIBLE) != 0);
-        std::vector<int> x;
-        buttonRowPositions(row, shown, w.scale(MARGIN), width, w.scale(BUTTON_GAP), w.scale(GROUP_GAP), x);
+        std::vector<int> widths, x;
+        _buttonWidths(row, widths);
+        buttonRowPositions(row, shown, w.scale(MARGIN), widths, w.scale(BUTTON_GAP), w.scale(GROUP_GAP), x);
         for (size_t i = 0; i < row.size(); ++i)
             if (x[i] >= 0)
-                SetWindowPos(m_window.control(row[i].id), nullptr, x[i], y, width, height,
+                SetWindowPos(m_window.control(row[i].id), nullptr, x[i], y, widths[i], height,
                              SWP_NOZORDER | SWP_NOACTIVATE);
         y += height + w.scale(ROW_GAP);
     }
@@ -544,12 +571,12 @@ void DlgProblem::_layoutActions()
 void DlgProblem::_minimumClientSize(int& width, int& height)
 {
     const tWindow& w = m_window;
-    int buttonWidth = _buttonWidth();
     width = 0;
     for (const ButtonRow& row : m_buttonRows) {
         std::vector<bool> all(row.size(), true);
-        std::vector<int> x;
-        int right = buttonRowPositions(row, all, w.scale(MARGIN), buttonWidth, w.scale(BUTTON_GAP),
+        std::vector<int> widths, x;
+        _buttonWidths(row, widths);
+        int right = buttonRowPositions(row, all, w.scale(MARGIN), widths, w.scale(BUTTON_GAP),
                                        w.scale(GROUP_GAP), x);
         if (right + w.scale(MARGIN) > width)
             width = right + w.scale(MARGIN);
@@ -1226,7 +1253,7 @@ void DlgProblem::_services()
     if (exists && WU_openDocument(native, false))
         return;
     tstr text;
-    text.format(msg(MSG_SERVICES_CONSOLE_FAILED), native.c_str());
+    text.format(msg(MSG_SERVICES_CONSOLE_FAILED), path.c_str());
     tmessageBox(text, PRODUCT_NAME, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 

@@ -159,7 +159,8 @@ private:
     void _layout(int width, int height);
     void _layoutButtons();
     void _layoutActions();
-    int _buttonWidth();
+    void _buttonWidths(const ButtonRow& row, std::vector<int>& widths);
+    void _growToMinimum();
     int _heightBelowList() const;
     void _minimumClientSize(int& width, int& height);
     LRESULT _customDraw(NMLVCUSTOMDRAW* draw);

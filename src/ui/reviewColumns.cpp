@@ -88,13 +88,17 @@ void fitColumnWidths(const int* preferred, const bool* shown, int count, int ava
     for (int i = 0; i < count; ++i)
         if (shown[i])
             total += preferred[i];
+    bool first = true;
     for (int i = 0; i < count; ++i) {
         if (!shown[i])
             continue;
         int width = preferred[i];
         if (total > available && total > 0)
             width = MulDiv(preferred[i], available > 0 ? available : 0, total);
+        else if (first)
+            width += available - total; // the room to spare
         widths[i] = width < least ? least : width;
+        first = false;
     }
 }
 

@@ -21,8 +21,9 @@ typedef std::function<int(const char* text, int length)> TextWidth;
 void middleEllipsis(const char* text, int width, const TextWidth& measure, tstr& out);
 
 // Widths for `count` columns, of which those with `shown[i]` are shown:
-// `preferred` when the shown ones fit in `available`, otherwise each shrunk
-// in proportion, not below `least`. Widths of hidden columns stay as they are.
+// `preferred` when the shown ones fit in `available`, with the room to spare
+// given to the first shown one (the item), otherwise each shrunk in
+// proportion, not below `least`. Widths of hidden columns stay as they are.
 void fitColumnWidths(const int* preferred, const bool* shown, int count, int available, int least,
                      int* widths);
 

@@ -53,8 +53,8 @@ void readButtonRows(HWND dialog, int groupGapDialogUnits, std::vector<ButtonRow>
     }
 }
 
-int buttonRowPositions(const ButtonRow& row, const std::vector<bool>& shown, int left, int width, int gap,
-                       int groupGap, std::vector<int>& x)
+int buttonRowPositions(const ButtonRow& row, const std::vector<bool>& shown, int left,
+                       const std::vector<int>& widths, int gap, int groupGap, std::vector<int>& x)
 {
     x.assign(row.size(), -1);
     int right = left;
@@ -66,7 +66,7 @@ int buttonRowPositions(const ButtonRow& row, const std::vector<bool>& shown, int
             continue;
         int at = first ? left : right + (group ? groupGap : gap);
         x[i] = at;
-        right = at + width;
+        right = at + (i < widths.size() ? widths[i] : 0);
         first = false;
         group = false;
     }

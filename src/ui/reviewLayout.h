@@ -20,9 +20,9 @@ typedef std::vector<LayoutButton> ButtonRow;
 // than `groupGapDialogUnits` (horizontal dialog units) are groups apart.
 void readButtonRows(HWND dialog, int groupGapDialogUnits, std::vector<ButtonRow>& rows);
 
-// The x of each button of a row, laid left to right from `left`, `width`
-// wide, `gap` apart, `groupGap` before a group's first (or before the next
+// The x of each button of a row, laid left to right from `left`, each as
+// wide as its entry of `widths`, `gap` apart, `groupGap` before a group's first (or before the next
 // shown one when the group's first is hidden); -1 for a button that is not
 // `shown`. Returns the right edge of the last shown one (`left` when none).
-int buttonRowPositions(const ButtonRow& row, const std::vector<bool>& shown, int left, int width, int gap,
-                       int groupGap, std::vector<int>& x);
+int buttonRowPositions(const ButtonRow& row, const std::vector<bool>& shown, int left,
+                       const std::vector<int>& widths, int gap, int groupGap, std::vector<int>& x);

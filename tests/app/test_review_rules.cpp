@@ -392,10 +392,12 @@ TEST(ReviewColumns, FitColumnWidths)
         bool shown[3];
         int widths[3];
     } cases[] = {
-        // Room enough: as preferred; hidden columns keep what they had.
-        {600, {true, true, true}, {200, 100, 100}},
+        // Room enough: as preferred, the first takes the rest; hidden
+        // columns keep what they had.
+        {600, {true, true, true}, {400, 100, 100}},
         {400, {true, true, true}, {200, 100, 100}},
-        {400, {true, false, true}, {200, 7, 100}},
+        {400, {true, false, true}, {300, 7, 100}},
+        {400, {false, true, true}, {7, 300, 100}},
         // Too little: each in proportion, not below the least.
         {200, {true, true, true}, {100, 50, 50}},
         {100, {true, true, true}, {50, 40, 40}},
@@ -463,9 +465,13 @@ TEST(ReviewLayout, ButtonRowPositions)
     };
     for (const auto& c : cases) {
         std::vector<int> x;
-        EXPECT_EQ(buttonRowPositions(row, c.shown, 6, 114, 6, 25, x), c.right);
+        EXPECT_EQ(buttonRowPositions(row, c.shown, 6, std::vector<int>(5, 114), 6, 25, x), c.right);
         EXPECT_EQ(x, c.x);
     }
+    // Each as wide as its own label needs.
+    std::vector<int> x;
+    EXPECT_EQ(buttonRowPositions(row, {true, true, true, true, true}, 6, {100, 120, 114, 140, 114}, 6, 25, x), 656);
+    EXPECT_EQ(x, std::vector<int>({6, 131, 276, 396, 542}));
 }
 
 // ---- The registry editor's texts
