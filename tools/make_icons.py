@@ -77,11 +77,16 @@ def ico_image(size, pixels):
     return header + b"".join(rows) + bytes(mask)
 
 
+# The sizes Windows asks for at 100 to 200 % display scale: small icons at
+# 16, 20, 24 (and 32), large ones at 32, 40 (scaled from 48) and 48.
+SIZES = (16, 20, 24, 32, 48)
+
+
 def write_ico(name, body, colour):
-    images = [ico_image(s, draw(s, body, colour)) for s in (16, 32)]
+    images = [ico_image(s, draw(s, body, colour)) for s in SIZES]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for s, data in zip((16, 32), images):
+    for s, data in zip(SIZES, images):
         out += struct.pack("<BBBBHHII", s, s, 0, 0, 1, 32, len(data), offset)
         offset += len(data)
     for data in images:

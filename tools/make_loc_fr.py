@@ -40,13 +40,14 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 171
+COUNT = 174
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
-# keywords and value names (95 to 99), and the default commands and addresses
-# (67, 109, 116). Their rows copy the English text.
-KEEP = {64, 67, 69, 95, 96, 97, 98, 99, 109, 114, 116}
+# keywords and value names (95 to 99), and the default command and address
+# (109, 116). Their rows copy the English text. The web search (67) asks the
+# French site for French pages.
+KEEP = {64, 69, 95, 96, 97, 98, 99, 109, 114, 116}
 
 # Keyboard accelerators ("&" + letter) of the review dialog's buttons are all
 # different: &Réactiver/&Désactiver (one button), Recherche &Web, &Aide,
@@ -122,6 +123,7 @@ FRENCH = {
     63: "Impossible de supprimer %s",
     65: "\"%s\" a été réactivé.",
     66: "&Réactiver",
+    67: "https://www.google.fr/search?q=%s&hl=fr&lr=&ie=UTF-8&oe=UTF-8",
     68: "Veuillez entrer une valeur comprise entre %d et %d",
     70: "\r\nCet élément a été désactivé précédemment (et sans doute réactivé par ce même programme).\r\n"
         "Si vous choisissez 'Désactiver' maintenant, il sera désactivé automatiquement à l'avenir.",
@@ -233,6 +235,9 @@ FRENCH = {
          "Windows (journal Application, source \"Orvane\"), où les administrateurs peuvent les recueillir",
     170: "Exporter la liste",
     171: "Fichiers CSV, UTF-8 (*.csv)\tFichiers JSON (*.json)",
+    172: "La console des services n'a pas pu être lancée :\r\n%s",
+    173: "%s,%d (jeu de caractères %s)",
+    174: "par défaut",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -272,17 +277,21 @@ WINDOWS = {
         "Orvane options": "Options d'Orvane",
         "Changes in these options will be active the next time Orvane runs.":
             "Les modifications de ces options prendront effet au prochain lancement d'Orvane.",
-        "Checking speed:": "Vitesse d'analyse :",
-        "Monitor deleted files": "Surveiller les fichiers supprimés",
-        "Web search command:": "Recherche Web :",
-        "Show content command:": "Afficher le contenu :",
-        "Volatile files:": "Fichiers volatils :",
-        "Ignored files:": "Fichiers ignorés :",
+        "Checking &speed:": "Vitesse d'anal&yse :",
+        "Monitor &deleted files": "Surveiller les fichiers &supprimés",
+        "&Web search command:": "&Recherche Web :",
+        "Show co&ntent command:": "Affic&her le contenu :",
+        "&Volatile files:": "Fichiers vo&latils :",
+        "&Ignored files:": "Fichiers &ignorés :",
         "&Logon time checks": "&Vérifications à l'ouverture de session",
         "Delay before running checks (in seconds):": "Délai avant vérification (secondes) :",
         "Show progress gauge": "Afficher la jauge de progression",
         "Reset process instance counters": "Réinitialiser les compteurs d'instances",
         "Write to the Windows &Event Log": "Écrire dans le &journal des événements",
+        "Checking s&peed:": "Vi&tesse d'analyse :",
+        "Dela&y before running checks (in seconds):": "&Délai avant vérification (secondes) :",
+        "Show progress &gauge": "Afficher la &jauge de progression",
+        "&Reset process instance counters": "Réinitialiser les &compteurs d'instances",
         "&Help": "&Aide",
         "&Cancel": "A&nnuler",
         "&OK": "&OK",

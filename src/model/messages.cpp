@@ -211,4 +211,7 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     "\"Orvane\"), where administrators can collect them",
     /* 170 */ "Export the list",
     /* 171 */ "CSV files, UTF-8 (*.csv)\tJSON files (*.json)",
+    /* 172 */ "The services console could not be started:\r\n%s",
+    /* 173 */ "%s,%d (%s charset)",
+    /* 174 */ "default",
 };

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 171 };
+enum { MESSAGE_COUNT = 174 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -197,6 +197,9 @@ enum MessageId {
     MSG_TIP_EVENT_LOG = 169,        // options: the Event Log check box
     MSG_TITLE_EXPORT = 170,         // the review's export: the Save dialog's title
     MSG_EXPORT_FILTER = 171         // the review's export: the Save dialog's file types
+    MSG_SERVICES_CONSOLE_FAILED = 172,
+    MSG_FONT_DESCRIPTION = 173,
+    MSG_CHARSET_DEFAULT = 174
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

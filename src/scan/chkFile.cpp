@@ -960,6 +960,16 @@ bool FileScanner::_rename(Problem* problem, FileInfo& record)
     VORN_log(msg(action == ACTION_DISABLE ? 126 : 128), oldPath.c_str());
     problem->m_texts[FILE_TEXT_NAME] = newName;
     problem->m_texts[FILE_TEXT_PATH] = newPath;
+    // The row shows the file by the name it has now.
+    const char* at = tstristr(problem->m_item.c_str(), oldPath);
+    if (at != nullptr) {
+        int offset = (int)(at - problem->m_item.c_str());
+        tstr item;
+        item.assign(problem->m_item.c_str(), offset);
+        item.append(newPath);
+        item.append(at + oldPath.length());
+        problem->m_item = item;
+    }
     return true;
 }
 

@@ -11,11 +11,14 @@
 #include "ui/exportList.h"
 #include "ui/itemActions.h"
 #include "ui/registryEditor.h"
+#include "ui/reviewColumns.h"
+#include "ui/reviewLayout.h"
 
 #include "t_assert.h"
 #include "t_count.h"
 #include "t_util.h"
 #include "tprofile.h"
+#include "win32/wdpi.h"
 #include "win32/wsysTrayIcon.h"
 #include "win32/wtooltip.h"
 #include "win32/wsystemPrograms.h"
@@ -28,38 +31,40 @@
 
 const char TC_DLGPROBLEM[] = "DlgProblem";
 const char TC_PROBLEMROW[] = "ProblemRow";
-const char DlgProblem::DEFAULT_COLUMN_WIDTHS[] = "250,80,200,140,150";
+// At 96 DPI; they fit the default window with or without the Status column
+// shown (fitColumnWidths shrinks them where the window is smaller).
+const char DlgProblem::DEFAULT_COLUMN_WIDTHS[] = "230,70,150,100,95";
 
 namespace {
 
 const char TEMPLATE[] = "dlgProblem";
+const char KEYS[] = "dlgProblemKeys";
 const char KEY_COLUMN_SIZE[] = "columnSize";
 const char KEY_WEB_SEARCH_COMMAND[] = "WebSearchCommand";
 
-// Layout, in pixels.
+// Layout, in pixels at 96 DPI: the code scales each to the window's DPI.
 const int MARGIN = 6;        // left, right and top of the list
-const int BELOW_LIST = 254;  // the client height that is not the list's
 const int LABEL_HEIGHT = 20; // the two static texts
 const int PANE_HEIGHT = 102;
-const int BUTTON_WIDTH = 114;
+const int BUTTON_WIDTH = 114; // the least; a longer label widens every button
 const int BUTTON_HEIGHT = 28;
+const int BUTTON_PADDING = 20;  // around a button's label
 const int BUTTON_GAP = 6;       // between buttons
-const int ACTION_GAP = 25;      // after "Select all" and after Confirm
+const int GROUP_GAP = 25;       // between groups of buttons
+const int GROUP_GAP_UNITS = 6;  // a wider gap in the template starts a group
+const int ROW_GAP = 10;         // between button rows
 const int MIN_LIST_HEIGHT = 60; // when the window is made small
-const int MIN_ACTION_WIDTH = 80; // the action buttons narrow down to this when all are shown
+const int TEXT_PADDING = 6;     // left of the text drawn in the Item column
 // The client size before a placement is stored.
 const int DEFAULT_WIDTH = 680;
 const int DEFAULT_HEIGHT = 540;
 // Where the window goes when no placement is stored.
 const int DEFAULT_X = 100;
 const int DEFAULT_Y = 100;
-// The keyboard's context menu opens this far right of and below the list's corner.
+// The keyboard's context menu opens this far right of the focused row's start.
 const int MENU_KEY_OFFSET = 40;
 const int MAX_MENU_PATHS = 3;
 
-// The first button row, left to right.
-const int FIRST_ROW[] = {IDC_PROBLEM_WEB_SEARCH, IDC_PROBLEM_HELP, IDC_PROBLEM_EXPLORER, IDC_PROBLEM_REGISTRY,
-                         IDC_PROBLEM_SERVICES};
 // The action buttons in PaneAction order.
 const int ACTION_BUTTONS[PANE_ACTION_COUNT] = {IDC_PROBLEM_RESTORE, IDC_PROBLEM_CONFIRM, IDC_PROBLEM_TOGGLE,
                                                IDC_PROBLEM_REMOVE, IDC_PROBLEM_VOLATILE};
@@ -177,7 +182,8 @@ DlgProblem::DlgProblem(std::vector<Problem*>& problems)
       m_window(this), m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0),
       m_trayAdded(false), m_trayStartTick(0), m_ntFamily(true), m_updatePending(false),
       m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
-      m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
+      m_showStatusColumn(false), m_widthsStored(false), m_layoutDpi(WD_BASE_DPI), m_buttonsTop(0),
+      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -198,27 +204,11 @@ DlgProblem::~DlgProblem()
         delete VORN_UNCOUNT(TC_PROBLEMROW, row);
 }
 
-void DlgProblem::parseColumnWidths(const char* stored, int widths[COLUMN_COUNT])
+bool DlgProblem::parseColumnWidths(const char* stored, int widths[COLUMN_COUNT])
 {
-    if (stored == nullptr || tparseIntList(stored, widths, COLUMN_COUNT) != COLUMN_COUNT)
-        tparseIntList(DEFAULT_COLUMN_WIDTHS, widths, COLUMN_COUNT);
-    for (int i = 0; i < COLUMN_COUNT; ++i)
-        if (widths[i] < MIN_COLUMN_WIDTH)
-            widths[i] = MIN_COLUMN_WIDTH;
-}
-
-void DlgProblem::actionPositions(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int width,
-                                 int x[PANE_ACTION_COUNT])
-{
-    int next = selectAllRight + ACTION_GAP;
-    for (int action = 0; action < PANE_ACTION_COUNT; ++action) {
-        if (!shown[action]) {
-            x[action] = -1;
-            continue;
-        }
-        x[action] = next;
-        next += width + (action == PANE_CONFIRM ? ACTION_GAP : BUTTON_GAP);
-    }
+    int defaults[COLUMN_COUNT];
+    tparseIntList(DEFAULT_COLUMN_WIDTHS, defaults, COLUMN_COUNT);
+    return parseStoredWidths(stored, defaults, COLUMN_COUNT, MIN_COLUMN_WIDTH, widths);
 }
 
 int DlgProblem::actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right)
@@ -240,8 +230,8 @@ bool DlgProblem::open(bool trayMode)
 {
     tProfile registry(PF_READONLY, nullptr, nullptr);
     tstr stored;
-    registry.getString(KEY_COLUMN_SIZE, stored, DEFAULT_COLUMN_WIDTHS);
-    parseColumnWidths(stored, m_columnWidths);
+    registry.getString(KEY_COLUMN_SIZE, stored, "");
+    m_widthsStored = parseColumnWidths(stored, m_columnWidths);
     m_showStatusColumn = m_startupReview;
     if (m_rows.empty())
         _buildRows();
@@ -309,8 +299,48 @@ void DlgProblem::_insertColumns()
     for (int logical = 0; logical < COLUMN_COUNT; ++logical) {
         int column = physicalColumn(logical);
         if (column >= 0)
-            m_list.insertColumn(column, msg(COLUMN_TITLES[logical]), m_columnWidths[logical]);
+            m_list.insertColumn(column, msg(COLUMN_TITLES[logical]), m_window.scale(m_columnWidths[logical]));
     }
+    m_layoutDpi = m_window.dpi();
+}
+
+// The widths shown now, at 96 DPI, into m_columnWidths.
+void DlgProblem::_readColumnWidths()
+{
+    for (int logical = 0; logical < COLUMN_COUNT; ++logical) {
+        int column = physicalColumn(logical);
+        if (column >= 0)
+            m_columnWidths[logical] = WD_unscale(m_list.columnWidth(column), m_layoutDpi);
+    }
+}
+
+// Widths the user never set fit the list as it is now: no column runs out
+// of view at the default size, at any scale.
+void DlgProblem::_fitDefaultWidths()
+{
+    if (m_widthsStored)
+        return;
+    RECT client;
+    GetClientRect(m_list.handle(), &client);
+    int available = WD_unscale(client.right - WD_metric(SM_CXVSCROLL, m_window.dpi()), m_window.dpi());
+    int preferred[COLUMN_COUNT];
+    tparseIntList(DEFAULT_COLUMN_WIDTHS, preferred, COLUMN_COUNT);
+    bool shown[COLUMN_COUNT];
+    for (int logical = 0; logical < COLUMN_COUNT; ++logical)
+        shown[logical] = physicalColumn(logical) >= 0;
+    fitColumnWidths(preferred, shown, COLUMN_COUNT, available, MIN_COLUMN_WIDTH, m_columnWidths);
+}
+
+// Every shown column at its width in m_columnWidths, at the window's scale.
+void DlgProblem::_applyColumnWidths()
+{
+    for (int logical = 0; logical < COLUMN_COUNT; ++logical) {
+        int column = physicalColumn(logical);
+        if (column >= 0)
+            SendMessageA(m_list.handle(), LVM_SETCOLUMNWIDTH, (WPARAM)column,
+                         MAKELPARAM(m_window.scale(m_columnWidths[logical]), 0));
+    }
+    m_layoutDpi = m_window.dpi();
 }
 
 void DlgProblem::_showStatusColumn()
@@ -318,15 +348,14 @@ void DlgProblem::_showStatusColumn()
     if (m_showStatusColumn)
         return;
     // The widths of the shown columns move with them.
-    for (int logical = 0; logical < COLUMN_COUNT; ++logical) {
-        int column = physicalColumn(logical);
-        if (column >= 0)
-            m_columnWidths[logical] = m_list.columnWidth(column);
-    }
+    _readColumnWidths();
     m_showStatusColumn = true;
-    m_list.insertColumn(physicalColumn(COLUMN_STATUS), msg(MSG_COLUMN_STATUS), m_columnWidths[COLUMN_STATUS]);
+    m_list.insertColumn(physicalColumn(COLUMN_STATUS), msg(MSG_COLUMN_STATUS),
+                        m_window.scale(m_columnWidths[COLUMN_STATUS]));
     for (int item = 0; item < m_list.getItemCount(); ++item)
         m_list.setRow(item, (tListRow*)m_list.getItemData(item));
+    _fitDefaultWidths();
+    _applyColumnWidths();
 }
 
 void DlgProblem::_sortBy(int logical, bool ascending)
@@ -344,13 +373,10 @@ void DlgProblem::_onColumnClick(int column)
     _sortBy(logical, logical == m_sortColumn ? !m_sortAscending : true);
 }
 
+// Stored at 96 DPI, as the widths of programs unaware of the scale were.
 void DlgProblem::_storeColumnWidths()
 {
-    for (int logical = 0; logical < COLUMN_COUNT; ++logical) {
-        int column = physicalColumn(logical);
-        if (column >= 0)
-            m_columnWidths[logical] = m_list.columnWidth(column);
-    }
+    _readColumnWidths();
     tstr text;
     tjoinIntList(m_columnWidths, COLUMN_COUNT, text);
     tProfile registry(0, nullptr, nullptr);
@@ -363,7 +389,9 @@ void DlgProblem::onInit()
 {
     HWND window = handle();
     m_list.attach(m_window.control(IDC_PROBLEM_LIST));
-    SendMessageA(m_list.handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    // Info tips: the whole text of an item the column shortens.
+    SendMessageA(m_list.handle(), LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP,
+                 LVS_EX_FULLROWSELECT | LVS_EX_INFOTIP);
     HWND pane = m_window.control(IDC_PROBLEM_PANE);
     WU_setWordBreakMode(pane, 1);
     // The pre-selected search term shows while the focus is elsewhere.
@@ -373,7 +401,16 @@ void DlgProblem::onInit()
         ShowWindow(m_window.control(IDC_PROBLEM_SERVICES), SW_HIDE);
         EnableWindow(m_window.control(IDC_PROBLEM_SERVICES), FALSE);
     }
+    // Before anything moves the buttons from where the template put them.
+    readButtonRows(window, GROUP_GAP_UNITS, m_buttonRows);
+    m_window.setAccelerators(LoadAcceleratorsA(WU_instance(), KEYS));
 
+    m_window.setClientSize(m_window.scale(DEFAULT_WIDTH), m_window.scale(DEFAULT_HEIGHT), false);
+    tProfile registry(PF_READONLY, nullptr, nullptr);
+    m_window.restorePosition(registry, 0, nullptr, m_window.scale(DEFAULT_X), m_window.scale(DEFAULT_Y));
+    _layoutNow();
+
+    _fitDefaultWidths();
     _insertColumns();
     for (ProblemRow* row : m_rows)
         m_list.insertRow(m_list.getItemCount(), row);
@@ -382,26 +419,6 @@ void DlgProblem::onInit()
         m_list.selectOnly(0);
     m_selectionChanging = false;
     m_updatePending = true;
-
-    SetWindowPos(m_window.control(IDC_PROBLEM_INFO_LABEL), nullptr, 0, 0, 654, LABEL_HEIGHT,
-                 SWP_NOMOVE | SWP_NOZORDER);
-    SetWindowPos(m_window.control(IDC_PROBLEM_HINT), nullptr, 0, 0, 654, LABEL_HEIGHT,
-                 SWP_NOMOVE | SWP_NOZORDER);
-    for (int id : FIRST_ROW)
-        SetWindowPos(m_window.control(id), nullptr, 0, 0, BUTTON_WIDTH, BUTTON_HEIGHT,
-                     SWP_NOMOVE | SWP_NOZORDER);
-    SetWindowPos(m_window.control(IDC_PROBLEM_SELECT_ALL), nullptr, 0, 0, BUTTON_WIDTH, BUTTON_HEIGHT,
-                 SWP_NOMOVE | SWP_NOZORDER);
-    for (int id : ACTION_BUTTONS)
-        SetWindowPos(m_window.control(id), nullptr, 0, 0, BUTTON_WIDTH, BUTTON_HEIGHT,
-                     SWP_NOMOVE | SWP_NOZORDER);
-
-    m_window.setClientSize(DEFAULT_WIDTH, DEFAULT_HEIGHT, false);
-    tProfile registry(PF_READONLY, nullptr, nullptr);
-    m_window.restorePosition(registry, 0, nullptr, DEFAULT_X, DEFAULT_Y);
-    RECT client;
-    GetClientRect(window, &client);
-    _layout(client.right, client.bottom);
 
     m_tooltip = new tTooltip();
     SetFocus(m_window.control(IDC_PROBLEM_WEB_SEARCH));
@@ -427,6 +444,10 @@ void DlgProblem::onLocalize()
         m_list.setRow(item, (tListRow*)m_list.getItemData(item));
     m_updatePending = true;
     _updatePane();
+    // The labels and the font are new: the buttons may need more room, which
+    // the window gives them where the screen has it.
+    _growToMinimum();
+    _layoutNow();
     SetTimer(window, PANE_TIMER, PANE_TIMER_MS, nullptr);
 }
 
@@ -438,11 +459,81 @@ bool DlgProblem::onSize(int type, int width, int height)
     return true;
 }
 
-// The list takes what the pane, the texts and the buttons below it leave.
+void DlgProblem::onDpiChanged(int dpi)
+{
+    // The columns keep their widths at 96 DPI; the rest follows the new size.
+    _readColumnWidths();
+    _applyColumnWidths();
+    _layoutNow();
+}
+
+void DlgProblem::_growToMinimum()
+{
+    int width = 0, height = 0;
+    _minimumClientSize(width, height);
+    RECT client;
+    GetClientRect(handle(), &client);
+    if (client.right >= width && client.bottom >= height)
+        return;
+    RECT frame = {0, 0, client.right > width ? client.right : width, client.bottom > height ? client.bottom : height};
+    AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(handle(), GWL_STYLE), TRUE,
+                       (DWORD)GetWindowLongA(handle(), GWL_EXSTYLE));
+    int frameWidth = frame.right - frame.left, frameHeight = frame.bottom - frame.top;
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    if (frameWidth > work.right - work.left)
+        frameWidth = work.right - work.left;
+    if (frameHeight > work.bottom - work.top)
+        frameHeight = work.bottom - work.top;
+    RECT now;
+    GetWindowRect(handle(), &now);
+    int x = now.left + frameWidth > work.right ? work.right - frameWidth : now.left;
+    int y = now.top + frameHeight > work.bottom ? work.bottom - frameHeight : now.top;
+    SetWindowPos(handle(), nullptr, x < work.left ? work.left : x, y < work.top ? work.top : y, frameWidth,
+                 frameHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void DlgProblem::_layoutNow()
+{
+    RECT client;
+    GetClientRect(handle(), &client);
+    _layout(client.right, client.bottom);
+}
+
+// The width of each button of a row: the least, or its label and padding.
+void DlgProblem::_buttonWidths(const ButtonRow& row, std::vector<int>& widths)
+{
+    widths.clear();
+    for (const LayoutButton& button : row) {
+        int width = m_window.scale(BUTTON_WIDTH);
+        int textWidth = 0, textHeight = 0;
+        HWND control = m_window.control(button.id);
+        if (control != nullptr && WU_getTextExtent(control, &textWidth, &textHeight)) {
+            int needed = textWidth + m_window.scale(BUTTON_PADDING);
+            if (needed > width)
+                width = needed;
+        }
+        widths.push_back(width);
+    }
+}
+
+// The height below the list: the texts, the pane and the button rows.
+int DlgProblem::_heightBelowList() const
+{
+    const tWindow& w = m_window;
+    int rows = (int)m_buttonRows.size();
+    return w.scale(12) + w.scale(LABEL_HEIGHT) + w.scale(3) + w.scale(PANE_HEIGHT) + w.scale(5) +
+           w.scale(LABEL_HEIGHT) + rows * (w.scale(ROW_GAP) + w.scale(BUTTON_HEIGHT)) + w.scale(ROW_GAP);
+}
+
+// The list takes what the pane, the texts and the buttons below it leave;
+// every length is scaled to the window's DPI.
 void DlgProblem::_layout(int width, int height)
 {
-    int listWidth = width - 2 * MARGIN;
-    int listHeight = height - BELOW_LIST;
+    const tWindow& w = m_window;
+    int margin = w.scale(MARGIN);
+    int listWidth = width - 2 * margin;
+    int listHeight = height - margin - _heightBelowList();
     if (listWidth < 0)
         listWidth = 0;
     if (listHeight < 0)
@@ -450,50 +541,70 @@ void DlgProblem::_layout(int width, int height)
     auto place = [this](int id, int x, int y, int w, int h) {
         SetWindowPos(m_window.control(id), nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
     };
-    int y = MARGIN;
-    place(IDC_PROBLEM_LIST, MARGIN, y, listWidth, listHeight);
-    y += listHeight + 12;
-    place(IDC_PROBLEM_INFO_LABEL, MARGIN, y, listWidth, LABEL_HEIGHT);
-    y += LABEL_HEIGHT + 3;
-    place(IDC_PROBLEM_PANE, MARGIN, y, listWidth, PANE_HEIGHT);
-    y += PANE_HEIGHT + 5;
-    place(IDC_PROBLEM_HINT, MARGIN, y, listWidth, LABEL_HEIGHT);
-    y += LABEL_HEIGHT + 10;
-    int x = MARGIN;
-    for (int id : FIRST_ROW) {
-        if (id == IDC_PROBLEM_SERVICES && !m_ntFamily)
-            continue;
-        place(id, x, y, BUTTON_WIDTH, BUTTON_HEIGHT);
-        x += BUTTON_WIDTH + BUTTON_GAP;
-    }
-    y += BUTTON_HEIGHT + 10;
-    place(IDC_PROBLEM_SELECT_ALL, MARGIN, y, BUTTON_WIDTH, BUTTON_HEIGHT);
-    _layoutActions();
+    int y = margin;
+    place(IDC_PROBLEM_LIST, margin, y, listWidth, listHeight);
+    y += listHeight + w.scale(12);
+    place(IDC_PROBLEM_INFO_LABEL, margin, y, listWidth, w.scale(LABEL_HEIGHT));
+    y += w.scale(LABEL_HEIGHT) + w.scale(3);
+    place(IDC_PROBLEM_PANE, margin, y, listWidth, w.scale(PANE_HEIGHT));
+    y += w.scale(PANE_HEIGHT) + w.scale(5);
+    place(IDC_PROBLEM_HINT, margin, y, listWidth, w.scale(LABEL_HEIGHT));
+    y += w.scale(LABEL_HEIGHT);
+    m_buttonsTop = y + w.scale(ROW_GAP);
+    _layoutButtons();
 }
 
-// The shown action buttons follow "Select all" in their order.
-void DlgProblem::_layoutActions()
+// Each row of buttons left to right in its template order, the hidden ones
+// left out (the actions the selection does not allow, Services on 9x).
+void DlgProblem::_layoutButtons()
 {
-    RECT selectAll;
-    if (!m_window.getControlRect(IDC_PROBLEM_SELECT_ALL, selectAll))
-        return;
-    bool shown[PANE_ACTION_COUNT];
-    for (int action = 0; action < PANE_ACTION_COUNT; ++action)
-        shown[action] = paneActionShown(m_pane, action);
-    int x[PANE_ACTION_COUNT];
-    RECT client;
-    GetClientRect(handle(), &client);
-    int width = actionWidth(shown, selectAll.right, client.right - MARGIN);
-    actionPositions(shown, selectAll.right, width, x);
-    for (int action = 0; action < PANE_ACTION_COUNT; ++action) {
-        HWND button = m_window.control(ACTION_BUTTONS[action]);
-        if (shown[action])
-            SetWindowPos(button, nullptr, x[action], selectAll.top, width, BUTTON_HEIGHT,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
-        EnableWindow(button, shown[action]);
-        ShowWindow(button, shown[action] ? SW_SHOWNA : SW_HIDE);
+    const tWindow& w = m_window;
+    int height = w.scale(BUTTON_HEIGHT);
+    int y = m_buttonsTop;
+    for (const ButtonRow& row : m_buttonRows) {
+        std::vector<bool> shown;
+        for (const LayoutButton& button : row)
+            shown.push_back((GetWindowLongA(m_window.control(button.id), GWL_STYLE) & WS_VISIBLE) != 0);
+        std::vector<int> widths, x;
+        _buttonWidths(row, widths);
+        buttonRowPositions(row, shown, w.scale(MARGIN), widths, w.scale(BUTTON_GAP), w.scale(GROUP_GAP), x);
+        for (size_t i = 0; i < row.size(); ++i)
+            if (x[i] >= 0)
+                SetWindowPos(m_window.control(row[i].id), nullptr, x[i], y, widths[i], height,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+        y += height + w.scale(ROW_GAP);
     }
     InvalidateRect(handle(), nullptr, TRUE);
+}
+
+// The action buttons the selection allows are shown, the others hidden;
+// then the rows close up.
+void DlgProblem::_layoutActions()
+{
+    for (int action = 0; action < PANE_ACTION_COUNT; ++action) {
+        HWND button = m_window.control(ACTION_BUTTONS[action]);
+        bool shown = paneActionShown(m_pane, action);
+        EnableWindow(button, shown);
+        ShowWindow(button, shown ? SW_SHOWNA : SW_HIDE);
+    }
+    _layoutButtons();
+}
+
+// The least size: the widest button row and a few rows of the list.
+void DlgProblem::_minimumClientSize(int& width, int& height)
+{
+    const tWindow& w = m_window;
+    width = 0;
+    for (const ButtonRow& row : m_buttonRows) {
+        std::vector<bool> all(row.size(), true);
+        std::vector<int> widths, x;
+        _buttonWidths(row, widths);
+        int right = buttonRowPositions(row, all, w.scale(MARGIN), widths, w.scale(BUTTON_GAP),
+                                       w.scale(GROUP_GAP), x);
+        if (right + w.scale(MARGIN) > width)
+            width = right + w.scale(MARGIN);
+    }
+    height = w.scale(MARGIN) + w.scale(MIN_LIST_HEIGHT) + _heightBelowList();
 }
 
 // ---- The information pane
@@ -598,8 +709,25 @@ LRESULT DlgProblem::onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
     }
     if (message == WM_NOTIFY) {
         const NMHDR* header = (const NMHDR*)lParam;
+        HWND columns = (HWND)SendMessageA(m_list.handle(), LVM_GETHEADER, 0, 0);
+        if (header->hwndFrom == columns && columns != nullptr) {
+            // The user set a width: it is no longer a default to fit.
+            if (header->code == HDN_ENDTRACKA || header->code == HDN_ENDTRACKW ||
+                header->code == HDN_DIVIDERDBLCLICKA || header->code == HDN_DIVIDERDBLCLICKW)
+                m_widthsStored = true;
+            return 0;
+        }
         if (header->hwndFrom != m_list.handle())
             return 0;
+        if (header->code == NM_CUSTOMDRAW) {
+            handled = true;
+            return _customDraw((NMLVCUSTOMDRAW*)lParam);
+        }
+        if (header->code == LVN_GETINFOTIPA || header->code == LVN_GETINFOTIPW) {
+            _infoTip(header);
+            handled = true;
+            return 0;
+        }
         if (header->code == LVN_ITEMCHANGED) {
             const NMLISTVIEW* change = (const NMLISTVIEW*)lParam;
             if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
@@ -612,8 +740,9 @@ LRESULT DlgProblem::onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
     }
     if (message == WM_GETMINMAXINFO) {
         // Room for the widest button row and a few rows of the list.
-        RECT frame = {0, 0, 2 * MARGIN + 5 * BUTTON_WIDTH + 3 * BUTTON_GAP + 2 * ACTION_GAP,
-                      BELOW_LIST + MIN_LIST_HEIGHT};
+        int width = 0, height = 0;
+        _minimumClientSize(width, height);
+        RECT frame = {0, 0, width, height};
         AdjustWindowRectEx(&frame, (DWORD)GetWindowLongA(handle(), GWL_STYLE), TRUE,
                            (DWORD)GetWindowLongA(handle(), GWL_EXSTYLE));
         MINMAXINFO* limits = (MINMAXINFO*)lParam;
@@ -623,6 +752,86 @@ LRESULT DlgProblem::onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
         return 0;
     }
     return 0;
+}
+
+// The Item column draws its text itself, shortened in the middle so that
+// the file or value name stays in view; the other columns are the list's.
+LRESULT DlgProblem::_customDraw(NMLVCUSTOMDRAW* draw)
+{
+    switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+        return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+        break;
+    default:
+        return CDRF_DODEFAULT;
+    }
+    if (logicalColumn(draw->iSubItem) != COLUMN_ITEM)
+        return CDRF_DODEFAULT;
+    int item = (int)draw->nmcd.dwItemSpec;
+    ProblemRow* row = (ProblemRow*)m_list.getItemData(item);
+    if (row == nullptr)
+        return CDRF_DODEFAULT;
+    HWND list = m_list.handle();
+    RECT cell;
+    memset(&cell, 0, sizeof cell);
+    cell.left = LVIR_LABEL;
+    if (draw->iSubItem == 0) {
+        if (!SendMessageA(list, LVM_GETITEMRECT, (WPARAM)item, (LPARAM)&cell))
+            return CDRF_DODEFAULT;
+    } else {
+        cell.top = draw->iSubItem;
+        if (!SendMessageA(list, LVM_GETSUBITEMRECT, (WPARAM)item, (LPARAM)&cell))
+            return CDRF_DODEFAULT;
+    }
+    HDC dc = draw->nmcd.hdc;
+    bool selected = (SendMessageA(list, LVM_GETITEMSTATE, (WPARAM)item, LVIS_SELECTED) & LVIS_SELECTED) != 0;
+    bool focused = GetFocus() == list;
+    int background = !selected ? COLOR_WINDOW : focused ? COLOR_HIGHLIGHT : COLOR_BTNFACE;
+    int foreground = !selected ? COLOR_WINDOWTEXT : focused ? COLOR_HIGHLIGHTTEXT : COLOR_BTNTEXT;
+    FillRect(dc, &cell, GetSysColorBrush(background));
+    RECT text = cell;
+    text.left += m_window.scale(TEXT_PADDING);
+    text.right -= m_window.scale(TEXT_PADDING);
+    tstr shown;
+    middleEllipsis(
+        row->columnText(COLUMN_ITEM), text.right - text.left,
+        [dc](const char* part, int length) {
+            SIZE size = {0, 0};
+            GetTextExtentPoint32A(dc, part, length, &size);
+            return (int)size.cx;
+        },
+        shown);
+    int oldMode = SetBkMode(dc, TRANSPARENT);
+    COLORREF oldColour = SetTextColor(dc, GetSysColor(foreground));
+    DrawTextA(dc, shown, -1, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
+    SetTextColor(dc, oldColour);
+    SetBkMode(dc, oldMode);
+    return CDRF_SKIPDEFAULT;
+}
+
+// The whole item under the mouse, which the column may show shortened.
+void DlgProblem::_infoTip(const NMHDR* header)
+{
+    bool wide = header->code == LVN_GETINFOTIPW;
+    int item = wide ? ((const NMLVGETINFOTIPW*)header)->iItem : ((const NMLVGETINFOTIPA*)header)->iItem;
+    ProblemRow* row = (ProblemRow*)m_list.getItemData(item);
+    if (row == nullptr)
+        return;
+    const char* text = row->columnText(COLUMN_ITEM);
+    if (wide) {
+        NMLVGETINFOTIPW* tip = (NMLVGETINFOTIPW*)header;
+        if (tip->pszText != nullptr && tip->cchTextMax > 0)
+            MultiByteToWideChar(CP_ACP, 0, text, -1, tip->pszText, tip->cchTextMax);
+        if (tip->pszText != nullptr && tip->cchTextMax > 0)
+            tip->pszText[tip->cchTextMax - 1] = 0;
+    } else {
+        NMLVGETINFOTIPA* tip = (NMLVGETINFOTIPA*)header;
+        if (tip->pszText != nullptr && tip->cchTextMax > 0)
+            tsprintfQuiet(tip->pszText, tip->cchTextMax, "%s", text);
+    }
 }
 
 bool DlgProblem::onCommand(int id, int code)
@@ -704,6 +913,18 @@ bool DlgProblem::_runCommand(int id)
     case IDM_PROBLEM_ABOUT:
         _about();
         return true;
+    case IDM_PROBLEM_KEY_SELECT_ALL:
+        _keySelectAll();
+        return true;
+    case IDM_PROBLEM_KEY_DELETE:
+        _keyDelete();
+        return true;
+    case IDM_PROBLEM_COPY:
+        _copy();
+        return true;
+    case IDM_PROBLEM_KEY_MENU:
+        onContextMenu(-1, -1);
+        return true;
     }
     if (id >= IDM_PROBLEM_SHOW_CONTENT && id < IDM_PROBLEM_SHOW_CONTENT + MAX_MENU_PATHS) {
         _showContent(id - IDM_PROBLEM_SHOW_CONTENT);
@@ -714,6 +935,79 @@ bool DlgProblem::_runCommand(int id)
         return true;
     }
     return false;
+}
+
+// ---- Keys
+
+void DlgProblem::_keySelectAll()
+{
+    HWND pane = m_window.control(IDC_PROBLEM_PANE);
+    if (GetFocus() == pane)
+        SendMessageA(pane, EM_SETSEL, 0, -1);
+    else
+        m_list.selectAll();
+}
+
+// Delete acts on the rows only, as the Remove button would, and only when
+// the selection allows it.
+void DlgProblem::_keyDelete()
+{
+    if (GetFocus() != m_list.handle())
+        return;
+    updatePaneNow();
+    if (!paneActionShown(m_pane, PANE_REMOVE)) {
+        MessageBeep(MB_OK);
+        return;
+    }
+    _doAction(IDC_PROBLEM_REMOVE);
+}
+
+void DlgProblem::_copy()
+{
+    HWND pane = m_window.control(IDC_PROBLEM_PANE);
+    if (GetFocus() == pane) {
+        SendMessageA(pane, WM_COPY, 0, 0);
+        return;
+    }
+    tstr text;
+    selectionAsText(text);
+    if (m_list.selectedCount() > 0)
+        tsetClipboardText(text);
+}
+
+namespace {
+
+// A cell of the copied text: tabs and line breaks would split it.
+void appendCell(tstr& out, const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        char c = (*p == '\t' || *p == '\r' || *p == '\n') ? ' ' : *p;
+        out.append(&c, 1);
+    }
+}
+
+} // namespace
+
+void DlgProblem::selectionAsText(tstr& out)
+{
+    out.assign("");
+    for (int column = 0; logicalColumn(column) >= 0; ++column) {
+        if (column > 0)
+            out.append("\t");
+        appendCell(out, msg(COLUMN_TITLES[logicalColumn(column)]));
+    }
+    out.append("\r\n");
+    for (int item = m_list.nextSelected(0); item >= 0; item = m_list.nextSelected(item + 1)) {
+        ProblemRow* row = (ProblemRow*)m_list.getItemData(item);
+        if (row == nullptr)
+            continue;
+        for (int column = 0; logicalColumn(column) >= 0; ++column) {
+            if (column > 0)
+                out.append("\t");
+            appendCell(out, row->columnText(logicalColumn(column)));
+        }
+        out.append("\r\n");
+    }
 }
 
 bool DlgProblem::onHelp()
@@ -768,10 +1062,21 @@ bool DlgProblem::onContextMenu(int x, int y)
     if (x == -1 && y == -1) {
         if (GetFocus() != list || m_list.selectedCount() == 0)
             return false;
+        // Below the focused row, or at the list's corner without one.
         RECT frame;
         GetWindowRect(list, &frame);
-        x = frame.left + MENU_KEY_OFFSET;
-        y = frame.top + MENU_KEY_OFFSET;
+        x = frame.left + m_window.scale(MENU_KEY_OFFSET);
+        y = frame.top + m_window.scale(MENU_KEY_OFFSET);
+        int focused = (int)SendMessageA(list, LVM_GETNEXTITEM, (WPARAM)-1, LVNI_FOCUSED);
+        RECT row;
+        row.left = LVIR_BOUNDS;
+        if (focused >= 0 && SendMessageA(list, LVM_ENSUREVISIBLE, (WPARAM)focused, FALSE) &&
+            SendMessageA(list, LVM_GETITEMRECT, (WPARAM)focused, (LPARAM)&row)) {
+            POINT corner = {row.left + m_window.scale(MENU_KEY_OFFSET), row.bottom};
+            ClientToScreen(list, &corner);
+            x = corner.x;
+            y = corner.y;
+        }
     } else {
         LVHITTESTINFO hit;
         memset(&hit, 0, sizeof hit);
@@ -1008,14 +1313,21 @@ void DlgProblem::_registry()
     openRegistryEditor(text);
 }
 
+// The console by its full path, so that no other "services.msc" on the
+// search path is opened; where it cannot start (it is missing, or nothing
+// opens .msc files) the user is told rather than left waiting.
 void DlgProblem::_services()
 {
-    // By its full path: a bare name is looked for in the current folder too.
-    tstr console;
-    if (WU_systemProgramPath("services.msc", console))
-        WU_openDocument(console, false);
-    else
-        showCommandFailure("services.msc");
+    tstr path, native;
+    path.format("%s\\system32\\services.msc", WU_getWindowsDirectory());
+    WU_nativePath(path, native);
+    DWORD attributes = GetFileAttributesA(native);
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (exists && WU_openDocument(native, false))
+        return;
+    tstr text;
+    text.format(msg(MSG_SERVICES_CONSOLE_FAILED), path.c_str());
+    tmessageBox(text, PRODUCT_NAME, MB_OK | MB_ICONWARNING | MB_SETFOREGROUND);
 }
 
 void DlgProblem::_help(bool online)

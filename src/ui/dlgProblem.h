@@ -17,12 +17,14 @@
 // and its tray icon. Everything runs on the thread that opened it.
 #pragma once
 
+#include "ui/reviewLayout.h"
 #include "ui/reviewPane.h"
 
 #include "win32/twindow.h"
 #include "win32/wlistView.h"
 
 #include <time.h>
+#include <commctrl.h>
 
 #include <vector>
 
@@ -72,7 +74,8 @@ public:
     // The timers of the dialog.
     enum { PANE_TIMER = 1, TRAY_TIMER = 2 };
     enum { PANE_TIMER_MS = 100, TRAY_TIMER_MS = 200, TRAY_FRAMES = 15, TRAY_RETRY_MS = 60000 };
-    // Widths of the columns before anything is stored, and the least width shown.
+    // Widths of the columns (at 96 DPI) before anything is stored, shrunk to
+    // fit the list where it is smaller, and the least width shown.
     static const char DEFAULT_COLUMN_WIDTHS[];
     enum { MIN_COLUMN_WIDTH = 50 };
 
@@ -114,7 +117,11 @@ public:
     // The sorted logical column and its direction.
     int sortColumn() const { return m_sortColumn; }
     bool sortAscending() const { return m_sortAscending; }
+    // At 96 DPI.
     const int* columnWidths() const { return m_columnWidths; }
+    // The selected rows as text: a line of the shown columns' titles, then a
+    // line per row, cells separated by tabs (what Ctrl+C copies).
+    void selectionAsText(tstr& out);
     // Rebuilds the pane now if the selection changed (what the timer does).
     void updatePaneNow();
     // The problems of the selected rows, in list order.
@@ -125,17 +132,11 @@ public:
     void buildContextMenu(tPopupMenu& menu);
 
     // ---- Rules, on given values.
-    // The five stored widths of `stored` ("250,80,..."): the defaults when it
-    // is not exactly five numbers; each at least MIN_COLUMN_WIDTH.
-    static void parseColumnWidths(const char* stored, int widths[COLUMN_COUNT]);
-    // The x position of each action button after "Select all" (`selectAllRight`
-    // is its right edge): 25 pixels after "Select all" and after Confirm, 6
-    // after the others; -1 for a hidden one.
-    // The width of the action buttons: BUTTON_WIDTH when the shown ones fit
-    // between "Select all" and `right`, narrower (down to a minimum) when not.
-    static int actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right);
-    static void actionPositions(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int width,
-                                int x[PANE_ACTION_COUNT]);
+    // The stored widths of `stored` ("250,80,...", at 96 DPI), one per
+    // column; a shorter list (from before a column was added) takes the
+    // defaults for the rest; anything else the defaults. Each at least
+    // MIN_COLUMN_WIDTH. True when `stored` was used.
+    static bool parseColumnWidths(const char* stored, int widths[COLUMN_COUNT]);
 
 private:
     DlgProblem(const DlgProblem&);
@@ -147,6 +148,7 @@ private:
     bool onCommand(int id, int code) override;
     bool onHelp() override;
     bool onSize(int type, int width, int height) override;
+    void onDpiChanged(int dpi) override;
     void onTimer(UINT_PTR id) override;
     bool canClose(bool systemShutdown) override;
     bool onContextMenu(int x, int y) override;
@@ -158,8 +160,22 @@ private:
     void _showStatusColumn();
     void _sortBy(int logicalColumn, bool ascending);
     void _onColumnClick(int column);
+    void _readColumnWidths();
+    void _fitDefaultWidths();
+    void _applyColumnWidths();
+    void _layoutNow();
     void _layout(int width, int height);
+    void _layoutButtons();
     void _layoutActions();
+    void _buttonWidths(const ButtonRow& row, std::vector<int>& widths);
+    void _growToMinimum();
+    int _heightBelowList() const;
+    void _minimumClientSize(int& width, int& height);
+    LRESULT _customDraw(NMLVCUSTOMDRAW* draw);
+    void _infoTip(const NMHDR* header);
+    void _keySelectAll();
+    void _keyDelete();
+    void _copy();
     void _updatePane();
     void _preselectSearchTerm();
     void _storeColumnWidths();
@@ -203,8 +219,12 @@ private:
     bool m_allHandled;
     bool m_closed; // the closing has been stored
     bool m_busy;   // a command (action or tool) is under way
-    int m_columnWidths[COLUMN_COUNT];
+    int m_columnWidths[COLUMN_COUNT]; // at 96 DPI
     bool m_showStatusColumn;
+    bool m_widthsStored; // stored or set by the user, not defaults to fit
+    int m_layoutDpi;     // the DPI the list's column widths are at
+    std::vector<ButtonRow> m_buttonRows;
+    int m_buttonsTop;
     int m_sortColumn; // logical
     bool m_sortAscending;
     int m_paneSelection[2];

@@ -30,3 +30,8 @@
 #define IDM_PROBLEM_VIEW_LOG 40100     // menu File: the main log with the show-content command
 #define IDM_PROBLEM_EXPORT_ALL 40020   // menu File: export the listed rows (CSV or JSON)
 #define IDM_PROBLEM_EXPORT_SELECTED 40021 // menu File: export the selected rows
+// Keys of the list (accelerators "dlgProblemKeys"), 40050-40059.
+#define IDM_PROBLEM_KEY_SELECT_ALL 40050 // Ctrl+A: every row, or the pane's text
+#define IDM_PROBLEM_KEY_DELETE 40051     // Delete: Remove on the selected rows
+#define IDM_PROBLEM_COPY 40052           // Ctrl+C: the selected rows as text, or the pane's selection
+#define IDM_PROBLEM_KEY_MENU 40053       // menu key, Shift+F10: the context menu of the focused row

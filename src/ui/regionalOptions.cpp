@@ -14,5 +14,7 @@ bool runRegionalOptions(HWND owner)
     DlgLocal dialog;
     dialog.m_title = title;
     dialog.m_owner = owner;
+    dialog.m_fontFormat = msg(MSG_FONT_DESCRIPTION);
+    dialog.m_defaultCharset = msg(MSG_CHARSET_DEFAULT);
     return dialog.execute();
 }

@@ -273,7 +273,16 @@ bool tisFontChosen()
 bool tchooseFont()
 {
     tloadFontSettings();
+    // The interface font is kept at 96 DPI; the font dialog works at the
+    // screen's.
+    HDC screen = GetDC(nullptr);
+    int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen)
+        ReleaseDC(nullptr, screen);
+    if (dpi <= 0)
+        dpi = 96;
     LOGFONTA font = g_font;
+    font.lfHeight = MulDiv(font.lfHeight, dpi, 96);
     CHOOSEFONTA choice;
     memset(&choice, 0, sizeof choice);
     choice.lStructSize = sizeof choice;
@@ -285,6 +294,7 @@ bool tchooseFont()
         VORN_ASSERT_MSG(error == 0, "tchooseFont: the font dialog failed");
         return false;
     }
+    font.lfHeight = MulDiv(font.lfHeight, 96, dpi);
     g_font = font;
     g_fontChosen = true;
     tProfile profile(0);
@@ -294,7 +304,7 @@ bool tchooseFont()
     return true;
 }
 
-tFont::tFont() : m_height(0), m_charSet(-1), m_underline(false), m_font(nullptr)
+tFont::tFont() : m_height(0), m_charSet(-1), m_dpi(96), m_underline(false), m_font(nullptr)
 {
 }
 
@@ -332,6 +342,7 @@ HFONT tFont::create(const char* face, int height, int charSet, int underline)
     if (m_charSet != -1)
         font.lfCharSet = (BYTE)m_charSet;
     font.lfUnderline = m_underline ? TRUE : FALSE;
+    font.lfHeight = MulDiv(font.lfHeight, m_dpi, 96);
     m_font = VORN_COUNT(TC_GDIOBJECT, CreateFontIndirectA(&font));
     return m_font;
 }

@@ -101,6 +101,10 @@ public:
     // font and makes the new one. Returns it, null on failure.
     HFONT create(const char* face = nullptr, int height = 0, int charSet = -1, int underline = -1);
     HFONT handle() const { return m_font; }
+    // The scale of the fonts made from now on: heights are given (and the
+    // interface font is stored) at 96 DPI and made at `dpi` (default 96).
+    void setDpi(int dpi) { m_dpi = dpi > 0 ? dpi : 96; }
+    int dpi() const { return m_dpi; }
 
 private:
     tFont(const tFont&);
@@ -110,6 +114,7 @@ private:
     tstrBuf<LF_FACESIZE> m_face; // empty: the interface font's face
     int m_height;                // 0: the interface font's height
     int m_charSet;               // -1: the interface font's character set
+    int m_dpi;                   // the scale the font is made at
     bool m_underline;
     HFONT m_font;
 };

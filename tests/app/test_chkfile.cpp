@@ -789,6 +789,8 @@ TEST_F(FileScannerTest, AStartupShortcutIsReportedDisabledEnabledAndRemoved)
     EXPECT_FALSE(fileExists(path));
     EXPECT_TRUE(fileExists(disabled));
     EXPECT_STREQ(changed->m_texts[FILE_TEXT_PATH], disabled.c_str());
+    // The review's row names the file by its new name.
+    EXPECT_TRUE(contains(changed->m_item, disabled)) << changed->m_item.c_str();
     EXPECT_EQ(entry(key, name), "<none>");
     EXPECT_EQ(entry(key, name + ".orvane_disabled"), "9,0," + notepad + ",/changed," + windowsFolder());
     EXPECT_TRUE(scan(true).empty()) << listed();

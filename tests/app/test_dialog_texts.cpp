@@ -224,8 +224,8 @@ TEST(DialogTexts, TheFrenchFileTranslatesTheWindows)
     DialogTexts editor = readDialog("TBLANKDLG");
     EXPECT_EQ(editor.controls, std::vector<std::string>({"&OK", "&Annuler"}));
     DialogTexts options = readDialog("DLGOPTIONS");
-    for (const char* text : {"Vitesse d'analyse :", "&V\xE9rifications \xE0 l'ouverture de session", "&Aide",
-                             "A&nnuler", "R\xE9initialiser les compteurs d'instances"})
+    for (const char* text : {"Vitesse d'anal&yse :", "&V\xE9rifications \xE0 l'ouverture de session", "&Aide",
+                             "A&nnuler", "R\xE9initialiser les &compteurs d'instances"})
         EXPECT_NE(std::find(options.controls.begin(), options.controls.end(), text), options.controls.end())
             << text;
     EXPECT_EQ(options.popups[""], std::vector<std::string>({"&Plus d'options"}));

@@ -791,4 +791,179 @@ TEST_F(ReviewDialog, TheEndOfTheWindowsSessionSavesWhatWasDecided)
     EXPECT_EQ(saver.saves, 1);
     std::string log = mainLog();
     EXPECT_EQ(log.find("User exited by closing the warning window"), std::string::npos) << log;
+// A key as the modal loop meets it, with Ctrl or Shift held as asked (the
+// accelerators read the thread's key state).
+bool pressKey(DlgProblem& dialog, HWND target, WPARAM key, bool control, bool shift = false)
+{
+    BYTE keys[256];
+    GetKeyboardState(keys);
+    BYTE saved[256];
+    memcpy(saved, keys, sizeof keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    keys[VK_SHIFT] = shift ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message = {};
+    message.hwnd = target;
+    message.message = WM_KEYDOWN;
+    message.wParam = key;
+    message.lParam = 1;
+    bool taken = dialog.window().preTranslate(message);
+    SetKeyboardState(saved);
+    return taken;
+}
+
+std::string clipboardText()
+{
+    std::string text;
+    if (!OpenClipboard(nullptr))
+        return text;
+    HANDLE data = GetClipboardData(CF_TEXT);
+    const char* locked = data ? (const char*)GlobalLock(data) : nullptr;
+    if (locked != nullptr) {
+        text = locked;
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return text;
+}
+
+} // namespace
+
+// The list's keys: Ctrl+A selects every row, Ctrl+C copies the selected ones
+// as tab-separated text with a header, Delete asks and removes as the Remove
+// button does; in the pane Ctrl+A selects its text.
+TEST_F(ReviewDialog, KeysSelectCopyAndRemove)
+{
+    add("File c:\\startup\\a.lnk", "File was created", RENAMEABLE, MSG_AREA_STARTUP_FOLDERS);
+    add("File c:\\startup\\b.lnk", "File was\tcreated", RENAMEABLE, MSG_AREA_STARTUP_FOLDERS);
+    add("General warning", "Orvane version 1.501 is running for the first time.", NOTICE_FLAGS, 0, 61);
+    open();
+    SetFocus(list());
+    EXPECT_TRUE(pressKey(*m_dialog, list(), 'A', true));
+    EXPECT_EQ(m_dialog->list().selectedCount(), 3);
+
+    select({0, 1});
+    SetFocus(list());
+    EXPECT_TRUE(pressKey(*m_dialog, list(), 'C', true));
+    EXPECT_EQ(clipboardText(),
+              "Item\tDescription\tApplication/maker\tArea\r\n"
+              "File c:\\startup\\a.lnk\tFile was created\t\tStartup folders in Start menu\r\n"
+              "File c:\\startup\\b.lnk\tFile was created\t\tStartup folders in Start menu\r\n");
+
+    // Delete on a row that cannot be removed does nothing.
+    select({2});
+    SetFocus(list());
+    DialogAnswerer none({IDYES}, 500, {m_window});
+    EXPECT_TRUE(pressKey(*m_dialog, list(), VK_DELETE, false));
+    none.finish();
+    EXPECT_EQ(none.answered(), 0);
+    EXPECT_TRUE(m_actions.m_applied.empty());
+
+    select({0});
+    SetFocus(list());
+    DialogAnswerer answerer({IDYES}, 5000, {m_window});
+    EXPECT_TRUE(pressKey(*m_dialog, list(), VK_DELETE, false));
+    answerer.finish();
+    ASSERT_EQ(answerer.texts().size(), 1u);
+    EXPECT_EQ(answerer.texts()[0], "'Remove': do you confirm this action?\n(items selected: 1)");
+    EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"File c:\\startup\\a.lnk:4"}));
+    EXPECT_EQ(m_dialog->rowCount(), 2);
+
+    // In the pane the keys act on its text.
+    HWND pane = GetDlgItem(m_window, IDC_PROBLEM_PANE);
+    SetFocus(pane);
+    EXPECT_TRUE(pressKey(*m_dialog, pane, 'A', true));
+    DWORD start = 1, end = 0;
+    SendMessageA(pane, EM_GETSEL, (WPARAM)&start, (LPARAM)&end);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ((int)end, GetWindowTextLengthA(pane));
+    EXPECT_EQ(m_dialog->list().selectedCount(), 1) << "the rows stay as they were";
+}
+
+// The item column shows long items shortened in the middle; the info tip
+// gives the whole item.
+TEST_F(ReviewDialog, TheInfoTipGivesTheWholeItem)
+{
+    const char* item =
+        "File C:\\users\\joe\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"
+        "a-rather-long-name.lnk";
+    add(item, "File was created", RENAMEABLE, MSG_AREA_STARTUP_FOLDERS);
+    open();
+    char text[1024] = "";
+    NMLVGETINFOTIPA tip = {};
+    tip.hdr.hwndFrom = list();
+    tip.hdr.idFrom = IDC_PROBLEM_LIST;
+    tip.hdr.code = LVN_GETINFOTIPA;
+    tip.pszText = text;
+    tip.cchTextMax = sizeof text;
+    tip.iItem = 0;
+    SendMessageA(m_window, WM_NOTIFY, IDC_PROBLEM_LIST, (LPARAM)&tip);
+    EXPECT_STREQ(text, item);
+    EXPECT_EQ(rows()[0][0], item) << "the list keeps the whole text";
+    ShowWindow(m_window, SW_SHOW);
+    pump(300);
+    RW_saveWindowPng(m_window, std::string(ORVANE_SCREENSHOTS) + "\\ui-review-long-item.png");
+}
+
+// The Services button opens the console by its full path, and says so where
+// it cannot start (Wine has none).
+TEST_F(ReviewDialog, ServicesSaysWhenTheConsoleCannotStart)
+{
+    add("a", "1", RENAMEABLE);
+    open();
+    char windows[MAX_PATH] = "";
+    GetWindowsDirectoryA(windows, sizeof windows);
+    std::string console = std::string(windows) + "\\system32\\services.msc";
+    if (GetFileAttributesA(console.c_str()) != INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "the console exists here";
+    std::vector<std::string> told = press(IDC_PROBLEM_SERVICES, {IDOK});
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("The services console could not be started:"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("services.msc"), std::string::npos) << told[0];
+}
+
+// A move to a monitor of twice the scale: the font, the controls, the
+// columns and the frame follow, and the stored widths and placement stay
+// at 96 DPI.
+TEST_F(ReviewDialog, AScaleChangeScalesTheLayout)
+{
+    add("a", "1", RENAMEABLE);
+    open();
+    int dpi = m_dialog->window().dpi();
+    ASSERT_GT(dpi, 0);
+    auto fontHeight = [](HWND control) {
+        LOGFONTA font = {};
+        GetObjectA((HFONT)SendMessageA(control, WM_GETFONT, 0, 0), sizeof font, &font);
+        return font.lfHeight < 0 ? -font.lfHeight : font.lfHeight;
+    };
+    RECT before, button;
+    GetWindowRect(m_window, &before);
+    GetWindowRect(GetDlgItem(m_window, IDC_PROBLEM_WEB_SEARCH), &button);
+    EXPECT_EQ(button.bottom - button.top, MulDiv(28, dpi, 96));
+    int font = fontHeight(list());
+    std::vector<int> widths = RW_listViewColumnWidths(list());
+
+    RECT suggested = {before.left, before.top, before.left + 2 * (before.right - before.left),
+                      before.top + 2 * (before.bottom - before.top)};
+    SendMessageA(m_window, 0x02E0 /* WM_DPICHANGED */, MAKEWPARAM(2 * dpi, 2 * dpi), (LPARAM)&suggested);
+    EXPECT_EQ(m_dialog->window().dpi(), 2 * dpi);
+    EXPECT_NEAR(fontHeight(list()), 2 * font, 1);
+    GetWindowRect(GetDlgItem(m_window, IDC_PROBLEM_WEB_SEARCH), &button);
+    EXPECT_EQ(button.bottom - button.top, MulDiv(56, dpi, 96));
+    std::vector<int> doubled = RW_listViewColumnWidths(list());
+    ASSERT_EQ(doubled.size(), widths.size());
+    for (size_t i = 0; i < widths.size(); ++i)
+        EXPECT_NEAR(doubled[i], 2 * widths[i], 1);
+    RECT client, listRect;
+    GetClientRect(m_window, &client);
+    GetWindowRect(list(), &listRect);
+    EXPECT_EQ(listRect.bottom - listRect.top, client.bottom - MulDiv(254 * 2, dpi, 96));
+
+    SendMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    pump(100);
+    std::string stored;
+    EXPECT_TRUE(PD_regString("columnSize", stored));
+    int first = 0;
+    sscanf(stored.c_str(), "%d", &first);
+    EXPECT_NEAR(first, MulDiv(widths[0], 96, dpi), 1) << stored;
 }

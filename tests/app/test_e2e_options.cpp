@@ -448,7 +448,7 @@ TEST_F(OptionsRuns, InFrench)
         start("/options", "french", {"Options d'Orvane", "Dossiers et fichiers", "Options r\xE9gionales"}));
     HWND options = waitForCaption("Options d'Orvane");
     ASSERT_NE(options, nullptr);
-    EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_SPEED_LABEL), "Vitesse d'analyse :");
+    EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_SPEED_LABEL), "Vitesse d'anal&yse :");
     EXPECT_EQ(RW_controlText(options, IDC_OPTIONS_LOGON_GROUP),
               "&V\xE9rifications \xE0 l'ouverture de session");
     EXPECT_EQ(RW_controlText(options, IDCANCEL), "A&nnuler");

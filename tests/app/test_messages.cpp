@@ -225,13 +225,17 @@ const char* const EXPECTED[] = {
     "\"Orvane\"), where administrators can collect them",
     /* 170 */ "Export the list",
     /* 171 */ "CSV files, UTF-8 (*.csv)\tJSON files (*.json)",
+    /* 172 */ "The services console could not be started:\r\n%s",
+    /* 173 */ "%s,%d (%s charset)",
+    /* 174 */ "default",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
 const char FRENCH_FILE[] = ORVANE_TEST_DATA "/../../loc/Orvane_fr.loc";
 
 // Messages that a translation copies unchanged: the name suffixes kept in
-// users' files, the default lists and the default commands and addresses.
+// users' files, the default lists, the default show-content command and the
+// online help's address. (The web search asks for French pages in French.)
 const int UNTRANSLATED[] = {MSG_MARKER_DISABLED,
                             MSG_MARKER_DISABLED_ALWAYS,
                             MSG_MARKER_VOLATILE,
@@ -240,7 +244,6 @@ const int UNTRANSLATED[] = {MSG_MARKER_DISABLED,
                             MSG_DEFAULT_VOLATILE_FILES,
                             MSG_DEFAULT_REG_MONITORED_KEYWORDS,
                             MSG_DEFAULT_REG_IGNORED_ENTRIES,
-                            MSG_DEFAULT_WEB_SEARCH_COMMAND,
                             MSG_DEFAULT_HELP_ONLINE_URL,
                             MSG_DEFAULT_SHOW_CONTENT_COMMAND};
 
@@ -472,6 +475,14 @@ TEST_F(FrenchTable, MarkersListsAndCommandsAreUnchanged)
             EXPECT_EQ(translation(id), DEFAULT_MESSAGES[id]) << "message " << id;
         }
     }
+}
+
+// The French web search: the same search on the French site, for pages in French.
+TEST_F(FrenchTable, TheWebSearchAsksForFrenchPages)
+{
+    std::string french = translation(MSG_DEFAULT_WEB_SEARCH_COMMAND);
+    EXPECT_NE(french.find("https://www.google.fr/search?q=%s&"), std::string::npos) << french;
+    EXPECT_NE(french.find("hl=fr"), std::string::npos) << french;
 }
 
 TEST_F(FrenchTable, TextsAreTranslated)

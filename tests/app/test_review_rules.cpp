@@ -1,13 +1,16 @@
 // The rules behind the review dialog, on given values: the information pane's
 // text and the actions a selection allows, the pre-selected search term, the
 // paths named in the pane, the substitution into the user's commands, the
-// web-search address, the Explorer command, the stored column widths, the
-// places of the action buttons, and the registry editor's key texts.
+// web-search address, the Explorer command, the stored column widths and
+// their fit, the middle ellipsis of long items, the places of the buttons in
+// a row, and the registry editor's key texts.
 #include "model/messages.h"
 #include "model/problem.h"
 #include "ui/dlgProblem.h"
 #include "ui/itemActions.h"
 #include "ui/registryEditor.h"
+#include "ui/reviewColumns.h"
+#include "ui/reviewLayout.h"
 #include "ui/reviewPane.h"
 
 #include "t_central.h"
@@ -356,61 +359,129 @@ TEST(DlgProblemRules, ColumnWidths)
     const struct {
         const char* stored;
         int widths[COLUMN_COUNT];
+        bool used;
     } cases[] = {
-        {nullptr, {250, 80, 200, 140, 150}},
-        {"300,60,100,90,120", {300, 60, 100, 90, 120}},
+        {nullptr, {230, 70, 150, 100, 95}, false},
+        {"300,60,100,90,120", {300, 60, 100, 90, 120}, true},
         // Each at least 50.
-        {"10,49,50,0,-5", {50, 50, 50, 50, 50}},
-        // Not exactly five numbers: the defaults.
-        {"300,60,100,90", {250, 80, 200, 140, 150}},
-        {"300,60,100,90,120,7", {250, 80, 200, 140, 150}},
-        {"300,60,x,90,120", {250, 80, 200, 140, 150}},
-        {"", {250, 80, 200, 140, 150}},
+        {"10,49,50,0,-5", {50, 50, 50, 50, 50}, true},
+        // Fewer numbers (stored before a column was added): the rest default.
+        {"300,60,100,90", {300, 60, 100, 90, 95}, true},
+        {"300", {300, 70, 150, 100, 95}, true},
+        // More numbers, or not numbers: the defaults.
+        {"300,60,100,90,120,7", {230, 70, 150, 100, 95}, false},
+        {"300,60,x,90,120", {230, 70, 150, 100, 95}, false},
+        {"300,", {230, 70, 150, 100, 95}, false},
+        {"", {230, 70, 150, 100, 95}, false},
     };
     for (const auto& c : cases) {
         int widths[COLUMN_COUNT];
-        DlgProblem::parseColumnWidths(c.stored, widths);
+        EXPECT_EQ(DlgProblem::parseColumnWidths(c.stored, widths), c.used) << (c.stored ? c.stored : "null");
         EXPECT_EQ(std::vector<int>(widths, widths + COLUMN_COUNT),
                   std::vector<int>(c.widths, c.widths + COLUMN_COUNT))
             << (c.stored ? c.stored : "null");
     }
 }
 
-// 25 pixels after "Select all" and after Confirm, 6 after the others.
-TEST(DlgProblemRules, ActionButtonPositions)
+// The default widths fit the default window (client 680 at 96 DPI: a list
+// 668 wide less its scroll bar) with and without the Status column.
+TEST(DlgProblemRules, DefaultWidthsFitTheDefaultWindow)
+{
+    int defaults[COLUMN_COUNT];
+    DlgProblem::parseColumnWidths(nullptr, defaults);
+    int all = 0;
+    for (int width : defaults)
+        all += width;
+    EXPECT_LE(all, 668 - 2 - 17);
+}
+
+TEST(ReviewColumns, FitColumnWidths)
 {
     const struct {
-        bool shown[PANE_ACTION_COUNT];
-        int x[PANE_ACTION_COUNT];
+        int available;
+        bool shown[3];
+        int widths[3];
     } cases[] = {
-        {{false, true, true, true, true}, {-1, 145, 284, 404, 524}},
-        {{false, false, true, true, true}, {-1, -1, 145, 265, 385}},
-        {{false, true, false, true, false}, {-1, 145, -1, 284, -1}},
-        {{false, false, false, false, true}, {-1, -1, -1, -1, 145}},
-        {{false, false, false, false, false}, {-1, -1, -1, -1, -1}},
-        // Restore comes first, 6 before Confirm.
-        {{true, true, false, false, true}, {145, 265, -1, -1, 404}},
+        // Room enough: as preferred, the first takes the rest; hidden
+        // columns keep what they had.
+        {600, {true, true, true}, {400, 100, 100}},
+        {400, {true, true, true}, {200, 100, 100}},
+        {400, {true, false, true}, {300, 7, 100}},
+        {400, {false, true, true}, {7, 300, 100}},
+        // Too little: each in proportion, not below the least.
+        {200, {true, true, true}, {100, 50, 50}},
+        {100, {true, true, true}, {50, 40, 40}},
+        {0, {true, true, true}, {40, 40, 40}},
     };
+    const int preferred[3] = {200, 100, 100};
     for (const auto& c : cases) {
-        int x[PANE_ACTION_COUNT];
-        DlgProblem::actionPositions(c.shown, 120, 114, x);
-        EXPECT_EQ(std::vector<int>(x, x + PANE_ACTION_COUNT), std::vector<int>(c.x, c.x + PANE_ACTION_COUNT));
+        int widths[3] = {7, 7, 7};
+        fitColumnWidths(preferred, c.shown, 3, c.available, 40, widths);
+        EXPECT_EQ(std::vector<int>(widths, widths + 3), std::vector<int>(c.widths, c.widths + 3))
+            << c.available;
     }
 }
 
-// All five action buttons do not fit the default width at full size: they
-// narrow, never below a readable minimum.
-TEST(DlgProblemRules, ActionButtonsNarrowWhenAllAreShown)
+// The middle ellipsis, measured in characters: the folder gives way, the
+// file or value name stays.
+TEST(ReviewColumns, MiddleEllipsis)
 {
-    const bool all[PANE_ACTION_COUNT] = {true, true, true, true, true};
-    const bool two[PANE_ACTION_COUNT] = {false, true, false, false, true};
-    EXPECT_EQ(DlgProblem::actionWidth(two, 120, 674), 114);
-    int width = DlgProblem::actionWidth(all, 120, 674);
-    EXPECT_LT(width, 114);
-    int x[PANE_ACTION_COUNT];
-    DlgProblem::actionPositions(all, 120, width, x);
-    EXPECT_LE(x[PANE_VOLATILE] + width, 674);
-    EXPECT_EQ(DlgProblem::actionWidth(all, 120, 300), 80);
+    const struct {
+        const char* text;
+        int width;
+        const char* shown;
+    } cases[] = {
+        // Short: whole.
+        {"File c:\\a\\b.exe", 40, "File c:\\a\\b.exe"},
+        {"File c:\\a\\b.exe", 17, "File c:\\a\\b.exe"},
+        // Long: the start of the folder, "...", the name.
+        {"File C:\\users\\joe\\AppData\\Roaming\\Acme\\tool.exe", 30, "File C:\\users\\joe\\...\\tool.exe"},
+        {"File C:\\users\\joe\\AppData\\Roaming\\Acme\\tool.exe", 12, "...\\tool.exe"},
+        // A value name, with what follows it, stays whole.
+        {"Registry entry \"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\Run\\Updater\" (created)", 45,
+         "Registry entry \"HKEY_CU...\\Updater\" (created)"},
+        // The name itself too long: its start stays.
+        {"File C:\\users\\a-very-long-file-name.exe", 12, "a-very-lo..."},
+        // No separator: the end gives way.
+        {"General warning about something long", 20, "General warning a..."},
+        {"abcdef", 3, "..."},
+        {"abcdef", 2, "..."},
+    };
+    TextWidth characters = [](const char*, int length) { return length; };
+    for (const auto& c : cases) {
+        tstr shown;
+        middleEllipsis(c.text, c.width, characters, shown);
+        EXPECT_STREQ(shown.c_str(), c.shown) << c.text << " in " << c.width;
+    }
+}
+
+// A row of buttons as the template orders it: 6 pixels apart, 25 before a
+// group's first (also when that one is hidden), hidden buttons left out.
+TEST(ReviewLayout, ButtonRowPositions)
+{
+    // Select all | Confirm | Disable, Remove, Volatile
+    const ButtonRow row = {{1, false}, {2, true}, {3, true}, {4, false}, {5, false}};
+    const struct {
+        std::vector<bool> shown;
+        std::vector<int> x;
+        int right;
+    } cases[] = {
+        {{true, true, true, true, true}, {6, 145, 284, 404, 524}, 638},
+        {{true, false, true, true, true}, {6, -1, 145, 265, 385}, 499},
+        {{true, true, false, true, false}, {6, 145, -1, 284, -1}, 398},
+        {{true, false, false, false, true}, {6, -1, -1, -1, 145}, 259},
+        {{true, false, false, false, false}, {6, -1, -1, -1, -1}, 120},
+        {{false, false, false, false, false}, {-1, -1, -1, -1, -1}, 6},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> x;
+        EXPECT_EQ(buttonRowPositions(row, c.shown, 6, std::vector<int>(5, 114), 6, 25, x), c.right);
+        EXPECT_EQ(x, c.x);
+    }
+    // Each as wide as its own label needs.
+    std::vector<int> x;
+    EXPECT_EQ(buttonRowPositions(row, {true, true, true, true, true}, 6, {100, 120, 114, 140, 114}, 6, 25, x), 656);
+    EXPECT_EQ(x, std::vector<int>({6, 131, 276, 396, 542}));
 }
 
 // ---- The registry editor's texts

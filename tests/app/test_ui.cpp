@@ -4,16 +4,19 @@
 // in French. Pictures of the dialogs go to the screenshot folder.
 #include "main.h"
 #include "model/messages.h"
+#include "model/problem.h"
 #include "model/runContext.h"
 #include "model/userPort.h"
 #include "ui/ui.h"
 #include "ui/aboutBox.h"
+#include "ui/dlgProblem.h"
 #include "ui/regionalOptions.h"
 #include "ui/textEditor.h"
 #include "ui/resource.h"
 
 #include "t_central.h"
 #include "t_file.h"
+#include "t_util.h"
 #include "tmsg.h"
 #include "tprofile.h"
 #include "win32/wdlgGauge.h"
@@ -204,6 +207,7 @@ TEST(Ui, AboutBoxOnRequestStoresItsCheckBox)
     std::string version;
     DialogAnswerer answerer({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
         version = RW_controlText(dialog, IDC_ABOUT_VERSION);
+        RW_saveWindowPng(dialog, shot("about-en"));
         RW_setCheck(dialog, IDC_ABOUT_AT_STARTUP, false);
     })});
     showAboutBox(false);
@@ -226,15 +230,18 @@ TEST(Ui, RegionalOptionsInEnglishAndFrench)
         const char* font;
         const char* close;
         const char* picture;
+        const char* charset; // the default character set's line ends so
     } cases[] = {
-        {false, "Orvane - Regional options", "Font:", "Close", "regional-en"},
-        {true, "Orvane - Options r\xE9gionales", "Police :", "Fermer", "regional-fr"},
+        {false, "Orvane - Regional options", "Font:", "Close", "regional-en", "(default charset)"},
+        {true, "Orvane - Options r\xE9gionales", "Police :", "Fermer", "regional-fr",
+         "(jeu de caract\xE8res par d\xE9\x66\x61ut)"},
     };
     for (const auto& c : cases) {
         Catalogue catalogue(c.french);
-        std::string title, font, close, file;
+        std::string title, font, close, file, description;
         DialogAnswerer answerer({DialogAnswerer::Step(IDOK, [&](HWND dialog) {
             title = RW_text(dialog);
+            description = RW_controlText(dialog, IDC_LOCAL_FONT);
             font = RW_controlText(dialog, IDC_LOCAL_FONT_LABEL);
             close = RW_controlText(dialog, IDOK);
             file = RW_controlText(dialog, IDC_LOCAL_FILE);
@@ -245,6 +252,8 @@ TEST(Ui, RegionalOptionsInEnglishAndFrench)
         EXPECT_EQ(title, c.title);
         EXPECT_EQ(font, c.font);
         EXPECT_EQ(close, c.close);
+        if (tinterfaceFont().lfCharSet == DEFAULT_CHARSET)
+            EXPECT_NE(description.find(c.charset), std::string::npos) << description;
         EXPECT_EQ(file.find("Orvane_fr.loc") != std::string::npos, c.french) << file;
     }
 }
@@ -489,4 +498,72 @@ TEST(Ui, LongTranslationsReachTheUserWhole)
     options.finish();
     EXPECT_NE(valueMessage.find(longTranslation(MSG_ENTER_VALUE_BETWEEN, " 1 100")), std::string::npos)
         << valueMessage;
+}
+
+namespace {
+
+class NoActions : public ProblemActions {
+public:
+    const char* actionQuestion(const Problem&) const override { return nullptr; }
+    bool applyAction(Problem*) override { return false; }
+};
+
+} // namespace
+
+// The review window with rows of every kind, in English and in French:
+// each row's name is in view, the columns fit, nothing is cut (a picture
+// for the eye, at the scale the test runs at).
+TEST(Ui, ReviewWindowWithRowsOfEveryKind)
+{
+    const unsigned RENAMEABLE = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE;
+    for (bool french : {false, true}) {
+        Catalogue catalogue(french);
+        NoActions actions;
+        std::vector<Problem*> problems = {
+            new Problem(
+                &actions, 1, 10,
+                "Registry entry \"HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Run\\"
+                "FabrikamUpdater\" (created)",
+                "New entry was set to <\"C:\\Program Files\\Fabrikam\\updater.exe\" /background>",
+                RENAMEABLE),
+            new Problem(
+                &actions, 1, 20,
+                "File C:\\users\\joe\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\"
+                "Contoso Sync.lnk",
+                "Shortcut is now running C:\\Program Files\\Contoso\\sync.exe", RENAMEABLE),
+            new Problem(&actions, 1, 30, "File C:\\windows\\system32\\drivers\\etc\\hosts",
+                        "File was modified", PROBLEM_CAN_BE_VOLATILE),
+            new Problem(&actions, 1, 40, "Process C:\\Program Files\\Fabrikam\\Agent\\fabrikam-agent.exe",
+                        "New process", PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE),
+            new Problem(&actions, 1, 50, "Ini file entry C:\\windows\\win.ini-[windows]-load",
+                        "Entry was created", RENAMEABLE),
+            new Problem(&actions, 1, 61, "General warning",
+                        "Orvane version 1.501 is running for the first time.", NOTICE_FLAGS),
+        };
+        const int areas[] = {MSG_AREA_STARTUP_KEYS, MSG_AREA_STARTUP_FOLDERS, MSG_AREA_QUICK_FILE_SCAN,
+                             MSG_AREA_PROCESSES,    MSG_AREA_INI_ENTRIES,     0};
+        for (size_t i = 0; i < problems.size(); ++i)
+            problems[i]->m_area = areas[i];
+        PD_regDeleteValue("columnSize");
+        PD_regDeleteValue("windowPosition");
+        std::string picture = french ? "review-fr" : "review-en";
+        std::vector<std::vector<std::string>> shown;
+        {
+            DlgProblem dialog(problems);
+            dialog.m_startupReview = true; // no log lines, the Status column shown
+            DialogAnswerer answerer({DialogAnswerer::Step(IDCANCEL, [&](HWND window) {
+                Sleep(300); // painted
+                RW_listViewRows(GetDlgItem(window, IDC_PROBLEM_LIST), shown);
+                RW_saveWindowPng(window, shot(picture));
+            })});
+            ASSERT_TRUE(dialog.open(false));
+            dialog.run();
+            answerer.finish();
+        }
+        EXPECT_EQ(shown.size(), problems.size());
+        PD_regDeleteValue("columnSize");
+        PD_regDeleteValue("windowPosition");
+        for (Problem* problem : problems)
+            delete problem;
+    }
 }

@@ -2,6 +2,7 @@
 // threads, positions and layout.
 #include "win32/twindow.h"
 
+#include "win32/wdpi.h"
 #include "win32/wlocalize.h"
 #include "win32/wsysCount.h"
 #include "win32/wsysTrayIcon.h"
@@ -29,6 +30,10 @@ const DWORD CLOSE_POLL_MS = 5;
 const DWORD LOOP_IDLE_MS = 10;
 
 const char POSITION_VALUE[] = "windowPosition";
+
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
 
 UINT _taskbarCreatedMessage()
 {
@@ -134,7 +139,7 @@ void tPaintContext::_end()
 
 tWindow::tWindow(tWindowHandler* handler)
     : m_hwnd(nullptr), m_owner(nullptr), m_flags(0), m_handler(handler ? handler : &tWindowHandler::s_null),
-      m_timeout(0), m_grip(), m_dragStart(), m_result(0)
+      m_timeout(0), m_grip(), m_dragStart(), m_result(0), m_dpi(96), m_accelerators(nullptr)
 {
     m_dragZone.left = -1;
     m_dragZone.top = m_dragZone.right = m_dragZone.bottom = 0;
@@ -229,11 +234,22 @@ void tWindow::_runLoop()
             _setFlag(TW_RUNNING, false);
             break;
         }
-        if (IsDialogMessageA(m_hwnd, &message))
+        if (preTranslate(message))
             continue;
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+}
+
+bool tWindow::preTranslate(MSG& message)
+{
+    HWND window = m_hwnd;
+    if (window == nullptr)
+        return false;
+    bool mine = message.hwnd == window || IsChild(window, message.hwnd);
+    if (mine && m_accelerators != nullptr && TranslateAcceleratorA(window, m_accelerators, &message))
+        return true;
+    return IsDialogMessageA(window, &message) != FALSE;
 }
 
 bool tWindow::close(int result, bool force)
@@ -299,6 +315,7 @@ void tWindow::refresh()
         return;
     if (m_flags & TW_DIALOG)
         TMSG_localizeWindow(window, m_templateName, false);
+    m_font.setDpi(m_dpi);
     m_font.create();
     WU_setChildrenFont(window, m_font.handle());
     m_handler->onLocalize();
@@ -347,6 +364,7 @@ INT_PTR CALLBACK tWindow::_dialogProc(HWND window, UINT message, WPARAM wParam, 
 void tWindow::_initWindow(HWND window)
 {
     m_hwnd = window;
+    m_dpi = WD_windowDpi(window);
     if (m_flags & TW_DIALOG)
         TMSG_localizeWindow(window, m_templateName, true);
     WU_setAppIcon(window);
@@ -411,6 +429,9 @@ INT_PTR tWindow::_route(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CAPTURECHANGED:
         _endCapture(false);
         return FALSE;
+    case WM_DPICHANGED:
+        _dpiChanged(HIWORD(wParam), (const RECT*)lParam);
+        return TRUE;
     case WM_TRAY_CALLBACK: {
         int event = TW_buttonEvent((UINT)lParam);
         if (event != TB_NONE)
@@ -549,15 +570,50 @@ void tWindow::_mouseButton(UINT message, int x, int y)
     }
 }
 
+// ---- Scale
+
+// The window is on a monitor of another scale: the controls the template
+// placed and the font follow the new DPI, the handler lays out the rest, and
+// the frame takes the rectangle the system suggests. Answering the message
+// here keeps the dialog manager from scaling the template font over the
+// interface font.
+void tWindow::_dpiChanged(int dpi, const RECT* suggested)
+{
+    HWND window = m_hwnd;
+    if (window == nullptr || dpi <= 0 || dpi == m_dpi)
+        return;
+    int old = m_dpi;
+    m_dpi = dpi;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect;
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, window, (POINT*)&rect, 2);
+        SetWindowPos(child, nullptr, MulDiv(rect.left, dpi, old), MulDiv(rect.top, dpi, old),
+                     MulDiv(rect.right - rect.left, dpi, old), MulDiv(rect.bottom - rect.top, dpi, old),
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    m_font.setDpi(dpi);
+    m_font.create();
+    WU_setChildrenFont(window, m_font.handle());
+    WU_setAppIcon(window);
+    m_handler->onDpiChanged(dpi);
+    if (suggested != nullptr)
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, TRUE);
+}
+
 // ---- Positions
 
 tWindowPlacement tWindow::resolvePosition(const char* stored, int flags, int defaultX, int defaultY,
                                           int currentWidth, int currentHeight, int screenWidth,
-                                          int screenHeight)
+                                          int screenHeight, int dpi)
 {
     tWindowPlacement place = {defaultX, defaultY, currentWidth, currentHeight, false, false};
     int values[4];
     if (stored != nullptr && tparseIntList(stored, values, 4) == 4) {
+        for (int& value : values)
+            value = WD_scale(value, dpi);
         place.stored = true;
         place.x = values[0];
         place.y = values[1];
@@ -594,8 +650,8 @@ bool tWindow::savePosition(tProfile& profile, const char* prefix)
     GetWindowRect(m_hwnd, &frame);
     tstrBuf<100> name, value;
     name.format("%s%s", prefix ? prefix : "", POSITION_VALUE);
-    value.format("%d,%d,%d,%d", (int)frame.left, (int)frame.top, (int)(frame.right - frame.left),
-                 (int)(frame.bottom - frame.top));
+    value.format("%d,%d,%d,%d", WD_unscale(frame.left, m_dpi), WD_unscale(frame.top, m_dpi),
+                 WD_unscale(frame.right - frame.left, m_dpi), WD_unscale(frame.bottom - frame.top, m_dpi));
     return profile.setString(name, value);
 }
 
@@ -609,9 +665,9 @@ bool tWindow::restorePosition(tProfile& profile, int flags, const char* prefix, 
     bool found = profile.getString(name, stored, sizeof stored, "");
     RECT frame;
     GetWindowRect(m_hwnd, &frame);
-    tWindowPlacement place = resolvePosition(found ? stored : nullptr, flags, defaultX, defaultY,
-                                             frame.right - frame.left, frame.bottom - frame.top,
-                                             GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    tWindowPlacement place = resolvePosition(
+        found ? stored : nullptr, flags, defaultX, defaultY, frame.right - frame.left,
+        frame.bottom - frame.top, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), m_dpi);
     moveTo(place.x, place.y, true, !place.resize);
     if (place.resize)
         SetWindowPos(m_hwnd, nullptr, 0, 0, place.width, place.height, SWP_NOMOVE | SWP_NOZORDER);

@@ -156,6 +156,10 @@ public:
     virtual bool onContextMenu(int x, int y) { return false; }
     // A mouse event on the window's tray icon (TB_... event).
     virtual void onTrayEvent(int event) {}
+    // The window moved to a monitor of another scale: its controls, font and
+    // frame are scaled to `dpi` already (tWindow::dpi() tells it), and the
+    // new size follows (onSize). Lay out what the code places in pixels.
+    virtual void onDpiChanged(int dpi) {}
     // Any other message (WM_NOTIFY among them). Set `handled` and return the
     // message's result to answer it.
     virtual LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
@@ -217,17 +221,19 @@ public:
     void stopCloseTimer();
     UINT timeout() const { return m_timeout; }
 
-    // Stores the window rectangle as "<prefix>windowPosition" = "x,y,w,h".
+    // Stores the window rectangle as "<prefix>windowPosition" = "x,y,w,h",
+    // at 96 DPI (as programs unaware of the scale stored it), so that it
+    // means the same at every scale.
     bool savePosition(tProfile& profile, const char* prefix);
     // Moves (and, unless bit 0 of `flags`, sizes) the window as stored,
     // kept on the primary screen; without a valid stored value to
     // (defaultX, defaultY) at its current size. True when the value was used.
     bool restorePosition(tProfile& profile, int flags, const char* prefix, int defaultX, int defaultY);
-    // The decision of restorePosition on given values: the stored text, the
-    // screen size and the window's current size.
+    // The decision of restorePosition on given values: the stored text (at
+    // 96 DPI, scaled to `dpi`), the screen size and the window's current size.
     static tWindowPlacement resolvePosition(const char* stored, int flags, int defaultX, int defaultY,
                                             int currentWidth, int currentHeight, int screenWidth,
-                                            int screenHeight);
+                                            int screenHeight, int dpi = 96);
 
     // ---- Layout, on controls of this window by id, in client coordinates.
     // Moves the window to (x, y), or by (x, y); never sizes it. Without
@@ -257,6 +263,23 @@ public:
     // Creates a visible child control; an assertion and null on failure.
     HWND createControl(int id, const char* className, DWORD style, DWORD exStyle, const char* text, int width,
                        int height, int x, int y);
+
+    // Keyboard shortcuts of the window: `accelerators` (an accelerator
+    // table of the program's resources, loaded by the caller and freed by
+    // the system) is tried on every key of the modal loop before the dialog
+    // keys. Null: none.
+    void setAccelerators(HACCEL accelerators) { m_accelerators = accelerators; }
+    // What the modal loop does with a message before dispatching it: the
+    // window's keyboard shortcuts, then the dialog keys. True when it was
+    // taken there.
+    bool preTranslate(MSG& message);
+
+    // ---- Scale
+    // The DPI the window is laid out at: its monitor's at creation, then the
+    // one each WM_DPICHANGED gives.
+    int dpi() const { return m_dpi; }
+    // `value` pixels at 96 DPI at the window's scale.
+    int scale(int value) const { return MulDiv(value, m_dpi, 96); }
 
     // ---- State
     HWND handle() const { return m_hwnd; }
@@ -289,6 +312,7 @@ private:
     void _endCapture(bool release);
     bool _inDragZone(int x, int y) const;
     void _setFlag(unsigned flag, bool on);
+    void _dpiChanged(int dpi, const RECT* suggested);
 
     tPaintContext m_paint;
     std::atomic<HWND> m_hwnd;
@@ -302,6 +326,8 @@ private:
     POINT m_grip;    // cursor offset from the window's corner at drag start
     RECT m_dragStart;
     int m_result;
+    int m_dpi;
+    HACCEL m_accelerators;
 };
 
 // The button event of a mouse message (WM_LBUTTONDOWN ...), TB_NONE for others.

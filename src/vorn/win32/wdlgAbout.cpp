@@ -131,6 +131,7 @@ void DlgAbout::onLocalize()
     HWND window = m_window.handle();
     SetWindowTextA(window, m_texts.title);
     SetDlgItemTextA(window, IDC_ABOUT_NAME, m_texts.name);
+    m_nameFont.setDpi(m_window.dpi());
     m_nameFont.create(nullptr, tinterfaceFont().lfHeight * 3 / 2);
     SendDlgItemMessageA(window, IDC_ABOUT_NAME, WM_SETFONT, (WPARAM)m_nameFont.handle(), TRUE);
     SetDlgItemTextA(window, IDC_ABOUT_VERSION, m_texts.version);

@@ -38,18 +38,22 @@ bool DlgEdit::editText(tstr& result, const char* prompt, const char* title, int 
 void DlgEdit::onInit()
 {
     m_window.setResult(CANCELLED); // the close box cancels too
-    m_window.createControl(IDOK, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, m_okText, BUTTON_WIDTH,
-                           BUTTON_HEIGHT, 0, 0);
-    m_window.createControl(IDCANCEL, "Button", BS_PUSHBUTTON | WS_TABSTOP, 0, m_cancelText, BUTTON_WIDTH,
-                           BUTTON_HEIGHT, 0, 0);
-    m_window.createControl(IDC_EDIT_PROMPT, "Static", SS_LEFT, 0, m_prompt, 10, 10, MARGIN, 5);
+    // Lengths at 96 DPI, scaled to the window's.
+    tWindow& w = m_window;
+    w.createControl(IDOK, "Button", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, m_okText, w.scale(BUTTON_WIDTH),
+                    w.scale(BUTTON_HEIGHT), 0, 0);
+    w.createControl(IDCANCEL, "Button", BS_PUSHBUTTON | WS_TABSTOP, 0, m_cancelText, w.scale(BUTTON_WIDTH),
+                    w.scale(BUTTON_HEIGHT), 0, 0);
+    w.createControl(IDC_EDIT_PROMPT, "Static", SS_LEFT, 0, m_prompt, w.scale(10), w.scale(10),
+                    w.scale(MARGIN), w.scale(5));
     DWORD style = WS_TABSTOP | WS_BORDER;
     if (m_lines == 1)
         style |= ES_AUTOHSCROLL;
     else
         style |= ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL | ES_WANTRETURN;
     m_edit = m_window.createControl(IDC_EDIT_TEXT, "Edit", style & ~WS_BORDER, WS_EX_CLIENTEDGE,
-                                    m_result ? m_result->c_str() : "", m_width, 20, MARGIN, 20);
+                                    m_result ? m_result->c_str() : "", w.scale(m_width), w.scale(20),
+                                    w.scale(MARGIN), w.scale(20));
     if (m_maxLength >= 0)
         SendMessageA(m_edit, EM_LIMITTEXT, (WPARAM)m_maxLength, 0);
     // The tab order follows creation: the field first.
@@ -71,13 +75,15 @@ void DlgEdit::onLocalize()
     WU_getTextExtent(prompt, &promptWidth, &promptHeight);
     SetWindowPos(prompt, nullptr, 0, 0, promptWidth, promptHeight, SWP_NOMOVE | SWP_NOZORDER);
     // A prompt wider than the field would be cut at the dialog's edge.
-    int width = m_width > promptWidth ? m_width : promptWidth;
-    int height = WU_getLineHeight(m_edit) * m_lines + 6;
+    const tWindow& w = m_window;
+    int fieldWidth = w.scale(m_width);
+    int width = fieldWidth > promptWidth ? fieldWidth : promptWidth;
+    int height = WU_getLineHeight(m_edit) * m_lines + w.scale(6);
     SetWindowPos(m_edit, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
-    m_window.placeControl(IDC_EDIT_TEXT, IDC_EDIT_PROMPT, 0, 1, 0, 3);
-    m_window.placeControl(IDOK, IDC_EDIT_TEXT, 0, 3, 0, MARGIN);
-    m_window.placeControl(IDCANCEL, IDOK, -3, 0, MARGIN, 0);
-    m_window.fitToControl(IDOK, MARGIN);
+    m_window.placeControl(IDC_EDIT_TEXT, IDC_EDIT_PROMPT, 0, 1, 0, w.scale(3));
+    m_window.placeControl(IDOK, IDC_EDIT_TEXT, 0, 3, 0, w.scale(MARGIN));
+    m_window.placeControl(IDCANCEL, IDOK, -3, 0, w.scale(MARGIN), 0);
+    m_window.fitToControl(IDOK, w.scale(MARGIN));
     // The template was centred at its own size.
     RECT frame, area;
     GetWindowRect(window, &frame);

@@ -33,7 +33,9 @@ const CharsetName CHARSETS[] = {{0, "Western"},    {1, "default"},    {2, "symbo
 
 } // namespace
 
-DlgLocal::DlgLocal() : m_title(""), m_owner(nullptr), m_window(this), m_bits(0)
+DlgLocal::DlgLocal()
+    : m_title(""), m_owner(nullptr), m_fontFormat(nullptr), m_defaultCharset(nullptr), m_window(this),
+      m_bits(0)
 {
 }
 
@@ -48,13 +50,16 @@ void DlgLocal::charsetName(int charSet, tstr& out)
     out.format("#%d", charSet);
 }
 
-void DlgLocal::fontDescription(const LOGFONTA& font, tstr& out)
+void DlgLocal::fontDescription(const LOGFONTA& font, tstr& out, const char* format, const char* defaultName)
 {
     tstr charset;
-    charsetName(font.lfCharSet, charset);
+    if (font.lfCharSet == DEFAULT_CHARSET && defaultName != nullptr)
+        charset = defaultName;
+    else
+        charsetName(font.lfCharSet, charset);
     char text[MAX_DESCRIPTION + 1];
-    tsprintfQuiet(text, sizeof text, "%s,%d (%s charset)", font.lfFaceName, (int)font.lfHeight,
-                  charset.c_str());
+    tsprintfQuiet(text, sizeof text, format ? format : "%s,%d (%s charset)", font.lfFaceName,
+                  (int)font.lfHeight, charset.c_str());
     out = text;
 }
 
@@ -77,22 +82,25 @@ bool DlgLocal::execute()
 void DlgLocal::onInit()
 {
     HWND window = m_window.handle();
-    m_window.moveControl(IDC_LOCAL_FONT_LABEL, MARGIN, MARGIN, true);
-    m_window.placeControl(IDC_LOCAL_FONT, IDC_LOCAL_FONT_LABEL, 1, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_CHANGE_FONT, IDC_LOCAL_FONT, 2, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_FILE, IDC_LOCAL_FONT, 0, 3, 0, MARGIN);
+    // Lengths at 96 DPI, scaled to the window's.
+    const tWindow& w = m_window;
+    const int margin = w.scale(MARGIN), gap = w.scale(GAP);
+    m_window.moveControl(IDC_LOCAL_FONT_LABEL, margin, margin, true);
+    m_window.placeControl(IDC_LOCAL_FONT, IDC_LOCAL_FONT_LABEL, 1, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_CHANGE_FONT, IDC_LOCAL_FONT, 2, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_FILE, IDC_LOCAL_FONT, 0, 3, 0, margin);
     WU_setWordBreakMode(GetDlgItem(window, IDC_LOCAL_FILE), 2);
-    m_window.placeControl(IDC_LOCAL_FILE_LABEL, IDC_LOCAL_FILE, -1, 0, GAP, 2);
-    m_window.placeControl(IDC_LOCAL_SELECT_FILE, IDC_LOCAL_FILE, 1, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_LOCALE, IDC_LOCAL_FILE, 0, 3, 0, MARGIN);
-    m_window.placeControl(IDC_LOCAL_LOCALE_LABEL, IDC_LOCAL_LOCALE, -2, 0, GAP, 0);
-    m_window.placeControl(IDC_LOCAL_LOCALE_HINT, IDC_LOCAL_LOCALE, 0, 1, 0, 2);
+    m_window.placeControl(IDC_LOCAL_FILE_LABEL, IDC_LOCAL_FILE, -1, 0, gap, w.scale(2));
+    m_window.placeControl(IDC_LOCAL_SELECT_FILE, IDC_LOCAL_FILE, 1, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_LOCALE, IDC_LOCAL_FILE, 0, 3, 0, margin);
+    m_window.placeControl(IDC_LOCAL_LOCALE_LABEL, IDC_LOCAL_LOCALE, -2, 0, gap, 0);
+    m_window.placeControl(IDC_LOCAL_LOCALE_HINT, IDC_LOCAL_LOCALE, 0, 1, 0, w.scale(2));
     EnableWindow(GetDlgItem(window, IDC_LOCAL_LOCALE_HINT), FALSE);
     ShowWindow(GetDlgItem(window, IDC_LOCAL_LOCALE_HINT), SW_HIDE);
     RECT close;
     m_window.getControlRect(IDOK, close);
-    m_window.placeControl(IDOK, IDC_LOCAL_LOCALE, 3, 0, GAP, (close.bottom - close.top) + MARGIN);
-    m_window.fitToControl(IDOK, MARGIN);
+    m_window.placeControl(IDOK, IDC_LOCAL_LOCALE, 3, 0, gap, (close.bottom - close.top) + margin);
+    m_window.fitToControl(IDOK, margin);
     SendDlgItemMessageA(window, IDC_LOCAL_LOCALE, EM_LIMITTEXT, MAX_LOCALE, 0);
 }
 
@@ -110,7 +118,7 @@ void DlgLocal::onLocalize()
 void DlgLocal::_showFont()
 {
     tstr description;
-    fontDescription(tinterfaceFont(), description);
+    fontDescription(tinterfaceFont(), description, m_fontFormat, m_defaultCharset);
     SetDlgItemTextA(m_window.handle(), IDC_LOCAL_FONT, description);
 }
 

@@ -23,8 +23,11 @@ public:
     // be made: the caller then refreshes its windows.
     bool execute();
 
-    // The description of a font: "<face>,<height> (<character set> charset)".
-    static void fontDescription(const LOGFONTA& font, tstr& out);
+    // The description of a font: `format` (by default "%s,%d (%s charset)")
+    // with its face, height and character set, whose name for the default
+    // set is `defaultName` (by default "default").
+    static void fontDescription(const LOGFONTA& font, tstr& out, const char* format = nullptr,
+                                const char* defaultName = nullptr);
     // The name of a character set ("Western", "Cyrillic", ...; "#<n>" for
     // one without a name).
     static void charsetName(int charSet, tstr& out);
@@ -32,6 +35,10 @@ public:
     // Inputs.
     const char* m_title; // the window title
     HWND m_owner;        // null: the program's main window
+    // The font line in the program's language (null: English): the format
+    // of fontDescription and the name of the default character set.
+    const char* m_fontFormat;
+    const char* m_defaultCharset;
 
 private:
     DlgLocal(const DlgLocal&);

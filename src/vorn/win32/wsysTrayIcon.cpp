@@ -1,6 +1,8 @@
 // tSysTrayIcon: Shell_NotifyIcon with the record size of the running shell.
 #include "win32/wsysTrayIcon.h"
 
+#include "win32/wdpi.h"
+
 #include "win32/twindow.h"
 #include "win32/wutil.h"
 #include "win32/wwindowUtil.h"
@@ -112,7 +114,8 @@ bool tSysTrayIcon::_notify(DWORD message, DWORD size, UINT extraFlags, const cha
     data.uID = ICON_ID;
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | extraFlags;
     data.uCallbackMessage = m_callbackMessage;
-    data.hIcon = LoadIconA(WU_instance(), MAKEINTRESOURCEA(m_iconId));
+    // The notification area shows small icons, at the system's scale.
+    data.hIcon = WD_loadIcon(m_iconId, true, WD_systemDpi());
     _copyField(data.szTip, tipLimit(m_shellVersion), m_tip);
     if (extraFlags & NIF_INFO) {
         _copyField(data.szInfo, MAX_BALLOON_TEXT, text);

@@ -1,6 +1,7 @@
 // Window and text helpers.
 #include "win32/wwindowUtil.h"
 
+#include "win32/wdpi.h"
 #include "win32/wsysCount.h"
 
 #include "t_assert.h"
@@ -17,18 +18,18 @@ BOOL CALLBACK _setFont(HWND child, LPARAM font)
 
 // Mode 1: what belongs to a word. Bytes above 127 are letters of the code
 // page (or parts of double-byte characters), never separators.
-bool _isPathWordChar(unsigned char c)
+bool _isPathWordChar(unsigned c)
 {
     if (c >= 0x80)
         return true;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
-    return strchr("{[(<\"", c) != nullptr && c != 0;
+    return c != 0 && strchr("{[(<\"", (int)c) != nullptr;
 }
 
-int _pathBreak(const char* text, int position, int length, int code)
+// On bytes (an ANSI control) or on UTF-16 units (a Unicode one).
+template <typename Unit> int _pathBreak(const Unit* s, int position, int length, int code)
 {
-    const unsigned char* s = (const unsigned char*)text;
     if (position < 0)
         position = 0;
     if (position > length)
@@ -64,6 +65,18 @@ int CALLBACK _pathBreakProc(LPSTR text, int position, int length, int code)
 int CALLBACK _anywhereBreakProc(LPSTR text, int position, int length, int code)
 {
     return WU_wordBreak(2, text, position, length, code);
+}
+
+// A Unicode control (the common controls 6 edit of Wine is one, whatever
+// created it) calls its word-break function with UTF-16 text.
+int CALLBACK _pathBreakProcW(LPWSTR text, int position, int length, int code)
+{
+    return _pathBreak((const unsigned short*)text, position, length, code);
+}
+
+int CALLBACK _anywhereBreakProcW(LPWSTR text, int position, int length, int code)
+{
+    return WU_wordBreak(2, "", position, length, code);
 }
 
 } // namespace
@@ -122,9 +135,15 @@ bool WU_appendWindowText(HWND window, const char* text)
 
 void WU_setAppIcon(HWND window)
 {
-    HICON icon = LoadIconA(WU_instance(), MAKEINTRESOURCEA(WR_APP_ICON));
-    if (icon)
-        SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)icon);
+    // Both sizes at the window's scale: the caption shows the small one, the
+    // task switcher the large one.
+    int dpi = WD_windowDpi(window);
+    HICON big = WD_loadIcon(WR_APP_ICON, false, dpi);
+    HICON small = WD_loadIcon(WR_APP_ICON, true, dpi);
+    if (big)
+        SendMessageA(window, WM_SETICON, ICON_BIG, (LPARAM)big);
+    if (small)
+        SendMessageA(window, WM_SETICON, ICON_SMALL, (LPARAM)small);
 }
 
 void WU_setWordBreakMode(HWND editControl, int mode)
@@ -133,10 +152,13 @@ void WU_setWordBreakMode(HWND editControl, int mode)
     case 0:
         return;
     case 1:
-        SendMessageA(editControl, EM_SETWORDBREAKPROC, 0, (LPARAM)&_pathBreakProc);
+        SendMessageA(editControl, EM_SETWORDBREAKPROC, 0,
+                     IsWindowUnicode(editControl) ? (LPARAM)&_pathBreakProcW : (LPARAM)&_pathBreakProc);
         return;
     case 2:
-        SendMessageA(editControl, EM_SETWORDBREAKPROC, 0, (LPARAM)&_anywhereBreakProc);
+        SendMessageA(editControl, EM_SETWORDBREAKPROC, 0,
+                     IsWindowUnicode(editControl) ? (LPARAM)&_anywhereBreakProcW
+                                                  : (LPARAM)&_anywhereBreakProc);
         return;
     }
     VORN_ASSERT_MSG(false, "WU_setWordBreakMode: unknown mode");
@@ -150,7 +172,7 @@ int WU_wordBreak(int mode, const char* text, int position, int length, int code)
             return 1;
         return position;
     }
-    return _pathBreak(text, position, length, code);
+    return _pathBreak((const unsigned char*)text, position, length, code);
 }
 
 bool WU_getTextExtent(HWND window, int* width, int* height, HDC dc)
