@@ -196,7 +196,7 @@ enum MessageId {
     MSG_EVENT_RUN_INCOMPLETE = 168, // the summary event: the run was cancelled
     MSG_TIP_EVENT_LOG = 169,        // options: the Event Log check box
     MSG_TITLE_EXPORT = 170,         // the review's export: the Save dialog's title
-    MSG_EXPORT_FILTER = 171         // the review's export: the Save dialog's file types
+    MSG_EXPORT_FILTER = 171,        // the review's export: the Save dialog's file types
     MSG_SERVICES_CONSOLE_FAILED = 172,
     MSG_FONT_DESCRIPTION = 173,
     MSG_CHARSET_DEFAULT = 174

@@ -211,21 +211,6 @@ bool DlgProblem::parseColumnWidths(const char* stored, int widths[COLUMN_COUNT])
     return parseStoredWidths(stored, defaults, COLUMN_COUNT, MIN_COLUMN_WIDTH, widths);
 }
 
-int DlgProblem::actionWidth(const bool shown[PANE_ACTION_COUNT], int selectAllRight, int right)
-{
-    int count = 0;
-    for (int action = 0; action < PANE_ACTION_COUNT; ++action)
-        count += shown[action] ? 1 : 0;
-    if (count == 0)
-        return BUTTON_WIDTH;
-    // The gaps: after "Select all" and after Confirm, and between the others.
-    int room = right - selectAllRight - 2 * ACTION_GAP - (count - 1) * BUTTON_GAP;
-    int width = room / count;
-    if (width > BUTTON_WIDTH)
-        return BUTTON_WIDTH;
-    return width < MIN_ACTION_WIDTH ? MIN_ACTION_WIDTH : width;
-}
-
 bool DlgProblem::open(bool trayMode)
 {
     tProfile registry(PF_READONLY, nullptr, nullptr);

@@ -791,6 +791,10 @@ TEST_F(ReviewDialog, TheEndOfTheWindowsSessionSavesWhatWasDecided)
     EXPECT_EQ(saver.saves, 1);
     std::string log = mainLog();
     EXPECT_EQ(log.find("User exited by closing the warning window"), std::string::npos) << log;
+}
+
+namespace {
+
 // A key as the modal loop meets it, with Ctrl or Shift held as asked (the
 // accelerators read the thread's key state).
 bool pressKey(DlgProblem& dialog, HWND target, WPARAM key, bool control, bool shift = false)
