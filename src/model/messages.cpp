@@ -181,4 +181,27 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */ "Signer",
+    /* 154 */ "signed by %s",
+    /* 155 */ "not signed",
+    /* 156 */ "signature does not verify",
+    /* 157 */ "signer unknown",
+    /* 158 */ "Signer of %s: %s",
+    /* 159 */ " (it was signed by %s, now by %s)",
+    /* 160 */ " (it was signed by %s and is no longer signed)",
+    /* 161 */ " (it was signed by %s; its signature no longer verifies)",
+    /* 162 */ "Update signed by the same publisher (%s) taken into the snapshot: %s",
+    /* 163 */ "Take in &updates signed by the same publisher",
+    /* 164 */
+    "A changed program whose old and new versions both verify with the same signer is taken into the "
+    "snapshot without asking, and logged. Never a program that lost its signature or changed signer",
+    /* 165 */ "Trusted publishers:",
+    /* 166 */
+    "Publishers whose verified entries the startup review can hide, separated by commas. Entries started "
+    "through rundll32, regsvr32, mshta, powershell, pwsh, cmd, wscript, cscript or msiexec are never hidden",
+    /* 167 */ "Microsoft Windows,Microsoft Corporation,Microsoft Windows Publisher",
+    /* 168 */ "Hide entries signed by &trusted publishers",
+    /* 169 */
+    "Hides the entries whose programs all verify as signed by a trusted publisher of the options; never "
+    "an entry started through an interpreter or loader",
 };

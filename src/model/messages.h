@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 152 };
+enum { MESSAGE_COUNT = 169 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -177,7 +177,25 @@ enum MessageId {
     MSG_BUTTON_OK = 149,
     MSG_FIRST_RUN = 150,
     MSG_UPGRADED = 151,
-    MSG_UPGRADE_LINE = 152
+    MSG_UPGRADE_LINE = 152,
+    // The signers of the programs an item names.
+    MSG_COLUMN_SIGNER = 153,
+    MSG_SIGNED_BY = 154,
+    MSG_NOT_SIGNED = 155,
+    MSG_SIGNATURE_BAD = 156,
+    MSG_SIGNER_UNKNOWN = 157,
+    MSG_SIGNER_LINE = 158,
+    MSG_SIGNER_CHANGED = 159,
+    MSG_SIGNATURE_LOST = 160,
+    MSG_SIGNATURE_BROKEN = 161,
+    MSG_SAME_SIGNER_TAKEN_IN = 162,
+    MSG_OPTION_SAME_SIGNER = 163,
+    MSG_TIP_SAME_SIGNER = 164,
+    MSG_LABEL_TRUSTED_PUBLISHERS = 165,
+    MSG_TIP_TRUSTED_PUBLISHERS = 166,
+    MSG_DEFAULT_TRUSTED_PUBLISHERS = 167,
+    MSG_HIDE_TRUSTED = 168,
+    MSG_TIP_HIDE_TRUSTED = 169
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -24,6 +24,8 @@ extern const char KEY_VOLATILE_FILES[];         // "VolatileFiles", text, messag
 extern const char KEY_IGNORED_FILES[];          // "IgnoredFiles", text, message 95
 extern const char KEY_SHOW_GAUGE_AT_LOGON[];    // "ShowGaugeAtLogon", bool, true
 extern const char KEY_RESET_PROCESS_COUNTERS[]; // "ResetProcessCountersAtNextLogon", bool, false
+extern const char KEY_TAKE_IN_SAME_SIGNER[];    // "TakeInSameSignerUpdates", bool, true
+extern const char KEY_TRUSTED_PUBLISHERS[];     // "TrustedPublishers", text, message 167
 // The user's lists of watched items: sections of one spec per value, named
 // "0001", "0002", ... in order.
 extern const char KEY_MONITORED_REGISTRY_KEYS[]; // "MonitoredRegistryKeys": registry key specs

@@ -4,6 +4,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/problemSigners.h"
 #include "model/product.h"
 #include "ui/resource.h"
 #include "ui/ui.h"
@@ -25,7 +26,7 @@
 
 const char TC_DLGPROBLEM[] = "DlgProblem";
 const char TC_PROBLEMROW[] = "ProblemRow";
-const char DlgProblem::DEFAULT_COLUMN_WIDTHS[] = "250,80,200,140,150";
+const char DlgProblem::DEFAULT_COLUMN_WIDTHS[] = "250,80,200,140,150,160";
 
 namespace {
 
@@ -70,10 +71,11 @@ const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_CONFIRM, MSG_BUTTON_CONFIRM, MSG_TIP_CONFIRM},
     {IDC_PROBLEM_REMOVE, MSG_BUTTON_REMOVE, MSG_TIP_REMOVE},
     {IDC_PROBLEM_VOLATILE, MSG_BUTTON_VOLATILE, MSG_TIP_VOLATILE},
+    {IDC_PROBLEM_HIDE_TRUSTED, MSG_HIDE_TRUSTED, MSG_TIP_HIDE_TRUSTED},
 };
 // The column titles, by logical column.
 const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
-                                         MSG_COLUMN_MAKER, MSG_COLUMN_AREA};
+                                         MSG_COLUMN_MAKER, MSG_COLUMN_AREA, MSG_COLUMN_SIGNER};
 
 int actionOfButton(int button)
 {
@@ -145,6 +147,8 @@ const char* ProblemRow::columnText(int logicalColumn) const
         return m_problem->m_maker;
     case COLUMN_AREA:
         return m_problem->m_area != 0 ? msg(m_problem->m_area) : msg(MSG_AREA_GENERAL_WARNINGS);
+    case COLUMN_SIGNER:
+        return m_problem->m_signer;
     }
     return nullptr;
 }
@@ -166,7 +170,7 @@ int ProblemRow::compare(tListRow* other, int column)
 // ---- DlgProblem: life
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
-    : m_startupReview(false), m_extensions(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
+    : m_startupReview(false), m_extensions(nullptr), m_trustedPublishers(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
       m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
       m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
       m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
@@ -192,8 +196,14 @@ DlgProblem::~DlgProblem()
 
 void DlgProblem::parseColumnWidths(const char* stored, int widths[COLUMN_COUNT])
 {
-    if (stored == nullptr || tparseIntList(stored, widths, COLUMN_COUNT) != COLUMN_COUNT)
-        tparseIntList(DEFAULT_COLUMN_WIDTHS, widths, COLUMN_COUNT);
+    int defaults[COLUMN_COUNT];
+    tparseIntList(DEFAULT_COLUMN_WIDTHS, defaults, COLUMN_COUNT);
+    if (stored == nullptr || tparseIntList(stored, widths, COLUMN_COUNT) != COLUMN_COUNT) {
+        // Five widths were stored before the Signer column came.
+        if (stored == nullptr || tparseIntList(stored, widths, COLUMN_SIGNER) != COLUMN_SIGNER)
+            memcpy(widths, defaults, sizeof defaults);
+        widths[COLUMN_SIGNER] = defaults[COLUMN_SIGNER];
+    }
     for (int i = 0; i < COLUMN_COUNT; ++i)
         if (widths[i] < MIN_COLUMN_WIDTH)
             widths[i] = MIN_COLUMN_WIDTH;
@@ -257,6 +267,19 @@ void DlgProblem::_buildRows()
         problem->computeMaker();
         m_rows.push_back(VORN_COUNT(TC_PROBLEMROW, new ProblemRow(problem, this)));
     }
+}
+
+void DlgProblem::_fillList()
+{
+    bool hide = m_startupReview && IsDlgButtonChecked(handle(), IDC_PROBLEM_HIDE_TRUSTED) == BST_CHECKED;
+    SendMessageA(m_list.handle(), LVM_DELETEALLITEMS, 0, 0);
+    for (ProblemRow* row : m_rows)
+        if (!hide || !hiddenAsTrusted(*row->problem(), m_trustedPublishers))
+            m_list.insertRow(m_list.getItemCount(), row);
+    _sortBy(m_sortColumn, m_sortAscending);
+    if (m_list.getItemCount() > 0)
+        m_list.selectOnly(0);
+    m_updatePending = true;
 }
 
 // ---- Columns
@@ -351,9 +374,9 @@ void DlgProblem::onInit()
     }
 
     _insertColumns();
-    for (ProblemRow* row : m_rows)
-        m_list.insertRow(m_list.getItemCount(), row);
-    _sortBy(logicalColumn(1), true);
+    ShowWindow(m_window.control(IDC_PROBLEM_HIDE_TRUSTED), m_startupReview ? SW_SHOWNA : SW_HIDE);
+    m_sortColumn = logicalColumn(1);
+    _fillList();
     if (m_list.getItemCount() > 0)
         m_list.selectOnly(0);
     m_selectionChanging = false;
@@ -429,7 +452,8 @@ void DlgProblem::_layout(int width, int height)
     int y = MARGIN;
     place(IDC_PROBLEM_LIST, MARGIN, y, listWidth, listHeight);
     y += listHeight + 12;
-    place(IDC_PROBLEM_INFO_LABEL, MARGIN, y, listWidth, LABEL_HEIGHT);
+    place(IDC_PROBLEM_INFO_LABEL, MARGIN, y, m_startupReview ? listWidth / 2 : listWidth, LABEL_HEIGHT);
+    place(IDC_PROBLEM_HIDE_TRUSTED, MARGIN + listWidth / 2, y, listWidth - listWidth / 2, LABEL_HEIGHT);
     y += LABEL_HEIGHT + 3;
     place(IDC_PROBLEM_PANE, MARGIN, y, listWidth, PANE_HEIGHT);
     y += PANE_HEIGHT + 5;
@@ -635,6 +659,9 @@ bool DlgProblem::_runCommand(int id)
         return true;
     case IDC_PROBLEM_SELECT_ALL:
         m_list.selectAll();
+        return true;
+    case IDC_PROBLEM_HIDE_TRUSTED:
+        _fillList();
         return true;
     case IDC_PROBLEM_CONFIRM:
     case IDC_PROBLEM_TOGGLE:

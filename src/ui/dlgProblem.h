@@ -40,6 +40,7 @@ enum ProblemColumn {
     COLUMN_DESCRIPTION,
     COLUMN_MAKER,
     COLUMN_AREA,
+    COLUMN_SIGNER, // the signer of the programs the item names (model/problemSigners.h)
     COLUMN_COUNT
 };
 
@@ -83,6 +84,7 @@ public:
     // Inputs.
     bool m_startupReview;            // the run is a startup review
     const char* const* m_extensions; // RegMonitoredExtensions, null-terminated; may be null
+    const char* const* m_trustedPublishers; // TrustedPublishers, null-terminated; may be null
 
     // Reads the stored column widths and creates the dialog: shown by run()
     // at once, or in tray mode first as a tray icon with a balloon. False when
@@ -116,8 +118,9 @@ public:
     void buildContextMenu(tPopupMenu& menu);
 
     // ---- Rules, on given values.
-    // The five stored widths of `stored` ("250,80,..."): the defaults when it
-    // is not exactly five numbers; each at least MIN_COLUMN_WIDTH.
+    // The stored widths of `stored` ("250,80,..."), one per column; five
+    // (stored before the Signer column) give the signer its default; the
+    // defaults when it is neither; each at least MIN_COLUMN_WIDTH.
     static void parseColumnWidths(const char* stored, int widths[COLUMN_COUNT]);
     // The x position of each action button after "Select all" (`selectAllRight`
     // is its right edge): 25 pixels after "Select all" and after Confirm, 6
@@ -142,6 +145,8 @@ private:
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
     void _buildRows();
+    // Fills the list with the rows the hide check box leaves (all without it).
+    void _fillList();
     void _insertColumns();
     void _showStatusColumn();
     void _sortBy(int logicalColumn, bool ascending);

@@ -77,6 +77,8 @@ void Ui::review(std::vector<Problem*>& problems, const RunOptions& options, bool
     dialog->m_startupReview = options.review;
     if (options.regMonitoredExtensions.count() > 0)
         dialog->m_extensions = options.regMonitoredExtensions.array();
+    if (options.trustedPublishers.count() > 0)
+        dialog->m_trustedPublishers = options.trustedPublishers.array();
     m_problemDialog = dialog;
     bool opened = dialog->open(trayMode);
     showProgress(false);
