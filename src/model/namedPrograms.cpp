@@ -74,7 +74,9 @@ void absolutePaths(const std::string& text, std::vector<std::string>& programs)
         size_t start = at - 1;
         size_t end = text.find_first_of(PATH_END, at + 1);
         std::string candidate = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        while (candidate.size() > 3 && !isFile(candidate))
+        // The system ignores blanks and dots at the end of a name: "app.exe "
+        // is found, but is not the name.
+        while (candidate.size() > 3 && (!isFile(candidate) || candidate.back() == ' ' || candidate.back() == '.'))
             candidate.erase(candidate.size() - 1);
         if (candidate.size() > 3)
             add(programs, candidate);

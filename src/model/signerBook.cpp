@@ -60,6 +60,7 @@ const tSignature& SignerBook::_verify(Known& known, const char* path, const tstr
     ++m_verifications;
     WSIG_verifyFile(path, known.signature);
     known.version = version.c_str();
+    known.verifiedHere = true;
     return known.signature;
 }
 
@@ -68,7 +69,7 @@ const tSignature& SignerBook::verifiedNow(const char* path)
     tstr version;
     WSIG_fileVersion(path, version);
     Known& known = _slot(path);
-    if (known.signature.state != SIGNATURE_UNKNOWN && known.version == version.c_str())
+    if (known.verifiedHere && known.version == version.c_str())
         return known.signature;
     return _verify(known, path, version);
 }
@@ -86,6 +87,7 @@ const tSignature& SignerBook::signatureOf(const char* path)
         strcmp(storedVersion, version) == 0) {
         known.signature = stored;
         known.version = version.c_str();
+        known.verifiedHere = false;
         return known.signature;
     }
     return _verify(known, path, version);

@@ -63,6 +63,7 @@ private:
     struct Known {
         std::string version;
         tSignature signature;
+        bool verifiedHere = false; // by this run, not taken from the snapshot
     };
     Known& _slot(const char* path);
     const tSignature& _verify(Known& known, const char* path, const tstr& version);
