@@ -37,13 +37,14 @@ RESOURCES = os.path.join(ROOT, "src", "orvane.rc")
 # Where the resource compiler looks for included files.
 INCLUDE_DIRS = [os.path.join(ROOT, "src"), os.path.join(ROOT, "src", "vorn")]
 TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
-COUNT = 152
+COUNT = 169
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
 # keywords and value names (95 to 99), and the default commands and addresses
-# (67, 109, 116). Their rows copy the English text.
-KEEP = {64, 67, 69, 95, 96, 97, 98, 99, 109, 114, 116}
+# (67, 109, 116), and the default publisher names, which are the names in
+# the publishers' certificates (167). Their rows copy the English text.
+KEEP = {64, 67, 69, 95, 96, 97, 98, 99, 109, 114, 116, 167}
 
 # Keyboard accelerators ("&" + letter) of the review dialog's buttons are all
 # different: &Réactiver/&Désactiver (one button), Recherche &Web, &Aide,
@@ -209,6 +210,27 @@ FRENCH = {
     151: "Orvane a été mis à jour de la version %s vers la version %s. Votre instantané va maintenant "
          "être migré. Cela peut prendre quelques minutes.",
     152: "Mise à jour d'Orvane - %s : %s",
+    153: "Signataire",
+    154: "signé par %s",
+    155: "non signé",
+    156: "la signature n'est pas valide",
+    157: "signataire inconnu",
+    158: "Signataire de %s : %s",
+    159: " (il était signé par %s, il l'est maintenant par %s)",
+    160: " (il était signé par %s et ne l'est plus)",
+    161: " (il était signé par %s ; sa signature n'est plus valide)",
+    162: "Mise à jour signée par le même éditeur (%s) prise dans l'instantané : %s",
+    163: "Accepter les &mises à jour signées par le même éditeur",
+    164: "Un programme modifié dont l'ancienne et la nouvelle version sont signées par le même signataire, "
+         "signatures vérifiées, est pris dans l'instantané sans question, et noté dans le journal. Jamais un "
+         "programme qui a perdu sa signature ou changé de signataire",
+    165: "Éditeurs de confiance :",
+    166: "Éditeurs dont la revue de démarrage peut masquer les entrées vérifiées, séparés par des virgules. "
+         "Les entrées lancées par rundll32, regsvr32, mshta, powershell, pwsh, cmd, wscript, cscript ou "
+         "msiexec ne sont jamais masquées",
+    168: "&Masquer les entrées signées par des éditeurs de confiance",
+    169: "Masque les entrées dont tous les programmes sont signés, signature vérifiée, par un éditeur de "
+         "confiance des options ; jamais une entrée lancée par un interpréteur ou un chargeur",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -263,6 +285,7 @@ WINDOWS = {
         "&Custom Registry Keys...": "&Clés de registre personnalisées...",
         "&Directories and files...": "&Dossiers et fichiers...",
         "&Regional options...": "Options &régionales...",
+        "Take in &updates signed by the same publisher": "Accepter les &mises à jour signées par le même éditeur",
     },
 }
 
@@ -271,7 +294,7 @@ WINDOWS = {
 RUNTIME_TEXTS = {
     "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
     # The review dialog's buttons, the toggle button in both of its states.
-    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140],
+    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140, 168],
 }
 
 HEADER_ROWS = [
