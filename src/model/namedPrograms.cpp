@@ -1,6 +1,7 @@
 #include "model/namedPrograms.h"
 
 #include "win32/wutil.h"
+#include "win32/wwow64.h"
 
 #include <windows.h>
 
@@ -23,9 +24,12 @@ const char* fileName(const char* path)
     return name;
 }
 
+// A file of the real system folder is looked at there, not in its 32-bit twin.
 bool isFile(const std::string& path)
 {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    tstr native;
+    WU_nativePath(path.c_str(), native);
+    DWORD attributes = GetFileAttributesA(native);
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 

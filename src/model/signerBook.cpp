@@ -3,6 +3,7 @@
 #include "model/namedPrograms.h"
 
 #include "tprofile.h"
+#include "win32/wwow64.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -50,6 +51,16 @@ bool parseSignerEntry(const char* text, tSignature& signature, tstr& version)
     return true;
 }
 
+// A path in the system folder names the real one, as the scanners and the
+// system that starts the program mean it; a redirected 32-bit process reaches
+// it through Sysnative.
+static void nativeVersion(const char* path, tstr& version)
+{
+    tstr native;
+    WU_nativePath(path, native);
+    WSIG_fileVersion(native, version);
+}
+
 SignerBook::Known& SignerBook::_slot(const char* path)
 {
     return m_known[folded(path)];
@@ -58,7 +69,9 @@ SignerBook::Known& SignerBook::_slot(const char* path)
 const tSignature& SignerBook::_verify(Known& known, const char* path, const tstr& version)
 {
     ++m_verifications;
-    WSIG_verifyFile(path, known.signature);
+    tstr native;
+    WU_nativePath(path, native);
+    WSIG_verifyFile(native, known.signature);
     known.version = version.c_str();
     known.verifiedHere = true;
     return known.signature;
@@ -67,7 +80,7 @@ const tSignature& SignerBook::_verify(Known& known, const char* path, const tstr
 const tSignature& SignerBook::verifiedNow(const char* path)
 {
     tstr version;
-    WSIG_fileVersion(path, version);
+    nativeVersion(path, version);
     Known& known = _slot(path);
     if (known.verifiedHere && known.version == version.c_str())
         return known.signature;
@@ -77,7 +90,7 @@ const tSignature& SignerBook::verifiedNow(const char* path)
 const tSignature& SignerBook::signatureOf(const char* path)
 {
     tstr version;
-    WSIG_fileVersion(path, version);
+    nativeVersion(path, version);
     Known& known = _slot(path);
     if (known.signature.state != SIGNATURE_UNKNOWN && known.version == version.c_str())
         return known.signature;

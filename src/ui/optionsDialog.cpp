@@ -69,6 +69,7 @@ const TextField TEXT_FIELDS[] = {
     {IDC_OPTIONS_PUBLISHERS, KEY_TRUSTED_PUBLISHERS, false, MSG_DEFAULT_TRUSTED_PUBLISHERS},
 };
 const int TEXT_COUNT = sizeof TEXT_FIELDS / sizeof TEXT_FIELDS[0];
+static_assert(TEXT_COUNT == DlgOptions::TEXT_FIELD_COUNT, "one default text per text field");
 
 // The labels come from the template (translated by the language file); the
 // tooltips from the catalogue.

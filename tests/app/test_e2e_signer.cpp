@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <string>
@@ -191,6 +192,9 @@ TEST_F(SignerWalk, NewRunValuesShowTheirSigners)
     std::string pane = RW_controlText(review, IDC_PROBLEM_PANE);
     EXPECT_TRUE(has(pane, "Signer of " + m_signed + ": " + SIGNED_BY)) << pane;
     m_driver->screenshot(review, "dialog");
+    // The Signer column, last, scrolled into view for a second picture.
+    SendMessageA(GetDlgItem(review, IDC_PROBLEM_LIST), LVM_SCROLL, 1000, 0);
+    m_driver->screenshot(review, "dialog-signer-column");
     ASSERT_TRUE(selectRow(review, all, UNSIGNED_VALUE));
     pane = RW_controlText(review, IDC_PROBLEM_PANE);
     EXPECT_TRUE(has(pane, "!! Signer of " + m_unsigned + ": " + NOT_SIGNED)) << pane;

@@ -320,7 +320,7 @@ TEST(Ui, OptionsDialogTooltipsInEnglishAndFrench)
         showOptions();
         answerer.finish();
         EXPECT_EQ(title, c.title);
-        EXPECT_EQ(tools, 9);
+        EXPECT_EQ(tools, 11);
         EXPECT_EQ(tip, c.delayTip);
     }
 }
