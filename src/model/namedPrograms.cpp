@@ -9,9 +9,10 @@
 
 namespace {
 
-const char* const EXECUTABLE_EXTENSIONS[] = {".exe", ".dll", ".sys", ".ocx", ".cpl", ".scr", ".drv", ".com", ".efi"};
-const char* const INTERPRETERS[] = {"rundll32", "regsvr32", "mshta", "powershell", "pwsh",
-                                    "cmd", "wscript", "cscript", "msiexec"};
+const char* const EXECUTABLE_EXTENSIONS[] = {".exe", ".dll", ".sys", ".ocx", ".cpl",
+                                             ".scr", ".drv", ".com", ".efi"};
+const char* const INTERPRETERS[] = {"rundll32", "regsvr32", "mshta",   "powershell", "pwsh",
+                                    "cmd",      "wscript",  "cscript", "msiexec"};
 // The characters that end a path in a text (after its "X:\").
 const char PATH_END[] = ":*?\"<>|\t\r\n";
 
@@ -77,10 +78,12 @@ void absolutePaths(const std::string& text, std::vector<std::string>& programs)
             continue;
         size_t start = at - 1;
         size_t end = text.find_first_of(PATH_END, at + 1);
-        std::string candidate = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::string candidate =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
         // The system ignores blanks and dots at the end of a name: "app.exe "
         // is found, but is not the name.
-        while (candidate.size() > 3 && (!isFile(candidate) || candidate.back() == ' ' || candidate.back() == '.'))
+        while (candidate.size() > 3 &&
+               (!isFile(candidate) || candidate.back() == ' ' || candidate.back() == '.'))
             candidate.erase(candidate.size() - 1);
         if (candidate.size() > 3)
             add(programs, candidate);

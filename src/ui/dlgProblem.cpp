@@ -74,8 +74,8 @@ const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_HIDE_TRUSTED, MSG_HIDE_TRUSTED, MSG_TIP_HIDE_TRUSTED},
 };
 // The column titles, by logical column.
-const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
-                                         MSG_COLUMN_MAKER, MSG_COLUMN_AREA, MSG_COLUMN_SIGNER};
+const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM,  MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
+                                         MSG_COLUMN_MAKER, MSG_COLUMN_AREA,   MSG_COLUMN_SIGNER};
 
 int actionOfButton(int button)
 {
@@ -170,9 +170,9 @@ int ProblemRow::compare(tListRow* other, int column)
 // ---- DlgProblem: life
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
-    : m_startupReview(false), m_extensions(nullptr), m_trustedPublishers(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
-      m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true), m_updatePending(false),
-      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
+    : m_startupReview(false), m_extensions(nullptr), m_trustedPublishers(nullptr), m_window(this),
+      m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0), m_ntFamily(true),
+      m_updatePending(false), m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
       m_showStatusColumn(false), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");

@@ -200,17 +200,18 @@ TEST_F(ReviewDialog, ListsEveryProblemWithItsColumns)
     open();
 
     EXPECT_EQ(RW_text(m_window), "Warning from Orvane");
-    EXPECT_EQ(titles(), std::vector<std::string>({"Item", "Description", "Application/maker", "Area", "Signer"}));
+    EXPECT_EQ(titles(),
+              std::vector<std::string>({"Item", "Description", "Application/maker", "Area", "Signer"}));
     EXPECT_FALSE(m_dialog->isStatusColumnShown());
     // Sorted by the description, ascending.
-    EXPECT_EQ(
-        rows(),
-        std::vector<std::vector<std::string>>(
-            {{"File c:\\startup\\b.lnk", "File was created", "", "Startup folders in Start menu", ""},
-             {"Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
-              "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme", "Startup keys in registry", ""},
-             {"General warning", "Orvane version 1.501 is running for the first time.", "",
-              "General warnings", ""}}));
+    EXPECT_EQ(rows(),
+              std::vector<std::vector<std::string>>(
+                  {{"File c:\\startup\\b.lnk", "File was created", "", "Startup folders in Start menu", ""},
+                   {"Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
+                    "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme",
+                    "Startup keys in registry", ""},
+                   {"General warning", "Orvane version 1.501 is running for the first time.", "",
+                    "General warnings", ""}}));
     // Every problem in the main log.
     std::string log = mainLog();
     EXPECT_EQ(countOf(log, "*** warning: "), 3u) << log;
@@ -382,9 +383,10 @@ TEST_F(ReviewDialog, DisableShowsTheStatusColumnAndEnableUndoesIt)
     EXPECT_EQ(asked[0], "'Disable': do you confirm this action?\n(items selected: 1)");
     EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:2"}));
     EXPECT_TRUE(m_dialog->isStatusColumnShown());
-    EXPECT_EQ(titles(),
-              std::vector<std::string>({"Item", "Status", "Description", "Application/maker", "Area", "Signer"}));
-    EXPECT_EQ(rows()[0], std::vector<std::string>({"a", "disabled", "1", "", "Startup keys in registry", ""}));
+    EXPECT_EQ(titles(), std::vector<std::string>(
+                            {"Item", "Status", "Description", "Application/maker", "Area", "Signer"}));
+    EXPECT_EQ(rows()[0],
+              std::vector<std::string>({"a", "disabled", "1", "", "Startup keys in registry", ""}));
     EXPECT_EQ(rows()[1][1], "");
     EXPECT_TRUE(m_problems[0]->m_flags & PROBLEM_DISABLED);
     EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "E&nable");

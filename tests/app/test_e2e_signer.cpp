@@ -70,7 +70,10 @@ void deleteRunValue(const char* name)
 
 class SignerWalk : public testing::Test {
 protected:
-    SignerWalk() : m_appData("e2e_signer_appdata"), m_program("e2e_signer_program"), m_tools("e2e signer tools") {}
+    SignerWalk()
+        : m_appData("e2e_signer_appdata"), m_program("e2e_signer_program"), m_tools("e2e signer tools")
+    {
+    }
 
     void SetUp() override
     {
@@ -78,9 +81,10 @@ protected:
         ASSERT_TRUE(CopyFileA(ORVANE_EXE, m_program.file("orvane.exe").c_str(), FALSE));
         m_signed = m_tools.file("signed tool.exe");
         m_unsigned = m_tools.file("plain tool.exe");
-        ASSERT_TRUE(CopyFileA((std::string(ORVANE_SIGNED_DIR) + "\\signed.exe").c_str(), m_signed.c_str(), FALSE));
         ASSERT_TRUE(
-            CopyFileA((std::string(ORVANE_SIGNED_DIR) + "\\unsigned.exe").c_str(), m_unsigned.c_str(), FALSE));
+            CopyFileA((std::string(ORVANE_SIGNED_DIR) + "\\signed.exe").c_str(), m_signed.c_str(), FALSE));
+        ASSERT_TRUE(CopyFileA((std::string(ORVANE_SIGNED_DIR) + "\\unsigned.exe").c_str(), m_unsigned.c_str(),
+                              FALSE));
         ASSERT_TRUE(PD_regSetDword("showAboutBoxAtStartup", 0));
     }
     void TearDown() override { clearShared(); }
@@ -116,7 +120,8 @@ protected:
     {
         if (review != nullptr && IsWindow(review))
             PostMessageA(review, WM_CLOSE, 0, 0);
-        EXPECT_TRUE(m_driver->wait(RUN_TIMEOUT_MS)) << (m_driver->timedOut() ? "time-out" : m_driver->error());
+        EXPECT_TRUE(m_driver->wait(RUN_TIMEOUT_MS))
+            << (m_driver->timedOut() ? "time-out" : m_driver->error());
     }
     static Rows rows(HWND review)
     {
@@ -166,8 +171,9 @@ TEST_F(SignerWalk, NewRunValuesShowTheirSigners)
 
     // 1. The snapshot, with the test publisher trusted for the startup review.
     ASSERT_TRUE(PD_makeFolders(PD_dataFolder(m_appData.path())));
-    ASSERT_TRUE(PD_writeFile(dataFile("Orvane.ini"), "ShowGaugeAtLogon=0\r\nTrustedPublishers=Orvane Test "
-                                                     "Publisher\r\n\r\n[MonitoredFiles]\r\n0001=$windows\\win.ini\r\n"));
+    ASSERT_TRUE(PD_writeFile(dataFile("Orvane.ini"),
+                             "ShowGaugeAtLogon=0\r\nTrustedPublishers=Orvane Test "
+                             "Publisher\r\n\r\n[MonitoredFiles]\r\n0001=$windows\\win.ini\r\n"));
     start("", TITLE, "first-run");
     HWND review = waitForReview();
     ASSERT_NE(review, nullptr);

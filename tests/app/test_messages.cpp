@@ -195,6 +195,29 @@ const char* const EXPECTED[] = {
     "Orvane has been upgraded from version %s to version %s. Your snapshot will be migrated now. It can take "
     "up to a few minutes.",
     /* 152 */ "Orvane upgrade - %s : %s",
+    /* 153 */ "Signer",
+    /* 154 */ "signed by %s",
+    /* 155 */ "not signed",
+    /* 156 */ "signature does not verify",
+    /* 157 */ "signer unknown",
+    /* 158 */ "Signer of %s: %s",
+    /* 159 */ " (it was signed by %s, now by %s)",
+    /* 160 */ " (it was signed by %s and is no longer signed)",
+    /* 161 */ " (it was signed by %s; its signature no longer verifies)",
+    /* 162 */ "Update signed by the same publisher (%s) taken into the snapshot: %s",
+    /* 163 */ "Take in &updates signed by the same publisher",
+    /* 164 */
+    "A changed program whose old and new versions both verify with the same signer is taken into the "
+    "snapshot without asking, and logged. Never a program that lost its signature or changed signer",
+    /* 165 */ "Trusted publishers:",
+    /* 166 */
+    "Publishers whose verified entries the startup review can hide, separated by commas. Entries started "
+    "through rundll32, regsvr32, mshta, powershell, pwsh, cmd, wscript, cscript or msiexec are never hidden",
+    /* 167 */ "Microsoft Windows,Microsoft Corporation,Microsoft Windows Publisher",
+    /* 168 */ "Hide entries signed by &trusted publishers",
+    /* 169 */
+    "Hides the entries whose programs all verify as signed by a trusted publisher of the options; never "
+    "an entry started through an interpreter or loader",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
@@ -212,7 +235,8 @@ const int UNTRANSLATED[] = {MSG_MARKER_DISABLED,
                             MSG_DEFAULT_REG_IGNORED_ENTRIES,
                             MSG_DEFAULT_WEB_SEARCH_COMMAND,
                             MSG_DEFAULT_HELP_ONLINE_URL,
-                            MSG_DEFAULT_SHOW_CONTENT_COMMAND};
+                            MSG_DEFAULT_SHOW_CONTENT_COMMAND,
+                            MSG_DEFAULT_TRUSTED_PUBLISHERS};
 
 // The printf conversions of a text, in order ("%s", "%d", "%x", "%%" ...).
 std::vector<std::string> placeholders(const char* text)

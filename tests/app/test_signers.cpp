@@ -104,7 +104,7 @@ TEST(NamedPrograms, FoundInCommandLinesAndPaths)
         {"New entry was set to <rundll32.exe " + library + ",Entry>", {rundll, library}},
         {"<%ORVANE_SIGNER_TEST%\\app.exe>", {program}},
         {"\\??\\" + program, {program}},
-        {"File " + text, {}},                          // not a program
+        {"File " + text, {}},                            // not a program
         {"File " + folder.path() + "\\missing.exe", {}}, // no such file
         {"", {}},
         // Each once, whatever its case.
@@ -122,10 +122,12 @@ TEST(NamedPrograms, FoundInCommandLinesAndPaths)
 
 TEST(NamedPrograms, InterpretersAndLoaders)
 {
-    for (const char* path : {"C:\\windows\\system32\\rundll32.exe", "regsvr32.exe", "MSHTA.EXE", "powershell.exe",
-                             "C:\\pwsh\\pwsh.exe", "cmd.exe", "wscript.exe", "cscript.exe", "msiexec.exe"})
+    for (const char* path :
+         {"C:\\windows\\system32\\rundll32.exe", "regsvr32.exe", "MSHTA.EXE", "powershell.exe",
+          "C:\\pwsh\\pwsh.exe", "cmd.exe", "wscript.exe", "cscript.exe", "msiexec.exe"})
         EXPECT_TRUE(isInterpreter(path)) << path;
-    for (const char* path : {"C:\\windows\\explorer.exe", "C:\\x\\rundll.exe", "cmdx.exe", "C:\\cmd\\app.exe"})
+    for (const char* path :
+         {"C:\\windows\\explorer.exe", "C:\\x\\rundll.exe", "cmdx.exe", "C:\\cmd\\app.exe"})
         EXPECT_FALSE(isInterpreter(path)) << path;
 }
 
@@ -212,10 +214,7 @@ protected:
         ASSERT_TRUE(CopyFileA(signedFile(signedName).c_str(), m_program.c_str(), FALSE));
     }
 
-    std::string log() const
-    {
-        return readFile(tAssert::mainLogPath());
-    }
+    std::string log() const { return readFile(tAssert::mainLogPath()); }
 
     std::unique_ptr<TempFolder> m_folder;
     std::string m_program;
@@ -246,10 +245,10 @@ TEST_F(WatchedPrograms, UpdatesComparedSignerToSigner)
 {
     struct Case {
         const char* replacement;
-        bool takeIn;          // option TakeInSameSignerUpdates
-        bool reported;        // else taken in silently
-        const char* said;     // in the description; null: nothing about the signer
-        const char* column;   // the Signer column
+        bool takeIn;        // option TakeInSameSignerUpdates
+        bool reported;      // else taken in silently
+        const char* said;   // in the description; null: nothing about the signer
+        const char* column; // the Signer column
     };
     const Case cases[] = {
         {"signed-v2.exe", true, false, nullptr, nullptr},
@@ -258,9 +257,11 @@ TEST_F(WatchedPrograms, UpdatesComparedSignerToSigner)
          "signed by Other Test Publisher"},
         {"unsigned.exe", true, true, " (it was signed by Orvane Test Publisher and is no longer signed)",
          "not signed"},
-        {"tampered.exe", true, true, " (it was signed by Orvane Test Publisher; its signature no longer verifies)",
+        {"tampered.exe", true, true,
+         " (it was signed by Orvane Test Publisher; its signature no longer verifies)",
          "signature does not verify"},
-        {"untrusted.exe", true, true, " (it was signed by Orvane Test Publisher; its signature no longer verifies)",
+        {"untrusted.exe", true, true,
+         " (it was signed by Orvane Test Publisher; its signature no longer verifies)",
          "signature does not verify"},
     };
     for (const Case& c : cases) {
@@ -413,8 +414,8 @@ TEST(ProblemSigners, ColumnShowsTheWorstProgram)
     EXPECT_STREQ("not signed", problem.m_signer);
     tstr lines;
     signerPaneLines(problem, lines);
-    std::string expected = "Signer of " + app + ": signed by Orvane Test Publisher\r\n!! Signer of " + lib +
-                           ": not signed\r\n";
+    std::string expected =
+        "Signer of " + app + ": signed by Orvane Test Publisher\r\n!! Signer of " + lib + ": not signed\r\n";
     EXPECT_STREQ(expected.c_str(), lines);
 
     Problem none(nullptr, 1, 10, "Process x.exe", "Process detected for the first time", 0);

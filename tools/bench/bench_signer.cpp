@@ -116,7 +116,8 @@ double readAll(const std::vector<std::string>& files)
     std::vector<char> block(4096);
     double start = now();
     for (const std::string& path : files) {
-        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE file =
+            CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         DWORD got = 0;
         while (ReadFile(file, block.data(), (DWORD)block.size(), &got, nullptr) && got > 0) {
         }
@@ -201,9 +202,10 @@ int main(int argc, char** argv)
             bestVerify = verify;
     }
     printf("verified %d of %d; %.2f ms per file (reading one: %.3f ms)\n", verified, (int)files.size(),
-           files.empty() ? 0.0 : bestVerify * 1000 / files.size(), files.empty() ? 0.0 : bestRead * 1000 / files.size());
-    printf("@bench|first verification of %d signed files|%.6f|%.6f|read of the same files\n", (int)files.size(),
-           bestVerify, bestRead);
+           files.empty() ? 0.0 : bestVerify * 1000 / files.size(),
+           files.empty() ? 0.0 : bestRead * 1000 / files.size());
+    printf("@bench|first verification of %d signed files|%.6f|%.6f|read of the same files\n",
+           (int)files.size(), bestVerify, bestRead);
 
     {
         tProfile specs(PF_INI, "MonitoredFiles", nullptr);

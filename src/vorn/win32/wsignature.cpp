@@ -132,7 +132,8 @@ bool verifyByCatalog(const std::wstring& path, tSignature& signature)
     std::vector<BYTE> hash(size);
     if (!CryptCATAdminCalcHashFromFileHandle(file.get(), &size, hash.data(), 0))
         return false;
-    tCatalogHold catalog(admin.get(), CryptCATAdminEnumCatalogFromHash(admin.get(), hash.data(), size, 0, nullptr));
+    tCatalogHold catalog(admin.get(),
+                         CryptCATAdminEnumCatalogFromHash(admin.get(), hash.data(), size, 0, nullptr));
     if (catalog.get() == nullptr)
         return false;
     CATALOG_INFO info = {};
@@ -208,11 +209,10 @@ bool WSIG_fileVersion(const char* path, tstr& version)
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (path == nullptr || !GetFileAttributesExA(path, GetFileExInfoStandard, &data))
         return false;
-    version.format("%lx%08lx-%lx%08lx-%lx%08lx", (unsigned long)data.nFileSizeHigh, (unsigned long)data.nFileSizeLow,
-                   (unsigned long)data.ftLastWriteTime.dwHighDateTime,
-                   (unsigned long)data.ftLastWriteTime.dwLowDateTime,
-                   (unsigned long)data.ftCreationTime.dwHighDateTime,
-                   (unsigned long)data.ftCreationTime.dwLowDateTime);
+    version.format(
+        "%lx%08lx-%lx%08lx-%lx%08lx", (unsigned long)data.nFileSizeHigh, (unsigned long)data.nFileSizeLow,
+        (unsigned long)data.ftLastWriteTime.dwHighDateTime, (unsigned long)data.ftLastWriteTime.dwLowDateTime,
+        (unsigned long)data.ftCreationTime.dwHighDateTime, (unsigned long)data.ftCreationTime.dwLowDateTime);
     return true;
 }
 

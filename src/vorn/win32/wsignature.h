@@ -15,11 +15,11 @@
 #include <windows.h>
 
 enum tSignatureState {
-    SIGNATURE_UNKNOWN = 0,    // not verified (yet)
-    SIGNATURE_NONE = 1,       // the file carries no signature and no catalog lists it
-    SIGNATURE_BAD = 2,        // signed, but the signature does not verify
-    SIGNATURE_VERIFIED = 3,   // signed by `signer`, verified up to a trusted root
-    SIGNATURE_UNREADABLE = 4  // the file cannot be opened
+    SIGNATURE_UNKNOWN = 0,   // not verified (yet)
+    SIGNATURE_NONE = 1,      // the file carries no signature and no catalog lists it
+    SIGNATURE_BAD = 2,       // signed, but the signature does not verify
+    SIGNATURE_VERIFIED = 3,  // signed by `signer`, verified up to a trusted root
+    SIGNATURE_UNREADABLE = 4 // the file cannot be opened
 };
 
 struct tSignature {
