@@ -12,7 +12,8 @@
 #   tampered.exe        signed.exe with one byte changed after signing
 set -eu
 out=$1
-program=$2
+# Absolute before the script moves into the output folder.
+program=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"

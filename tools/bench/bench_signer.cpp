@@ -184,6 +184,15 @@ int main(int argc, char** argv)
     }
     printf("%d signed programs in %s; test root %s\n", (int)files.size(), folder.c_str(),
            thumbprint.empty() ? "NOT trusted" : "trusted");
+    if (files.empty() || thumbprint.empty()) {
+        fprintf(stderr, "bench_signer: no signed programs in %s, or its root could not be trusted\n",
+                signedDir.c_str());
+        untrustRoot(thumbprint);
+        VORN_Term();
+        removeTree(folder);
+        removeTree(appData);
+        return 1;
+    }
 
     double bestRead = 0, bestVerify = 0;
     int verified = 0;
