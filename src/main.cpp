@@ -5,6 +5,7 @@
 #include "model/namedPrograms.h"
 #include "model/problemSigners.h"
 #include "scan/chkFile.h"
+#include "scan/chkProcess.h"
 #include "scan/scanner.h"
 #include "scanners.h"
 #include "model/settings.h"
@@ -567,12 +568,20 @@ void Main::report(Problem* problem)
 
 bool Main::_takeInSignedUpdate(Problem* problem)
 {
-    const char* path = problem->m_texts[FILE_TEXT_PATH];
-    if (problem->m_kind != KIND_FILE_CHANGED || problem->m_helpTopic != HELP_FILE_MODIFIED ||
-        !isExecutableName(path))
+    std::string path;
+    if (problem->m_kind == KIND_FILE_CHANGED && problem->m_helpTopic == HELP_FILE_MODIFIED) {
+        path = problem->m_texts[FILE_TEXT_PATH].c_str();
+    } else if (problem->m_kind == KIND_PROCESS_MODIFIED && problem->m_helpTopic == HELP_PROCESS_MODIFIED) {
+        // The item names the executable: "Process NAME <PATH>".
+        std::vector<std::string> named;
+        programsNamedIn(problem->m_item, named);
+        if (!named.empty())
+            path = named[0];
+    }
+    if (path.empty() || !isExecutableName(path.c_str()))
         return false;
     tstr before, now;
-    switch (m_signers.compareWithSnapshot(path, before, now)) {
+    switch (m_signers.compareWithSnapshot(path.c_str(), before, now)) {
     case SIGNER_SAME:
         if (!m_options.takeInSameSigner || !problem->setAction(ACTION_CONFIRM) ||
             !problem->m_actions->applyAction(problem))

@@ -128,7 +128,8 @@ private:
     // aborted and incomplete.
     void _showProgress(int position, int range, const char* text, const char* caption);
     void _notice(const char* text);
-    // A changed program: taken in when it verifies with the signer the
+    // A changed program (a watched file, a process's executable): taken in
+    // when it verifies with the signer the
     // snapshot remembers (true: the problem is done and gone); otherwise
     // its description says what became of its signer.
     bool _takeInSignedUpdate(Problem* problem);

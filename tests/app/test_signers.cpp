@@ -14,6 +14,7 @@
 #include "model/problemSigners.h"
 #include "model/signerBook.h"
 #include "scan/chkFile.h"
+#include "scan/chkProcess.h"
 
 #include "t_assert.h"
 #include "t_central.h"
@@ -348,6 +349,56 @@ TEST_F(WatchedPrograms, EachVersionIsVerifiedOncePerRun)
     // Not for a decision about a changed file.
     EXPECT_EQ(SIGNATURE_NONE, next.verifiedNow(m_program.c_str()).state);
     EXPECT_EQ(1u, next.verifications());
+}
+
+// A process whose executable changed: the same comparison, through the
+// executable its item names.
+class RecordedActions : public ProblemActions {
+public:
+    bool applyAction(Problem* problem) override
+    {
+        applied.push_back(problem->m_action);
+        return true;
+    }
+    std::vector<int> applied;
+};
+
+TEST_F(WatchedPrograms, ChangedProcessExecutableComparedSignerToSigner)
+{
+    const struct {
+        const char* replacement;
+        bool takenIn;
+        const char* said;
+    } cases[] = {
+        {"signed-v2.exe", true, ""},
+        {"other.exe", false, " (it was signed by Orvane Test Publisher, now by Other Test Publisher)"},
+        {"unsigned.exe", false, " (it was signed by Orvane Test Publisher and is no longer signed)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.replacement);
+        put("signed.exe");
+        {
+            TestMain recording;
+            recording.programTakenIn(m_program.c_str());
+        }
+        put(c.replacement);
+        TestMain main;
+        RecordedActions actions;
+        std::string item = "Process tool.exe <" + m_program + ">";
+        Problem* problem = TCOUNT::count(TC_PROBLEM,
+                                         new Problem(&actions, KIND_PROCESS_MODIFIED, HELP_PROCESS_MODIFIED,
+                                                     item.c_str(), msg(MSG_PROCESS_FILE_MODIFIED), 0x02),
+                                         __FILE__, __LINE__);
+        main.report(problem);
+        if (c.takenIn) {
+            EXPECT_TRUE(main.m_problems.empty());
+            EXPECT_EQ(actions.applied, std::vector<int>({ACTION_CONFIRM}));
+            continue;
+        }
+        ASSERT_EQ(1u, main.m_problems.size());
+        EXPECT_TRUE(actions.applied.empty());
+        EXPECT_EQ(std::string(msg(MSG_PROCESS_FILE_MODIFIED)) + c.said, main.m_problems[0]->m_description.c_str());
+    }
 }
 
 // ---- Hiding entries of trusted publishers
