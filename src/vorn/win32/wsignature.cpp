@@ -14,11 +14,60 @@ namespace {
 
 volatile LONG verifications = 0;
 
+// The verification functions, loaded when first needed: a system without
+// them (the oldest 9x systems have no wintrust.dll) still runs the program,
+// and its files' signers are unknown.
+struct TrustApi {
+    decltype(&WinVerifyTrust) verifyTrust = nullptr;
+    decltype(&WTHelperProvDataFromStateData) provData = nullptr;
+    decltype(&WTHelperGetProvSignerFromChain) provSigner = nullptr;
+    decltype(&CryptCATAdminAcquireContext) catAcquire = nullptr;
+    decltype(&CryptCATAdminReleaseContext) catRelease = nullptr;
+    decltype(&CryptCATAdminCalcHashFromFileHandle) catHash = nullptr;
+    decltype(&CryptCATAdminEnumCatalogFromHash) catEnum = nullptr;
+    decltype(&CryptCATAdminReleaseCatalogContext) catReleaseCatalog = nullptr;
+    decltype(&CryptCATCatalogInfoFromContext) catInfo = nullptr;
+    decltype(&CertGetNameStringA) certName = nullptr;
+
+    bool verifies() const { return verifyTrust && provData && provSigner && certName; }
+    bool hasCatalogs() const
+    {
+        return catAcquire && catRelease && catHash && catEnum && catReleaseCatalog && catInfo;
+    }
+};
+
+template <class T> void load(HMODULE library, const char* name, T& entry)
+{
+    entry = library ? (T)(void*)GetProcAddress(library, name) : nullptr;
+}
+
+// Loaded once; the libraries stay for the life of the process.
+const TrustApi& api()
+{
+    static TrustApi loaded = [] {
+        TrustApi a;
+        HMODULE wintrust = LoadLibraryA("wintrust.dll");
+        HMODULE crypt32 = LoadLibraryA("crypt32.dll");
+        load(wintrust, "WinVerifyTrust", a.verifyTrust);
+        load(wintrust, "WTHelperProvDataFromStateData", a.provData);
+        load(wintrust, "WTHelperGetProvSignerFromChain", a.provSigner);
+        load(wintrust, "CryptCATAdminAcquireContext", a.catAcquire);
+        load(wintrust, "CryptCATAdminReleaseContext", a.catRelease);
+        load(wintrust, "CryptCATAdminCalcHashFromFileHandle", a.catHash);
+        load(wintrust, "CryptCATAdminEnumCatalogFromHash", a.catEnum);
+        load(wintrust, "CryptCATAdminReleaseCatalogContext", a.catReleaseCatalog);
+        load(wintrust, "CryptCATCatalogInfoFromContext", a.catInfo);
+        load(crypt32, "CertGetNameStringA", a.certName);
+        return a;
+    }();
+    return loaded;
+}
+
 // A catalog administrator context of the system (CryptCATAdminAcquireContext).
 struct tCatAdminTraits {
     typedef HCATADMIN type;
     static HCATADMIN empty() { return nullptr; }
-    static bool close(HCATADMIN admin) { return CryptCATAdminReleaseContext(admin, 0) != 0; }
+    static bool close(HCATADMIN admin) { return api().catRelease(admin, 0) != 0; }
 };
 typedef tOwnedHandle<tCatAdminTraits> tCatAdmin;
 
@@ -29,7 +78,7 @@ public:
     ~tCatalogHold()
     {
         if (m_info != nullptr)
-            CryptCATAdminReleaseCatalogContext(m_admin, m_info, 0);
+            api().catReleaseCatalog(m_admin, m_info, 0);
     }
     tCatalogHold(const tCatalogHold&) = delete;
     tCatalogHold& operator=(const tCatalogHold&) = delete;
@@ -55,22 +104,22 @@ std::wstring widen(const char* text)
 void signerName(HANDLE state, tstr& name)
 {
     name.assign("");
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
-    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_DATA* provider = api().provData(state);
+    CRYPT_PROVIDER_SGNR* signer = provider ? api().provSigner(provider, 0, FALSE, 0) : nullptr;
     if (signer == nullptr || signer->csCertChain == 0 || signer->pasCertChain == nullptr)
         return;
     PCCERT_CONTEXT certificate = signer->pasCertChain[0].pCert;
     char buffer[512] = "";
     if (certificate != nullptr)
-        CertGetNameStringA(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buffer, sizeof buffer);
+        api().certName(certificate, CERT_NAME_SIMPLE_DISPLAY_TYPE, 0, nullptr, buffer, sizeof buffer);
     name.assign(buffer);
 }
 
 // The error bits of the chain the verification built; ~0 when it has none.
 DWORD chainErrors(HANDLE state)
 {
-    CRYPT_PROVIDER_DATA* provider = WTHelperProvDataFromStateData(state);
-    CRYPT_PROVIDER_SGNR* signer = provider ? WTHelperGetProvSignerFromChain(provider, 0, FALSE, 0) : nullptr;
+    CRYPT_PROVIDER_DATA* provider = api().provData(state);
+    CRYPT_PROVIDER_SGNR* signer = provider ? api().provSigner(provider, 0, FALSE, 0) : nullptr;
     if (signer == nullptr || signer->pChainContext == nullptr)
         return ~(DWORD)0;
     return signer->pChainContext->TrustStatus.dwErrorStatus;
@@ -89,7 +138,7 @@ LONG verify(WINTRUST_DATA& data, tSignature& signature)
     // A check at logon must not wait on the network.
     data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
     InterlockedIncrement(&verifications);
-    LONG result = WinVerifyTrust((HWND)INVALID_HANDLE_VALUE, &action, &data);
+    LONG result = api().verifyTrust((HWND)INVALID_HANDLE_VALUE, &action, &data);
     signature.status = (unsigned long)result;
     if (result == ERROR_SUCCESS) {
         DWORD errors = chainErrors(data.hWVTStateData);
@@ -102,7 +151,7 @@ LONG verify(WINTRUST_DATA& data, tSignature& signature)
         }
     }
     data.dwStateAction = WTD_STATEACTION_CLOSE;
-    WinVerifyTrust((HWND)INVALID_HANDLE_VALUE, &action, &data);
+    api().verifyTrust((HWND)INVALID_HANDLE_VALUE, &action, &data);
     return result;
 }
 
@@ -118,27 +167,29 @@ bool meansUnsigned(LONG result)
 // answered).
 bool verifyByCatalog(const std::wstring& path, tSignature& signature)
 {
+    if (!api().hasCatalogs())
+        return false;
     tFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
     if (!file)
         return false;
     tCatAdmin admin;
-    if (!CryptCATAdminAcquireContext(admin.put(), nullptr, 0))
+    if (!api().catAcquire(admin.put(), nullptr, 0))
         return false;
     DWORD size = 0;
-    CryptCATAdminCalcHashFromFileHandle(file.get(), &size, nullptr, 0);
+    api().catHash(file.get(), &size, nullptr, 0);
     if (size == 0 || size > 256)
         return false;
     std::vector<BYTE> hash(size);
-    if (!CryptCATAdminCalcHashFromFileHandle(file.get(), &size, hash.data(), 0))
+    if (!api().catHash(file.get(), &size, hash.data(), 0))
         return false;
     tCatalogHold catalog(admin.get(),
-                         CryptCATAdminEnumCatalogFromHash(admin.get(), hash.data(), size, 0, nullptr));
+                         api().catEnum(admin.get(), hash.data(), size, 0, nullptr));
     if (catalog.get() == nullptr)
         return false;
     CATALOG_INFO info = {};
     info.cbStruct = sizeof info;
-    if (!CryptCATCatalogInfoFromContext(catalog.get(), &info, 0))
+    if (!api().catInfo(catalog.get(), &info, 0))
         return false;
     // The catalog names its members by their hash in upper-case hexadecimal.
     std::wstring tag;
@@ -175,6 +226,8 @@ bool WSIG_verifyFile(const char* path, tSignature& signature)
         signature.state = SIGNATURE_UNREADABLE;
         return false;
     }
+    if (!api().verifies())
+        return false; // UNKNOWN: the system cannot tell
     WINTRUST_FILE_INFO file = {};
     file.cbStruct = sizeof file;
     file.pcwszFilePath = wide.c_str();

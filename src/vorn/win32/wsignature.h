@@ -37,7 +37,9 @@ struct tSignature {
 // system's wide calls). Never goes to the network: revocation is checked
 // only where the system has the answer at hand. Fills `signature` and
 // returns true when the file could be examined (state NONE, BAD or
-// VERIFIED); false with state UNREADABLE otherwise.
+// VERIFIED); false with state UNREADABLE when the file cannot be found, or
+// UNKNOWN where the system has no verification (wintrust.dll and crypt32.dll
+// are loaded when first needed, so that the program starts without them).
 bool WSIG_verifyFile(const char* path, tSignature& signature);
 
 // How a file version is told apart cheaply: its size and its last-write and
