@@ -162,12 +162,29 @@ bool meansUnsigned(LONG result)
            result == TRUST_E_PROVIDER_UNKNOWN;
 }
 
+// The catalogs of the system's files. Looking a file up costs a hash of the
+// whole file, which is wasted where the system keeps no catalog (Wine).
+bool systemHasCatalogs()
+{
+    static const bool has = [] {
+        char folder[MAX_PATH];
+        UINT length = GetSystemDirectoryA(folder, sizeof folder);
+        if (length == 0 || length >= sizeof folder)
+            return true;
+        std::string pattern = std::string(folder) + "\\catroot\\{F750E6C3-38EE-11D1-85E5-00C04FC295EE}\\*.cat";
+        WIN32_FIND_DATAA entry;
+        tFindHandle find(FindFirstFileA(pattern.c_str(), &entry));
+        return find.valid();
+    }();
+    return has;
+}
+
 // The system's files carry no signature of their own: a catalog lists their
 // hash. True when a catalog lists the file (the signature then says what it
 // answered).
 bool verifyByCatalog(const std::wstring& path, tSignature& signature)
 {
-    if (!api().hasCatalogs())
+    if (!api().hasCatalogs() || !systemHasCatalogs())
         return false;
     tFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                  OPEN_EXISTING, 0, nullptr));
