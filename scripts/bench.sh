@@ -11,7 +11,7 @@ source "$(dirname "$0")/common.sh"
 runs=${1:-3}
 "$ORVANE_ROOT/scripts/setup.sh"
 arch=$(orvane_run_arch)
-orvane_build "$arch" --target bench_files bench_hash bench_ini bench_registry >&2
+orvane_build "$arch" --target bench_files bench_hash bench_ini bench_registry bench_signer orvane_sleeper >&2
 
 trap orvane_cleanup EXIT
 orvane_display
@@ -19,12 +19,17 @@ orvane_wineserver "$arch"
 wine=$(orvane_wine "$arch")
 tools=$ORVANE_BUILD/$arch/tools
 results=$(mktemp)
-trap 'rm -f "$results"; orvane_cleanup' EXIT
+# Signed programs for the signer benchmark, made now with certificates of the
+# run (as the tests make theirs).
+signed=$(mktemp -d)
+trap 'rm -rf "$results" "$signed"; orvane_cleanup' EXIT
+"$ORVANE_ROOT/tests/signing/make_signed_files.sh" "$signed" "$ORVANE_BUILD/$arch/tests/orvane_sleeper.exe" >&2
 
-# Each benchmark prints its figures as "@bench|workload|seconds|floor seconds|floor"
-# and "@sha1|engine|MB/s" lines; the rest of its output goes to stderr here.
+# Each benchmark prints its figures as "@bench|workload|seconds|floor seconds|floor",
+# "@sha1|engine|MB/s" and "@count|what|number" lines; the rest of its output
+# goes to stderr here.
 for run in $(seq 1 "$runs"); do
-  for program in bench_files bench_registry bench_ini "bench_hash --memory"; do
+  for program in bench_files bench_registry bench_ini "bench_hash --memory" "bench_signer Z:$signed"; do
     echo "bench: run $run of $runs: $program" >&2
     # shellcheck disable=SC2086
     set -- $program
@@ -51,6 +56,7 @@ awk -F'|' '
   }
   $1 == "@sha1" && $3 > sha { sha = $3; engine = $2 }
   $1 == "@openssl" && $2 > ossl { ossl = $2 }
+  $1 == "@count" && !($2 in counted) { counts[++m] = $2; counted[$2] = $3 }
   END {
     printf "%-44s %12s %12s  %6s  %s\n", "workload", "time", "floor", "ratio", "floor is"
     for (i = 1; i <= n; ++i) {
@@ -62,5 +68,7 @@ awk -F'|' '
       printf "%-44s %7.0f MB/s %7.0f MB/s  %6.2f  openssl speed sha1 (x86_64 host)\n", label, sha, ossl, sha / ossl
     else
       printf "%-44s %7.0f MB/s %12s  %6s  openssl is missing on this host\n", label, sha, "-", "-"
+    for (i = 1; i <= m; ++i)
+      printf "%-60s %8d\n", counts[i], counted[counts[i]]
     print "time and floor: the best of the runs; ratio: time / floor (for SHA-1: ours / openssl); MB = 2^20 bytes"
   }' "$results"

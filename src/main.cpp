@@ -4,6 +4,10 @@
 #include "model/finding.h"
 #include "model/findingEvents.h"
 #include "model/messages.h"
+#include "model/namedPrograms.h"
+#include "model/problemSigners.h"
+#include "scan/chkFile.h"
+#include "scan/chkProcess.h"
 #include "scan/scanner.h"
 #include "scanners.h"
 #include "model/settings.h"
@@ -320,6 +324,7 @@ bool Main::_loadSettings()
 
     settings->getBool(KEY_MONITOR_DELETED_FILES, &m_options.monitorDeletedFiles, false);
     settings->getBool(KEY_EVENT_LOG, &m_eventLog, true);
+    settings->getBool(KEY_TAKE_IN_SAME_SIGNER, &m_options.takeInSameSigner, true);
     _readLists(*settings);
     _readNumbers(*settings);
     if (m_options.logon) {
@@ -381,6 +386,7 @@ void Main::_readLists(tProfile& settings)
     readList(settings, KEY_REG_IGNORED_ENTRIES, MSG_DEFAULT_REG_IGNORED_ENTRIES, m_options.regIgnoredEntries);
     readList(settings, KEY_REG_MONITORED_KEYWORDS, MSG_DEFAULT_REG_MONITORED_KEYWORDS,
              m_options.regMonitoredKeywords);
+    readList(settings, KEY_TRUSTED_PUBLISHERS, MSG_DEFAULT_TRUSTED_PUBLISHERS, m_options.trustedPublishers);
 }
 
 // The first-run or upgrade notice: a general warning, a log line and a box.
@@ -700,7 +706,57 @@ void Main::report(Problem* problem)
         }
     }
     problem->m_area = m_currentArea;
+    // Only what is listed is verified: a run that reports nothing verifies nothing.
+    if (problem->m_actions != nullptr && !m_upgradeMode) {
+        if (_takeInSignedUpdate(problem))
+            return;
+        describeSigners(*problem, m_signers);
+    }
     m_problems.push_back(problem);
+}
+
+bool Main::_takeInSignedUpdate(Problem* problem)
+{
+    std::string path;
+    if (problem->m_kind == KIND_FILE_CHANGED && problem->m_helpTopic == HELP_FILE_MODIFIED) {
+        path = problem->m_texts[FILE_TEXT_PATH].c_str();
+    } else if (problem->m_kind == KIND_PROCESS_MODIFIED && problem->m_helpTopic == HELP_PROCESS_MODIFIED) {
+        // The item names the executable: "Process NAME <PATH>".
+        std::vector<std::string> named;
+        programsNamedIn(problem->m_item, named);
+        if (!named.empty())
+            path = named[0];
+    }
+    if (path.empty() || !isExecutableName(path.c_str()))
+        return false;
+    tstr before, now;
+    switch (m_signers.compareWithSnapshot(path.c_str(), before, now)) {
+    case SIGNER_SAME:
+        if (!m_options.takeInSameSigner || !problem->setAction(ACTION_CONFIRM) ||
+            !problem->m_actions->applyAction(problem))
+            return false;
+        VORN_log(msg(MSG_SAME_SIGNER_TAKEN_IN), now.c_str(), problem->m_item.c_str());
+        delete TCOUNT::uncount(TC_PROBLEM, problem);
+        return true;
+    case SIGNER_CHANGED:
+        problem->m_description.appendFormat(msg(MSG_SIGNER_CHANGED), before.c_str(), now.c_str());
+        return false;
+    case SIGNER_LOST:
+        problem->m_description.appendFormat(msg(MSG_SIGNATURE_LOST), before.c_str());
+        return false;
+    case SIGNER_BROKEN:
+        problem->m_description.appendFormat(msg(MSG_SIGNATURE_BROKEN), before.c_str());
+        return false;
+    case SIGNER_UNKNOWN_BEFORE:
+        break;
+    }
+    return false;
+}
+
+void Main::programTakenIn(const char* path)
+{
+    if (!m_options.review)
+        m_signers.remember(path);
 }
 
 void Main::reportWarning(ProblemActions* actions, const char* description, const char* item, unsigned flags)

@@ -9,6 +9,7 @@
 #include "model/runContext.h"
 #include "model/sessionEnd.h"
 #include "model/product.h"
+#include "model/signerBook.h"
 
 #include "t_string.h"
 
@@ -99,6 +100,8 @@ public:
     // a language file), once per run and file.
     void warnUnreadableFile(const char* path) override;
     int ask(const char* text, unsigned style) override;
+    // Remembers the signer of the program taken in with the snapshot.
+    void programTakenIn(const char* path) override;
 
     void resetPace();
 
@@ -119,6 +122,7 @@ public:
     int m_checkingSpeed;           // 1..100, 100 = fastest
     DWORD m_lastTick;              // tick of the last pause
     std::vector<Problem*> m_problems;     // the problems of this run, owned
+    SignerBook m_signers;                 // the signers verified in this run
     unsigned m_status;                    // the exit code
     bool m_reporting;                     // option report: the findings go to m_reportPath, nothing is kept
     tstr m_reportPath;                    // where the report goes; "-" for the standard output
@@ -152,6 +156,11 @@ private:
     // aborted and incomplete.
     void _showProgress(int position, int range, const char* text, const char* caption);
     void _notice(const char* text);
+    // A changed program (a watched file, a process's executable): taken in
+    // when it verifies with the signer the
+    // snapshot remembers (true: the problem is done and gone); otherwise
+    // its description says what became of its signer.
+    bool _takeInSignedUpdate(Problem* problem);
     const char* _areaName() const;
     // Ends the hold on the main log that startSnapshot took.
     void _releaseLog();

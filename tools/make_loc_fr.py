@@ -40,14 +40,15 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 174
+COUNT = 191
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
 # keywords and value names (95 to 99), and the default command and address
-# (109, 116). Their rows copy the English text. The web search (67) asks the
-# French site for French pages.
-KEEP = {64, 69, 95, 96, 97, 98, 99, 109, 114, 116}
+# (109, 116), and the default publisher names, which are the names in the
+# publishers' certificates (189). Their rows copy the English text. The web
+# search (67) asks the French site for French pages.
+KEEP = {64, 69, 95, 96, 97, 98, 99, 109, 114, 116, 189}
 
 # Keyboard accelerators ("&" + letter) of the review dialog's buttons are all
 # different: &Réactiver/&Désactiver (one button), Recherche &Web, &Aide,
@@ -238,6 +239,27 @@ FRENCH = {
     172: "La console des services n'a pas pu être lancée :\r\n%s",
     173: "%s,%d (jeu de caractères %s)",
     174: "par défaut",
+    175: "Signataire",
+    176: "signé par %s",
+    177: "non signé",
+    178: "la signature n'est pas valide",
+    179: "signataire inconnu",
+    180: "Signataire de %s : %s",
+    181: " (il était signé par %s, il l'est maintenant par %s)",
+    182: " (il était signé par %s et ne l'est plus)",
+    183: " (il était signé par %s ; sa signature n'est plus valide)",
+    184: "Mise à jour signée par le même éditeur (%s) prise dans l'instantané : %s",
+    185: "Accepter les &mises à jour signées par le même éditeur",
+    186: "Un programme modifié dont l'ancienne et la nouvelle version sont signées par le même signataire, "
+         "signatures vérifiées, est pris dans l'instantané sans question, et noté dans le journal. Jamais un "
+         "programme qui a perdu sa signature ou changé de signataire",
+    187: "Éditeurs de confiance :",
+    188: "Éditeurs dont la revue de démarrage peut masquer les entrées vérifiées, séparés par des virgules. "
+         "Les entrées lancées par rundll32, regsvr32, mshta, powershell, pwsh, cmd, wscript, cscript ou "
+         "msiexec ne sont jamais masquées",
+    190: "&Masquer les entrées signées par des éditeurs de confiance",
+    191: "Masque les entrées dont tous les programmes sont signés, signature vérifiée, par un éditeur de "
+         "confiance des options ; jamais une entrée lancée par un interpréteur ou un chargeur",
 }
 
 # The French texts of the windows, by template, then by English text (the
@@ -296,6 +318,7 @@ WINDOWS = {
         "&Custom Registry Keys...": "&Clés de registre personnalisées...",
         "&Directories and files...": "&Dossiers et fichiers...",
         "&Regional options...": "Options &régionales...",
+        "Take in &updates signed by the same publisher": "Accepter les &mises à jour signées par le même éditeur",
     },
 }
 
@@ -304,7 +327,7 @@ WINDOWS = {
 RUNTIME_TEXTS = {
     "tBlankDlg": [148, 149],  # the text editor's Cancel and OK
     # The review dialog's buttons, the toggle button in both of its states.
-    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140, 155],
+    "dlgProblem": [132, 133, 134, 135, 136, 137, 138, 76, 66, 139, 140, 155, 190],
 }
 
 HEADER_ROWS = [

@@ -181,6 +181,7 @@ const FindingField FINDING_FIELDS[] = {
     {"item", nullptr, &Problem::m_item},
     {"description", nullptr, &Problem::m_description},
     {"maker", nullptr, &Problem::m_maker},
+    {"signer", nullptr, &Problem::m_signer},
     {"status", statusField, nullptr},
 };
 const int FINDING_FIELD_COUNT = (int)(sizeof FINDING_FIELDS / sizeof FINDING_FIELDS[0]);
@@ -222,6 +223,8 @@ void findingActions(const Problem& problem, std::vector<std::string>& actions)
 {
     actions.clear();
     unsigned flags = problem.m_flags;
+    if (flags & PROBLEM_CAN_RESTORE)
+        actions.push_back("restore");
     if (!(flags & PROBLEM_NEVER_NORMAL))
         actions.push_back("confirm");
     if (flags & PROBLEM_CAN_DISABLE)

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 174 };
+enum { MESSAGE_COUNT = 191 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -199,7 +199,25 @@ enum MessageId {
     MSG_EXPORT_FILTER = 171,        // the review's export: the Save dialog's file types
     MSG_SERVICES_CONSOLE_FAILED = 172,
     MSG_FONT_DESCRIPTION = 173,
-    MSG_CHARSET_DEFAULT = 174
+    MSG_CHARSET_DEFAULT = 174,
+    // The signers of the programs an item names.
+    MSG_COLUMN_SIGNER = 175,
+    MSG_SIGNED_BY = 176,
+    MSG_NOT_SIGNED = 177,
+    MSG_SIGNATURE_BAD = 178,
+    MSG_SIGNER_UNKNOWN = 179,
+    MSG_SIGNER_LINE = 180,
+    MSG_SIGNER_CHANGED = 181,
+    MSG_SIGNATURE_LOST = 182,
+    MSG_SIGNATURE_BROKEN = 183,
+    MSG_SAME_SIGNER_TAKEN_IN = 184,
+    MSG_OPTION_SAME_SIGNER = 185,
+    MSG_TIP_SAME_SIGNER = 186,
+    MSG_LABEL_TRUSTED_PUBLISHERS = 187,
+    MSG_TIP_TRUSTED_PUBLISHERS = 188,
+    MSG_DEFAULT_TRUSTED_PUBLISHERS = 189,
+    MSG_HIDE_TRUSTED = 190,
+    MSG_TIP_HIDE_TRUSTED = 191
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

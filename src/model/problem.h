@@ -4,6 +4,10 @@
 #pragma once
 
 #include "t_string.h"
+#include "win32/wsignature.h"
+
+#include <string>
+#include <vector>
 
 class Problem;
 class tProfile;
@@ -43,6 +47,12 @@ enum {
 enum { KIND_GENERAL_WARNING = 1, HELP_GENERAL_WARNING = 61 };
 
 extern const char TC_PROBLEM[];  // "Problem", for the resource counters
+
+// A program that a problem's item names, with its signature as verified.
+struct NamedProgram {
+    std::string path;
+    tSignature signature;
+};
 
 // What can be done to the item of a problem: provided with the problem by
 // the scanner that found it (the scanner itself), used by the review and by
@@ -89,6 +99,11 @@ public:
     // that each scanner names (FileProblemSlot, RegistryProblemSlot ...).
     int m_numbers[6];
     tstr m_texts[5];
+    // The programs the item names and their signatures, filled when the
+    // problem is listed for the review (problemSigners.h); m_signer is the
+    // Signer column's text (the least trustworthy of them), "" for none.
+    std::vector<NamedProgram> m_programs;
+    tstr m_signer;
 
 private:
     Problem(const Problem&);

@@ -25,6 +25,8 @@ struct RunOptions {
     xstr_array regMonitoredExtensions; // setting RegMonitoredExtensions
     xstr_array regIgnoredEntries;      // setting RegIgnoredEntries
     xstr_array regMonitoredKeywords;   // setting RegMonitoredKeywords
+    bool takeInSameSigner = true;      // setting TakeInSameSignerUpdates
+    xstr_array trustedPublishers;      // setting TrustedPublishers
 };
 
 class RunContext {
@@ -61,6 +63,10 @@ public:
     // A message box to the user (while an action is carried out, say); the
     // button pressed, or 0 when no user interface is there to answer.
     virtual int ask(const char* text, unsigned style) = 0;
+
+    // A file has been taken into the snapshot: the run may remember the
+    // signer of the program it is with it. Nothing by default.
+    virtual void programTakenIn(const char* path) { (void)path; }
 };
 
 // While an active scope lives, the run records what the scanner finds as it

@@ -19,6 +19,8 @@ const char KEY_IGNORED_FILES[] = "IgnoredFiles";
 const char KEY_SHOW_GAUGE_AT_LOGON[] = "ShowGaugeAtLogon";
 const char KEY_RESET_PROCESS_COUNTERS[] = "ResetProcessCountersAtNextLogon";
 const char KEY_EVENT_LOG[] = "EventLog";
+const char KEY_TAKE_IN_SAME_SIGNER[] = "TakeInSameSignerUpdates";
+const char KEY_TRUSTED_PUBLISHERS[] = "TrustedPublishers";
 const char KEY_MONITORED_REGISTRY_KEYS[] = "MonitoredRegistryKeys";
 const char KEY_MONITORED_FILES[] = "MonitoredFiles";
 

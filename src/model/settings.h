@@ -25,6 +25,8 @@ extern const char KEY_IGNORED_FILES[];          // "IgnoredFiles", text, message
 extern const char KEY_SHOW_GAUGE_AT_LOGON[];    // "ShowGaugeAtLogon", bool, true
 extern const char KEY_RESET_PROCESS_COUNTERS[]; // "ResetProcessCountersAtNextLogon", bool, false
 extern const char KEY_EVENT_LOG[];              // "EventLog", bool, true: findings go to the Event Log
+extern const char KEY_TAKE_IN_SAME_SIGNER[];    // "TakeInSameSignerUpdates", bool, true
+extern const char KEY_TRUSTED_PUBLISHERS[];     // "TrustedPublishers", text, message 189
 // The user's lists of watched items: sections of one spec per value, named
 // "0001", "0002", ... in order.
 extern const char KEY_MONITORED_REGISTRY_KEYS[]; // "MonitoredRegistryKeys": registry key specs

@@ -909,7 +909,10 @@ bool FileScanner::_confirmFile(Problem* problem, FileInfo& record)
         record.addFlags(FI_VOLATILE_PATTERN);
     if (problem->m_numbers[FILE_NUMBER_STATE] & FILE_STATE_UNREADABLE)
         record.addFlags(FI_UNREADABLE);
-    return record.save();
+    if (!record.save())
+        return false;
+    m_run.programTakenIn(problem->m_texts[FILE_TEXT_PATH]);
+    return true;
 }
 
 bool FileScanner::_fileAction(Problem* problem, FileInfo& record)

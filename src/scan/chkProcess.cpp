@@ -129,6 +129,14 @@ bool storeDigest(tProfile& section, const char* digest)
     return section.deleteValue(KEY_HASHCODE) || !section.hasValue(KEY_HASHCODE);
 }
 
+// A confirmed executable's signer goes into the snapshot with it.
+bool takenIn(RunContext& run, bool stored, const char* path)
+{
+    if (stored)
+        run.programTakenIn(path);
+    return stored;
+}
+
 bool addFlag(tProfile& section, int flag)
 {
     int flags = 0;
@@ -587,12 +595,14 @@ bool ProcessScanner::applyAction(Problem* problem)
         case HELP_PROCESS_NEW:
             if (m_run.options().logon && m_singleSession && !section.setInt(KEY_NB_PROCESS, info->m_count))
                 return false;
-            return section.setString(KEY_EXE_PATH, info->m_path1);
+            return takenIn(m_run, section.setString(KEY_EXE_PATH, info->m_path1), info->m_path1);
         case HELP_PROCESS_MOVED:
-            return storeDigest(section, problem->m_texts[PROCESS_TEXT_DIGEST]) &&
-                   section.setString(KEY_EXE_PATH, info->m_path1);
+            return takenIn(m_run,
+                           storeDigest(section, problem->m_texts[PROCESS_TEXT_DIGEST]) &&
+                               section.setString(KEY_EXE_PATH, info->m_path1),
+                           info->m_path1);
         case HELP_PROCESS_MODIFIED:
-            return storeDigest(section, problem->m_texts[PROCESS_TEXT_DIGEST]);
+            return takenIn(m_run, storeDigest(section, problem->m_texts[PROCESS_TEXT_DIGEST]), info->m_path1);
         case HELP_PROCESS_MORE_INSTANCES:
             return section.setInt(KEY_NB_PROCESS, info->m_count);
         }

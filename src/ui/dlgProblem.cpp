@@ -5,6 +5,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/problemSigners.h"
 #include "model/product.h"
 #include "ui/resource.h"
 #include "ui/ui.h"
@@ -33,7 +34,7 @@ const char TC_DLGPROBLEM[] = "DlgProblem";
 const char TC_PROBLEMROW[] = "ProblemRow";
 // At 96 DPI; they fit the default window with or without the Status column
 // shown (fitColumnWidths shrinks them where the window is smaller).
-const char DlgProblem::DEFAULT_COLUMN_WIDTHS[] = "230,70,150,100,95";
+const char DlgProblem::DEFAULT_COLUMN_WIDTHS[] = "200,60,130,90,80,85";
 
 namespace {
 
@@ -80,10 +81,11 @@ const tControlText BUTTON_TEXTS[] = {
     {IDC_PROBLEM_REMOVE, MSG_BUTTON_REMOVE, MSG_TIP_REMOVE},
     {IDC_PROBLEM_VOLATILE, MSG_BUTTON_VOLATILE, MSG_TIP_VOLATILE},
     {IDC_PROBLEM_RESTORE, MSG_BUTTON_RESTORE, MSG_TIP_RESTORE},
+    {IDC_PROBLEM_HIDE_TRUSTED, MSG_HIDE_TRUSTED, MSG_TIP_HIDE_TRUSTED},
 };
 // The column titles, by logical column.
-const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM, MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
-                                         MSG_COLUMN_MAKER, MSG_COLUMN_AREA};
+const int COLUMN_TITLES[COLUMN_COUNT] = {MSG_COLUMN_ITEM,  MSG_COLUMN_STATUS, MSG_COLUMN_DESCRIPTION,
+                                         MSG_COLUMN_MAKER, MSG_COLUMN_AREA,   MSG_COLUMN_SIGNER};
 
 int actionOfButton(int button)
 {
@@ -157,6 +159,8 @@ const char* ProblemRow::columnText(int logicalColumn) const
         return m_problem->m_maker;
     case COLUMN_AREA:
         return m_problem->m_area != 0 ? msg(m_problem->m_area) : msg(MSG_AREA_GENERAL_WARNINGS);
+    case COLUMN_SIGNER:
+        return m_problem->m_signer;
     }
     return nullptr;
 }
@@ -179,11 +183,11 @@ int ProblemRow::compare(tListRow* other, int column)
 
 DlgProblem::DlgProblem(std::vector<Problem*>& problems)
     : m_startupReview(false), m_runTime(0), m_extensions(nullptr), m_trayRetryMs(TRAY_RETRY_MS),
-      m_window(this), m_problems(problems), m_tooltip(nullptr), m_trayIcon(nullptr), m_trayFrame(0),
-      m_trayAdded(false), m_trayStartTick(0), m_ntFamily(true), m_updatePending(false),
-      m_selectionChanging(false), m_allHandled(false), m_closed(false), m_busy(false),
-      m_showStatusColumn(false), m_widthsStored(false), m_layoutDpi(WD_BASE_DPI), m_buttonsTop(0),
-      m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
+      m_trustedPublishers(nullptr), m_window(this), m_problems(problems), m_tooltip(nullptr),
+      m_trayIcon(nullptr), m_trayFrame(0), m_trayAdded(false), m_trayStartTick(0), m_ntFamily(true),
+      m_updatePending(false), m_selectionChanging(false), m_allHandled(false), m_closed(false),
+      m_busy(false), m_showStatusColumn(false), m_widthsStored(false), m_layoutDpi(WD_BASE_DPI),
+      m_buttonsTop(0), m_sortColumn(COLUMN_DESCRIPTION), m_sortAscending(true)
 {
     VORN_ASSERT_MSG(!problems.empty(), "DlgProblem: no problem to review");
     m_pane.canConfirm = m_pane.canToggle = m_pane.canRemove = m_pane.canVolatile = false;
@@ -256,6 +260,19 @@ void DlgProblem::_buildRows()
         problem->computeMaker();
         m_rows.push_back(VORN_COUNT(TC_PROBLEMROW, new ProblemRow(problem, this)));
     }
+}
+
+void DlgProblem::_fillList()
+{
+    bool hide = m_startupReview && IsDlgButtonChecked(handle(), IDC_PROBLEM_HIDE_TRUSTED) == BST_CHECKED;
+    SendMessageA(m_list.handle(), LVM_DELETEALLITEMS, 0, 0);
+    for (ProblemRow* row : m_rows)
+        if (!hide || !hiddenAsTrusted(*row->problem(), m_trustedPublishers))
+            m_list.insertRow(m_list.getItemCount(), row);
+    _sortBy(m_sortColumn, m_sortAscending);
+    if (m_list.getItemCount() > 0)
+        m_list.selectOnly(0);
+    m_updatePending = true;
 }
 
 // ---- Columns
@@ -397,9 +414,9 @@ void DlgProblem::onInit()
 
     _fitDefaultWidths();
     _insertColumns();
-    for (ProblemRow* row : m_rows)
-        m_list.insertRow(m_list.getItemCount(), row);
-    _sortBy(logicalColumn(1), true);
+    ShowWindow(m_window.control(IDC_PROBLEM_HIDE_TRUSTED), m_startupReview ? SW_SHOWNA : SW_HIDE);
+    m_sortColumn = logicalColumn(1);
+    _fillList();
     if (m_list.getItemCount() > 0)
         m_list.selectOnly(0);
     m_selectionChanging = false;
@@ -529,7 +546,10 @@ void DlgProblem::_layout(int width, int height)
     int y = margin;
     place(IDC_PROBLEM_LIST, margin, y, listWidth, listHeight);
     y += listHeight + w.scale(12);
-    place(IDC_PROBLEM_INFO_LABEL, margin, y, listWidth, w.scale(LABEL_HEIGHT));
+    // The startup review shares the label's line with its check box.
+    int labelWidth = m_startupReview ? listWidth / 2 : listWidth;
+    place(IDC_PROBLEM_INFO_LABEL, margin, y, labelWidth, w.scale(LABEL_HEIGHT));
+    place(IDC_PROBLEM_HIDE_TRUSTED, margin + listWidth / 2, y, listWidth - listWidth / 2, w.scale(LABEL_HEIGHT));
     y += w.scale(LABEL_HEIGHT) + w.scale(3);
     place(IDC_PROBLEM_PANE, margin, y, listWidth, w.scale(PANE_HEIGHT));
     y += w.scale(PANE_HEIGHT) + w.scale(5);
@@ -877,6 +897,9 @@ bool DlgProblem::_runCommand(int id)
         return true;
     case IDC_PROBLEM_SELECT_ALL:
         m_list.selectAll();
+        return true;
+    case IDC_PROBLEM_HIDE_TRUSTED:
+        _fillList();
         return true;
     case IDC_PROBLEM_CONFIRM:
     case IDC_PROBLEM_TOGGLE:

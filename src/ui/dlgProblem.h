@@ -44,6 +44,7 @@ enum ProblemColumn {
     COLUMN_DESCRIPTION,
     COLUMN_MAKER,
     COLUMN_AREA,
+    COLUMN_SIGNER, // the signer of the programs the item names (model/problemSigners.h)
     COLUMN_COUNT
 };
 
@@ -93,6 +94,7 @@ public:
     // does not take it (not ready yet at logon); then the dialog shows
     // itself rather than wait hidden with nothing to click.
     DWORD m_trayRetryMs;
+    const char* const* m_trustedPublishers; // TrustedPublishers, null-terminated; may be null
 
     // Reads the stored column widths and creates the dialog: shown by run()
     // at once, or in tray mode first as a tray icon with a balloon. False when
@@ -156,6 +158,8 @@ private:
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
     void _buildRows();
+    // Fills the list with the rows the hide check box leaves (all without it).
+    void _fillList();
     void _insertColumns();
     void _showStatusColumn();
     void _sortBy(int logicalColumn, bool ascending);

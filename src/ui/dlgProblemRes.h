@@ -18,6 +18,7 @@
 #define IDC_PROBLEM_HINT 1014       // static: how to get descriptions and help
 #define IDC_PROBLEM_VOLATILE 1015   // button: action Volatile
 #define IDC_PROBLEM_RESTORE 1030    // button: action Restore
+#define IDC_PROBLEM_HIDE_TRUSTED 1040 // check box, startup review: hide entries of trusted publishers
 
 #define IDM_PROBLEM_HELP 40000        // menu Help: local help on the selected item's kind
 #define IDM_PROBLEM_EXIT 40001        // menu File: closes the dialog

@@ -51,6 +51,7 @@ const CheckField CHECK_FIELDS[] = {
     {IDC_OPTIONS_RESET_COUNTERS, KEY_RESET_PROCESS_COUNTERS, false},
     {IDC_OPTIONS_MONITOR_DELETED, KEY_MONITOR_DELETED_FILES, false},
     {IDC_OPTIONS_EVENT_LOG, KEY_EVENT_LOG, true},
+    {IDC_OPTIONS_SAME_SIGNER, KEY_TAKE_IN_SAME_SIGNER, true},
 };
 const int CHECK_COUNT = sizeof CHECK_FIELDS / sizeof CHECK_FIELDS[0];
 
@@ -67,8 +68,10 @@ const TextField TEXT_FIELDS[] = {
     {IDC_OPTIONS_SHOW_CONTENT, KEY_SHOW_CONTENT_COMMAND, true, MSG_DEFAULT_SHOW_CONTENT_COMMAND},
     {IDC_OPTIONS_VOLATILE, KEY_VOLATILE_FILES, false, MSG_DEFAULT_VOLATILE_FILES},
     {IDC_OPTIONS_IGNORED, KEY_IGNORED_FILES, false, MSG_DEFAULT_IGNORED_FILES},
+    {IDC_OPTIONS_PUBLISHERS, KEY_TRUSTED_PUBLISHERS, false, MSG_DEFAULT_TRUSTED_PUBLISHERS},
 };
 const int TEXT_COUNT = sizeof TEXT_FIELDS / sizeof TEXT_FIELDS[0];
+static_assert(TEXT_COUNT == DlgOptions::TEXT_FIELD_COUNT, "one default text per text field");
 
 // The labels come from the template (translated by the language file); the
 // tooltips from the catalogue.
@@ -83,6 +86,8 @@ const tControlText TIPS[] = {
     {IDC_OPTIONS_SHOW_GAUGE, 0, MSG_TIP_SHOW_GAUGE},
     {IDC_OPTIONS_RESET_COUNTERS, 0, MSG_TIP_RESET_COUNTERS},
     {IDC_OPTIONS_EVENT_LOG, 0, MSG_TIP_EVENT_LOG},
+    {IDC_OPTIONS_SAME_SIGNER, 0, MSG_TIP_SAME_SIGNER},
+    {IDC_OPTIONS_PUBLISHERS, 0, MSG_TIP_TRUSTED_PUBLISHERS},
 };
 
 // A value of the settings file as it was before OK, to be put back when the
@@ -226,6 +231,8 @@ void DlgOptions::onInit()
 void DlgOptions::onLocalize()
 {
     m_window.applyTexts(TIPS, sizeof TIPS / sizeof TIPS[0], msg, m_tips);
+    HWND publishers = m_window.control(IDC_OPTIONS_PUBLISHERS);
+    SetWindowTextA(GetWindow(publishers, GW_HWNDPREV), msg(MSG_LABEL_TRUSTED_PUBLISHERS));
     if (m_filled) {
         _followNewDefaults();
         return;

@@ -22,6 +22,8 @@ bool readNumberField(const char* text, int low, int high, int* value);
 
 class DlgOptions : public tWindowHandler {
 public:
+    // The text fields: the two commands, the two file lists, the trusted publishers.
+    enum { TEXT_FIELD_COUNT = 5 };
     DlgOptions();
     ~DlgOptions();
 
@@ -61,5 +63,5 @@ private:
     tTooltip* m_tips;
     bool m_filled;      // the fields hold the stored settings (or the user's edits of them)
     bool m_unreadable;  // Orvane.ini could not be read when they were filled
-    tstr m_defaults[4]; // the default texts the text fields were filled with
+    tstr m_defaults[TEXT_FIELD_COUNT]; // the default texts the text fields were filled with
 };

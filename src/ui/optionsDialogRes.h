@@ -27,6 +27,10 @@
 #define IDC_OPTIONS_LOGON_SPEED_LABEL 1157
 #define IDC_OPTIONS_SHOW_CONTENT 1158 // ShowContentCommand
 #define IDC_OPTIONS_EVENT_LOG 1160    // EventLog
+#define IDC_OPTIONS_SAME_SIGNER 1154  // TakeInSameSignerUpdates
+// TrustedPublishers; its label, the control before it, has no id of its own
+// (none is left in the range) and gets its text from the catalogue.
+#define IDC_OPTIONS_PUBLISHERS 1159
 
 #define IDM_OPTIONS_CUSTOM_KEYS 40200 // MonitoredRegistryKeys
 #define IDM_OPTIONS_DIRECTORIES 40201 // MonitoredFiles

@@ -2,6 +2,7 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
+#include "model/problemSigners.h"
 #include "model/util.h"
 
 #include <ctype.h>
@@ -99,6 +100,9 @@ void summarizeSelection(const std::vector<const Problem*>& selected, PaneSummary
     } else {
         const Problem* problem = selected[0];
         text.format("%s :\r\n%s\r\n", problem->m_item.c_str(), problem->m_description.c_str());
+        tstr signers;
+        signerPaneLines(*problem, signers);
+        text.append(signers);
         text.append(msg(MSG_AVAILABLE_ACTIONS));
         bool first = true;
         for (int action = 0; action < PANE_ACTION_COUNT; ++action) {

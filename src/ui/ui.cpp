@@ -78,6 +78,8 @@ void Ui::review(std::vector<Problem*>& problems, const RunOptions& options, bool
     dialog->m_runTime = options.started;
     if (options.regMonitoredExtensions.count() > 0)
         dialog->m_extensions = options.regMonitoredExtensions.array();
+    if (options.trustedPublishers.count() > 0)
+        dialog->m_trustedPublishers = options.trustedPublishers.array();
     m_problemDialog = dialog;
     bool opened = dialog->open(trayMode);
     showProgress(false);

@@ -202,17 +202,18 @@ TEST_F(ReviewDialog, ListsEveryProblemWithItsColumns)
     open();
 
     EXPECT_EQ(RW_text(m_window), "Warning from Orvane");
-    EXPECT_EQ(titles(), std::vector<std::string>({"Item", "Description", "Application/maker", "Area"}));
+    EXPECT_EQ(titles(),
+              std::vector<std::string>({"Item", "Description", "Application/maker", "Area", "Signer"}));
     EXPECT_FALSE(m_dialog->isStatusColumnShown());
     // Sorted by the description, ascending.
-    EXPECT_EQ(
-        rows(),
-        std::vector<std::vector<std::string>>(
-            {{"File c:\\startup\\b.lnk", "File was created", "", "Startup folders in Start menu"},
-             {"Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
-              "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme", "Startup keys in registry"},
-             {"General warning", "Orvane version 1.501 is running for the first time.", "",
-              "General warnings"}}));
+    EXPECT_EQ(rows(),
+              std::vector<std::vector<std::string>>(
+                  {{"File c:\\startup\\b.lnk", "File was created", "", "Startup folders in Start menu", ""},
+                   {"Registry entry \"HKEY_CURRENT_USER\\Software\\Run\\Tool\" (created)",
+                    "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme",
+                    "Startup keys in registry", ""},
+                   {"General warning", "Orvane version 1.501 is running for the first time.", "",
+                    "General warnings", ""}}));
     // Every problem in the main log.
     std::string log = mainLog();
     EXPECT_EQ(countOf(log, "*** warning: "), 3u) << log;
@@ -384,9 +385,10 @@ TEST_F(ReviewDialog, DisableShowsTheStatusColumnAndEnableUndoesIt)
     EXPECT_EQ(asked[0], "'Disable': do you confirm this action?\n(items selected: 1)");
     EXPECT_EQ(m_actions.m_applied, std::vector<std::string>({"a:2"}));
     EXPECT_TRUE(m_dialog->isStatusColumnShown());
-    EXPECT_EQ(titles(),
-              std::vector<std::string>({"Item", "Status", "Description", "Application/maker", "Area"}));
-    EXPECT_EQ(rows()[0], std::vector<std::string>({"a", "disabled", "1", "", "Startup keys in registry"}));
+    EXPECT_EQ(titles(), std::vector<std::string>(
+                            {"Item", "Status", "Description", "Application/maker", "Area", "Signer"}));
+    EXPECT_EQ(rows()[0],
+              std::vector<std::string>({"a", "disabled", "1", "", "Startup keys in registry", ""}));
     EXPECT_EQ(rows()[1][1], "");
     EXPECT_TRUE(m_problems[0]->m_flags & PROBLEM_DISABLED);
     EXPECT_EQ(label(IDC_PROBLEM_TOGGLE), "E&nable");
@@ -519,7 +521,7 @@ TEST_F(ReviewDialog, ClosingStoresWidthsAndPlacement)
     add("a", "1", RENAMEABLE);
     ASSERT_TRUE(PD_regSetString("columnSize", "300,60,30,100,120"));
     open();
-    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({300, 50, 100, 120}));
+    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({300, 50, 100, 120, 160}));
     ASSERT_TRUE(RW_setListViewColumnWidth(list(), 0, 333));
     SetWindowPos(m_window, nullptr, 40, 50, 760, 600, SWP_NOZORDER);
     SendMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
@@ -528,7 +530,7 @@ TEST_F(ReviewDialog, ClosingStoresWidthsAndPlacement)
     EXPECT_NE(mainLog().find("User exited by closing the warning window"), std::string::npos) << mainLog();
     std::string stored;
     EXPECT_TRUE(PD_regString("columnSize", stored));
-    EXPECT_EQ(stored, "333,60,50,100,120");
+    EXPECT_EQ(stored, "333,60,50,100,120,160");
     EXPECT_TRUE(PD_regString("windowPosition", stored));
     EXPECT_EQ(stored, "40,50,760,600");
 
@@ -539,7 +541,7 @@ TEST_F(ReviewDialog, ClosingStoresWidthsAndPlacement)
     EXPECT_EQ(frame.top, 50);
     EXPECT_EQ(frame.right - frame.left, 760);
     EXPECT_EQ(frame.bottom - frame.top, 600);
-    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({333, 50, 100, 120}));
+    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({333, 50, 100, 120, 160}));
     // The list takes the size the others leave.
     RECT client, listRect;
     GetClientRect(m_window, &client);

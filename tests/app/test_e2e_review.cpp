@@ -78,7 +78,8 @@ const char COMMAND_FAILED[] = "Command failed:";
 const char VALUE_ITEM_PREFIX[] =
     "Registry entry \"HKEY_CURRENT_USER\\software\\microsoft\\windows\\currentVersion\\Run\\";
 
-// Columns as the list shows them before the status column appears, and after.
+// Columns as the list shows them before the status column appears (the
+// signer's last), and after.
 enum { ITEM = 0, DESCRIPTION = 1, MAKER = 2, AREA = 3 };
 enum { STATUS_SHOWN = 1 };
 
@@ -379,7 +380,7 @@ void ReviewWalk::firstRun()
     Rows all = rows(review);
     ASSERT_EQ(all.size(), 1u) << listed(review);
     EXPECT_TRUE(has(all[0][DESCRIPTION], FIRST_RUN_NOTICE)) << all[0][DESCRIPTION];
-    EXPECT_EQ(all[0].back(), GENERAL_WARNINGS);
+    EXPECT_EQ(all[0][AREA], GENERAL_WARNINGS);
     EXPECT_TRUE(RW_isVisible(review, IDC_PROBLEM_CONFIRM));
     RW_press(review, IDC_PROBLEM_CONFIRM);
     EXPECT_TRUE(m_driver->waitUntil([&] { return !IsWindow(review); }, STEP_TIMEOUT_MS)) << "not closed";
@@ -407,7 +408,7 @@ void ReviewWalk::listAndLookUp()
     int row = rowOf(review, std::string(VALUE_ITEM_PREFIX) + VALUE_NAME);
     ASSERT_GE(row, 0) << listed(review);
     std::vector<std::string> value = rows(review)[row];
-    ASSERT_EQ(value.size(), 4u) << "no status column yet";
+    ASSERT_EQ(value.size(), 5u) << "no status column yet";
     EXPECT_EQ(value[ITEM], std::string(VALUE_ITEM_PREFIX) + VALUE_NAME + "\" (created)");
     EXPECT_EQ(value[DESCRIPTION], std::string("New entry was set to <") + VALUE_DATA + ">");
     EXPECT_EQ(value[MAKER], "Fabrikam");
@@ -507,7 +508,7 @@ void ReviewWalk::actOnTheNewItems(HWND review)
     EXPECT_FALSE(PD_exists(shortcut));
     EXPECT_TRUE(until(STEP_TIMEOUT_MS, [&] {
         int row = rowOf(review, SHORTCUT_NAME);
-        return row >= 0 && rows(review)[row].size() == 5 && rows(review)[row][STATUS_SHOWN] == DISABLED;
+        return row >= 0 && rows(review)[row].size() == 6 && rows(review)[row][STATUS_SHOWN] == DISABLED;
     })) << listed(review);
     EXPECT_TRUE(
         until(STEP_TIMEOUT_MS, [&] { return RW_controlText(review, IDC_PROBLEM_TOGGLE) == "E&nable"; }));
@@ -564,7 +565,7 @@ void ReviewWalk::changedValueDisabledAndEnabled()
         << data;
     EXPECT_TRUE(until(STEP_TIMEOUT_MS, [&] {
         int shown = rowOf(review, VALUE_NAME);
-        return shown >= 0 && rows(review)[shown].size() == 5 && rows(review)[shown][STATUS_SHOWN] == DISABLED;
+        return shown >= 0 && rows(review)[shown].size() == 6 && rows(review)[shown][STATUS_SHOWN] == DISABLED;
     })) << listed(review);
     m_driver->screenshot(review, "disabled");
 
@@ -620,7 +621,9 @@ void ReviewWalk::frenchTrayRun()
     EXPECT_EQ(RW_text(review), TITLE_FR);
     int row = rowOf(review, TRAY_VALUE_NAME);
     ASSERT_GE(row, 0) << listed(review);
-    EXPECT_EQ(rows(review)[row].back(), AREA_STARTUP_KEYS_FR);
+    std::vector<std::string> cells = rows(review)[row];
+    ASSERT_GE(cells.size(), 2u);
+    EXPECT_EQ(cells[cells.size() - 2], AREA_STARTUP_KEYS_FR) << "the area, before the signer";
     EXPECT_GE(rowOf(review, TRAY_FILE_NAME), 0) << listed(review);
     EXPECT_LT(rowOf(review, std::string(VALUE_NAME) + "\""), 0) << "the disabled value:\n" << listed(review);
     EXPECT_LT(rowOf(review, VOLATILE_FILE_NAME), 0) << "the volatile file:\n" << listed(review);

@@ -136,6 +136,8 @@ TEST(Finding, TheActionsOfferedFollowTheFlags)
         {PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE,
          {"confirm", "disable", "remove", "volatile"}},
         {PROBLEM_CAN_DISABLE | PROBLEM_DISABLED | PROBLEM_NEVER_NORMAL, {"enable"}},
+        // A changed value whose former text the snapshot holds.
+        {PROBLEM_CAN_RESTORE | PROBLEM_CAN_BE_VOLATILE, {"restore", "confirm", "volatile"}},
     };
     for (const Case& c : CASES) {
         std::vector<std::string> actions;

@@ -228,6 +228,29 @@ const char* const EXPECTED[] = {
     /* 172 */ "The services console could not be started:\r\n%s",
     /* 173 */ "%s,%d (%s charset)",
     /* 174 */ "default",
+    /* 175 */ "Signer",
+    /* 176 */ "signed by %s",
+    /* 177 */ "not signed",
+    /* 178 */ "signature does not verify",
+    /* 179 */ "signer unknown",
+    /* 180 */ "Signer of %s: %s",
+    /* 181 */ " (it was signed by %s, now by %s)",
+    /* 182 */ " (it was signed by %s and is no longer signed)",
+    /* 183 */ " (it was signed by %s; its signature no longer verifies)",
+    /* 184 */ "Update signed by the same publisher (%s) taken into the snapshot: %s",
+    /* 185 */ "Take in &updates signed by the same publisher",
+    /* 186 */
+    "A changed program whose old and new versions both verify with the same signer is taken into the "
+    "snapshot without asking, and logged. Never a program that lost its signature or changed signer",
+    /* 187 */ "Trusted publishers:",
+    /* 188 */
+    "Publishers whose verified entries the startup review can hide, separated by commas. Entries started "
+    "through rundll32, regsvr32, mshta, powershell, pwsh, cmd, wscript, cscript or msiexec are never hidden",
+    /* 189 */ "Microsoft Windows,Microsoft Corporation,Microsoft Windows Publisher",
+    /* 190 */ "Hide entries signed by trusted &publishers",
+    /* 191 */
+    "Hides the entries whose programs all verify as signed by a trusted publisher of the options; never "
+    "an entry started through an interpreter or loader",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
@@ -245,7 +268,8 @@ const int UNTRANSLATED[] = {MSG_MARKER_DISABLED,
                             MSG_DEFAULT_REG_MONITORED_KEYWORDS,
                             MSG_DEFAULT_REG_IGNORED_ENTRIES,
                             MSG_DEFAULT_HELP_ONLINE_URL,
-                            MSG_DEFAULT_SHOW_CONTENT_COMMAND};
+                            MSG_DEFAULT_SHOW_CONTENT_COMMAND,
+                            MSG_DEFAULT_TRUSTED_PUBLISHERS};
 
 // The printf conversions of a text, in order ("%s", "%d", "%x", "%%" ...).
 std::vector<std::string> placeholders(const char* text)

@@ -361,18 +361,21 @@ TEST(DlgProblemRules, ColumnWidths)
         int widths[COLUMN_COUNT];
         bool used;
     } cases[] = {
-        {nullptr, {230, 70, 150, 100, 95}, false},
-        {"300,60,100,90,120", {300, 60, 100, 90, 120}, true},
+        {nullptr, {200, 60, 130, 90, 80, 85}, false},
+        {"300,60,100,90,120,170", {300, 60, 100, 90, 120, 170}, true},
+        // Five widths, stored before the Signer column: its default added.
+        {"300,60,100,90,120", {300, 60, 100, 90, 120, 85}, true},
         // Each at least 50.
-        {"10,49,50,0,-5", {50, 50, 50, 50, 50}, true},
+        {"10,49,50,0,-5", {50, 50, 50, 50, 50, 85}, true},
+        {"300,60,100,90,120,7", {300, 60, 100, 90, 120, 50}, true},
         // Fewer numbers (stored before a column was added): the rest default.
-        {"300,60,100,90", {300, 60, 100, 90, 95}, true},
-        {"300", {300, 70, 150, 100, 95}, true},
+        {"300,60,100,90", {300, 60, 100, 90, 80, 85}, true},
+        {"300", {300, 60, 130, 90, 80, 85}, true},
         // More numbers, or not numbers: the defaults.
-        {"300,60,100,90,120,7", {230, 70, 150, 100, 95}, false},
-        {"300,60,x,90,120", {230, 70, 150, 100, 95}, false},
-        {"300,", {230, 70, 150, 100, 95}, false},
-        {"", {230, 70, 150, 100, 95}, false},
+        {"300,60,100,90,120,7,8", {200, 60, 130, 90, 80, 85}, false},
+        {"300,60,x,90,120", {200, 60, 130, 90, 80, 85}, false},
+        {"300,", {200, 60, 130, 90, 80, 85}, false},
+        {"", {200, 60, 130, 90, 80, 85}, false},
     };
     for (const auto& c : cases) {
         int widths[COLUMN_COUNT];

@@ -329,7 +329,7 @@ TEST(Ui, OptionsDialogTooltipsInEnglishAndFrench)
         showOptions();
         answerer.finish();
         EXPECT_EQ(title, c.title);
-        EXPECT_EQ(tools, 10); // the fields and check boxes that have a tip
+        EXPECT_EQ(tools, 12); // the fields and check boxes that have a tip
         EXPECT_EQ(tip, c.delayTip);
     }
 }
