@@ -1121,7 +1121,8 @@ std::vector<Location> locations()
          "CLSID\\{#}\\InprocServer32\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_CURRENT_USER, at("Software\\Classes\\#file"),
          at("Software\\Classes\\#file\\shell\\open\\command"), "", "C:\\x\\open.exe \"%1\"", REG_SZ,
-         "Classes\\#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
+         // Shown below Classes\Wow6432Node where Wine keeps a 32-bit view of the user's classes.
+         "#file\\shell\\open\\command\\\"", MSG_AREA_OTHER_KEYS, PROBLEM_CAN_REMOVE},
         {HKEY_CURRENT_USER, at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"),
          at("Software\\Microsoft\\Active Setup\\Installed Components\\{#}"), "StubPath", "C:\\x\\stub.exe",
          REG_SZ, "Installed Components\\{#}\\StubPath\"", MSG_AREA_OTHER_KEYS, DISABLE_REMOVE},

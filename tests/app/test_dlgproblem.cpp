@@ -521,27 +521,27 @@ TEST_F(ReviewDialog, ClosingStoresWidthsAndPlacement)
     add("a", "1", RENAMEABLE);
     ASSERT_TRUE(PD_regSetString("columnSize", "300,60,30,100,120"));
     open();
-    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({300, 50, 100, 120, 160}));
+    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({300, 50, 100, 120, 85}));
     ASSERT_TRUE(RW_setListViewColumnWidth(list(), 0, 333));
-    SetWindowPos(m_window, nullptr, 40, 50, 760, 600, SWP_NOZORDER);
+    SetWindowPos(m_window, nullptr, 40, 50, 800, 600, SWP_NOZORDER);
     SendMessageA(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
     pump(100);
     EXPECT_EQ(m_dialog->handle(), nullptr);
     EXPECT_NE(mainLog().find("User exited by closing the warning window"), std::string::npos) << mainLog();
     std::string stored;
     EXPECT_TRUE(PD_regString("columnSize", stored));
-    EXPECT_EQ(stored, "333,60,50,100,120,160");
+    EXPECT_EQ(stored, "333,60,50,100,120,85");
     EXPECT_TRUE(PD_regString("windowPosition", stored));
-    EXPECT_EQ(stored, "40,50,760,600");
+    EXPECT_EQ(stored, "40,50,800,600");
 
     open();
     RECT frame;
     GetWindowRect(m_window, &frame);
     EXPECT_EQ(frame.left, 40);
     EXPECT_EQ(frame.top, 50);
-    EXPECT_EQ(frame.right - frame.left, 760);
+    EXPECT_EQ(frame.right - frame.left, 800);
     EXPECT_EQ(frame.bottom - frame.top, 600);
-    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({333, 50, 100, 120, 160}));
+    EXPECT_EQ(RW_listViewColumnWidths(list()), std::vector<int>({333, 50, 100, 120, 85}));
     // The list takes the size the others leave.
     RECT client, listRect;
     GetClientRect(m_window, &client);
@@ -852,9 +852,9 @@ TEST_F(ReviewDialog, KeysSelectCopyAndRemove)
     SetFocus(list());
     EXPECT_TRUE(pressKey(*m_dialog, list(), 'C', true));
     EXPECT_EQ(clipboardText(),
-              "Item\tDescription\tApplication/maker\tArea\r\n"
-              "File c:\\startup\\a.lnk\tFile was created\t\tStartup folders in Start menu\r\n"
-              "File c:\\startup\\b.lnk\tFile was created\t\tStartup folders in Start menu\r\n");
+              "Item\tDescription\tApplication/maker\tArea\tSigner\r\n"
+              "File c:\\startup\\a.lnk\tFile was created\t\tStartup folders in Start menu\t\r\n"
+              "File c:\\startup\\b.lnk\tFile was created\t\tStartup folders in Start menu\t\r\n");
 
     // Delete on a row that cannot be removed does nothing.
     select({2});

@@ -153,6 +153,7 @@ TEST(Finding, CsvHasABomAHeaderAndEveryTextWhole)
                            "New entry was set to <c:\\Program Files\\Acme\\tool.exe>");
     created->m_area = MSG_AREA_STARTUP_KEYS;
     created->m_maker = "Acme";
+    created->m_signer = "signed by Acme";
     auto warning = problem(HELP_GENERAL_WARNING, WARNING_FLAGS, "General warning",
                            "Previous checks were never completed", nullptr, KIND_GENERAL_WARNING);
     std::string text;
@@ -164,15 +165,15 @@ TEST(Finding, CsvHasABomAHeaderAndEveryTextWhole)
     ASSERT_TRUE(readCsv(text, records, error)) << error;
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (std::vector<std::string>{"time", "computer", "user", "kind", "area", "item",
-                                                    "description", "maker", "status", "actions"}));
+                                                    "description", "maker", "signer", "status", "actions"}));
     EXPECT_EQ(records[1],
               (std::vector<std::string>{"2026-03-05T14:07:00Z", "DESK-07", "J\xC3\xBCrgen", "created",
                                         "Startup keys in registry", TRICKY_UTF8,
                                         "New entry was set to <c:\\Program Files\\Acme\\tool.exe>", "Acme",
-                                        "", "confirm disable remove"}));
+                                        "signed by Acme", "", "confirm disable remove"}));
     EXPECT_EQ(records[2][3], "warning");
     EXPECT_EQ(records[2][4], "General warnings");
-    EXPECT_EQ(records[2][9], "");
+    EXPECT_EQ(records[2][10], "");
 }
 
 TEST(Finding, JsonIsTheDocumentedSchema)

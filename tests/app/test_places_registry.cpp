@@ -27,6 +27,9 @@ typedef ScannerRun<RegistryScanner> RegistryRun;
 
 const char* const NT = "Software\\Microsoft\\Windows NT\\CurrentVersion";
 const unsigned DISABLE_REMOVE = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+// A class the user registers stands over the machine's: Remove takes the
+// user's registration away, a marker would leave it hiding the machine's.
+const unsigned USER_CLASS = PROBLEM_CAN_REMOVE;
 
 // One planted value. `owned` is the key the test makes (removed with its
 // subtree), `key` the key of the value; "#" in them stands for a name of
@@ -57,11 +60,11 @@ std::vector<Place> places()
     return {
         {HKEY_CURRENT_USER, classes + "\\CLSID\\{#}", classes + "\\CLSID\\{#}\\shell\\open\\command",
          "DelegateExecute", "C:\\x\\verb.exe", "CLSID\\{#}\\shell\\open\\command\\DelegateExecute\"",
-         DISABLE_REMOVE},
+         USER_CLASS},
         {HKEY_LOCAL_MACHINE, classes + "\\CLSID\\{#}", classes + "\\CLSID\\{#}\\shell\\#\\command", "",
          "C:\\x\\verb.exe \"%1\"", "CLSID\\{#}\\shell\\#\\command\\\"", DISABLE_REMOVE},
         {HKEY_CURRENT_USER, classes + "\\CLSID\\{#}", classes + "\\CLSID\\{#}\\ScriptletURL", "",
-         "http://example.invalid/x.sct", "CLSID\\{#}\\ScriptletURL\\\"", DISABLE_REMOVE},
+         "http://example.invalid/x.sct", "CLSID\\{#}\\ScriptletURL\\\"", USER_CLASS},
         {HKEY_CURRENT_USER, classes + "\\Directory\\shellex\\ContextMenuHandlers\\#",
          classes + "\\Directory\\shellex\\ContextMenuHandlers\\#", "", "",
          "Directory\\shellex\\ContextMenuHandlers\\#\\\"", 0},
@@ -287,7 +290,7 @@ TEST_F(PlacesTest, AServerOfTheUsers32BitClassesIsReportedOnce)
               std::string::npos)
         << problem->m_item.c_str();
     EXPECT_EQ(asString(problem->m_description), "New entry was set to <C:\\x\\server32.dll>");
-    EXPECT_EQ(problem->m_flags, DISABLE_REMOVE | PROBLEM_CAN_BE_VOLATILE);
+    EXPECT_EQ(problem->m_flags, USER_CLASS | PROBLEM_CAN_BE_VOLATILE);
     EXPECT_TRUE(run->apply(problem, ACTION_CONFIRM));
     auto next = check();
     EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
@@ -340,13 +343,15 @@ TEST_F(PlacesTest, AFileTypeRepointedToAnotherClassIsReportedWithBothNames)
     EXPECT_NE(asString(extension->m_item).find("(" + first + ")"), std::string::npos)
         << extension->m_item.c_str();
     EXPECT_EQ(asString(extension->m_description), "Entry was changed to <" + second + ">");
-    EXPECT_EQ(extension->m_flags, (unsigned)PROBLEM_CAN_BE_VOLATILE);
+    // Restore gives the type its former class back.
+    EXPECT_EQ(extension->m_flags, (unsigned)(PROBLEM_CAN_RESTORE | PROBLEM_CAN_BE_VOLATILE));
     Problem* verb = m_main.problemAbout(second + "\\shell\\open\\command\\\"");
     ASSERT_TRUE(verb != nullptr) << allItems();
     EXPECT_NE(asString(verb->m_item).find("(C:\\x\\first.exe \"%1\")"), std::string::npos)
         << verb->m_item.c_str();
     EXPECT_EQ(asString(verb->m_description), "Entry was changed to <C:\\x\\second.exe \"%1\">");
-    EXPECT_EQ(verb->m_flags, (unsigned)(PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
+    EXPECT_EQ(verb->m_flags,
+              (unsigned)(PROBLEM_CAN_RESTORE | PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE));
     EXPECT_EQ(m_main.m_problems.size(), 2u) << allItems();
     EXPECT_TRUE(run->apply(extension, ACTION_CONFIRM));
     EXPECT_TRUE(run->apply(verb, ACTION_CONFIRM));
