@@ -18,8 +18,8 @@ enum KeySpecFlag {
     KS_REMOVABLE = 32,   // values may be removed, not disabled (the marker would break the system)
     KS_ANY_SUBKEY = 64,  // built-in specs: a key level "*" stands for each subkey of the level above
     KS_NAMED = 128,      // built-in specs: the value's name is what starts (a class), so an empty text counts
-    KS_OWN_VIEW_32 = 256 // built-in specs: a key of the user's 32-bit classes (Classes\Wow6432Node), which a
-                         // 32-bit program on 64-bit Windows reads already under the key's plain name
+    KS_OWN_VIEW_32 = 256 // built-in specs: a key of the user's 32-bit classes (Classes\Wow6432Node), which
+                         // 64-bit Windows shows as the 32-bit view of the user's classes, read already
 };
 
 // A parsed key specification:

@@ -371,7 +371,9 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
         return;
     for (int i = 0; i < builtIn.count && !m_run.cancelled(); ++i) {
         const BuiltInSpec& spec = builtIn.specs[i];
-        if ((spec.actions & KS_OWN_VIEW_32) && m_64BitWindows && sizeof(void*) == 4)
+        // The user's classes are read in both views on 64-bit Windows, the
+        // 32-bit one being Classes\Wow6432Node: its own rows would read it twice.
+        if ((spec.actions & KS_OWN_VIEW_32) && m_64BitWindows)
             continue;
         // The user's keys with two views are watched in the 64-bit one from level 3 on.
         bool userView64 = view64 && strncmp(spec.spec, "HKEY_CURRENT_USER\\", 18) == 0;
