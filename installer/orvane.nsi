@@ -36,6 +36,7 @@ Unicode true
 !define PROGRAM_KEY "Software\Pellmark\Orvane"
 !define MAKER_KEY "Software\Pellmark"
 !define MENU_FOLDER "$SMPROGRAMS\Orvane"
+!define SETUP_KEY "Software\Pellmark\Orvane\Setup"
 !define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Orvane"
 
 Name "Orvane"
@@ -68,7 +69,8 @@ Var RunText      ; the label of the finish page's check box
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "$RunText"
 !define MUI_FINISHPAGE_RUN_FUNCTION runOrvane
-!define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\help\index.html"
+!define MUI_FINISHPAGE_SHOWREADME ""
+!define MUI_FINISHPAGE_SHOWREADME_FUNCTION showHelp
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "$(ReadHelpText)"
 !define MUI_FINISHPAGE_SHOWREADME_NOTCHECKED
 !insertmacro MUI_PAGE_FINISH
@@ -166,8 +168,7 @@ FunctionEnd
 
 ; Forgets the language file chosen by this setup (the user's own choice of
 ; another file stays).
-!macro FORGET_LANGUAGE_FUNCTION UN
-Function ${UN}forgetOurLanguage
+Function un.forgetOurLanguage
   ReadRegStr $0 HKCU "${PROGRAM_KEY}" "localizeFile"
   StrLen $1 "${LANGUAGES_FOLDER}\"
   StrCpy $2 $0 $1
@@ -175,9 +176,6 @@ Function ${UN}forgetOurLanguage
     DeleteRegValue HKCU "${PROGRAM_KEY}" "localizeFile"
   ${EndIf}
 FunctionEnd
-!macroend
-!insertmacro FORGET_LANGUAGE_FUNCTION ""
-!insertmacro FORGET_LANGUAGE_FUNCTION "un."
 
 Function .onInit
   !insertmacro MUI_LANGDLL_DISPLAY
@@ -200,26 +198,26 @@ Section "Orvane" SecProgram
   WriteRegExpandStr HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile" "$INSTDIR\orvane.exe"
   WriteRegDWORD HKLM "${EVENT_SOURCE_KEY}" "TypesSupported" 7
 
-  ; The check at each logon of this user.
-  WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\orvane.exe" /logon'
-
-  ; Start menu. The working folder of the shortcuts is $OUTDIR.
-  SetOutPath "$INSTDIR"
-  CreateDirectory "${MENU_FOLDER}"
-  CreateShortcut "${MENU_FOLDER}\$(ShortcutReview).lnk" "$INSTDIR\orvane.exe" "" "$INSTDIR\orvane.exe" 0 SW_SHOWNORMAL "" "$(ReviewTip)"
-  CreateShortcut "${MENU_FOLDER}\$(ShortcutStartupReview).lnk" "$INSTDIR\orvane.exe" "/review" "$INSTDIR\orvane.exe" 0 SW_SHOWNORMAL "" "$(StartupReviewTip)"
-  CreateShortcut "${MENU_FOLDER}\$(ShortcutOptions).lnk" "$INSTDIR\orvane.exe" "/options"
-  CreateShortcut "${MENU_FOLDER}\$(ShortcutHelp).lnk" "$INSTDIR\help\index.html"
-  CreateShortcut "${MENU_FOLDER}\$(ShortcutUninstall).lnk" "$INSTDIR\uninstall.exe"
-
-  ; The language chosen for this setup is Orvane's too. Orvane takes a
-  ; language file lying beside it without asking, so the files stay in a
-  ; folder of their own and the choice is written down.
+  ; What belongs to the user (the check at each logon, the Start menu, the
+  ; language) is not written here: this setup runs with an administrator's
+  ; rights, and when a standard user has typed an administrator's password,
+  ; HKCU and the Start menu seen here are the administrator's. The choices
+  ; are written down for the machine, and orvane.exe registers them for each
+  ; user at that user's first run from this folder (model/userRegistration).
+  DeleteRegKey HKLM "${SETUP_KEY}"
+  WriteRegStr HKLM "${SETUP_KEY}" "InstallFolder" "$INSTDIR"
+  ; Orvane takes a language file lying beside it without asking, so the
+  ; files stay in a folder of their own and the choice is written down.
   ${If} $LANGUAGE == ${LANG_FRENCH}
-    WriteRegStr HKCU "${PROGRAM_KEY}" "localizeFile" "${LANGUAGES_FOLDER}\${FRENCH_FILE}"
-  ${Else}
-    Call forgetOurLanguage
+    WriteRegStr HKLM "${SETUP_KEY}" "localizeFile" "${LANGUAGES_FOLDER}\${FRENCH_FILE}"
   ${EndIf}
+  WriteRegStr HKLM "${SETUP_KEY}" "ShortcutReview" "$(ShortcutReview)"
+  WriteRegStr HKLM "${SETUP_KEY}" "ReviewTip" "$(ReviewTip)"
+  WriteRegStr HKLM "${SETUP_KEY}" "ShortcutStartupReview" "$(ShortcutStartupReview)"
+  WriteRegStr HKLM "${SETUP_KEY}" "StartupReviewTip" "$(StartupReviewTip)"
+  WriteRegStr HKLM "${SETUP_KEY}" "ShortcutOptions" "$(ShortcutOptions)"
+  WriteRegStr HKLM "${SETUP_KEY}" "ShortcutHelp" "$(ShortcutHelp)"
+  WriteRegStr HKLM "${SETUP_KEY}" "ShortcutUninstall" "$(ShortcutUninstall)"
   ; For the uninstaller's language (MUI_UNGETLANGUAGE reads it back).
   WriteRegStr HKCU "${UNINSTALL_KEY}" "${MUI_LANGDLL_REGISTRY_VALUENAME}" $LANGUAGE
 
@@ -249,6 +247,12 @@ SectionEnd
 ; files that they cannot read.
 Function runOrvane
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\orvane.exe"'
+FunctionEnd
+
+; The help too: a browser started with the setup's rights would run as the
+; administrator.
+Function showHelp
+  Exec '"$WINDIR\explorer.exe" "$INSTDIR\help\index.html"'
 FunctionEnd
 
 ; Orvane's own files of its data folder, by name, and the folder when that
@@ -288,6 +292,8 @@ Section "Uninstall"
   Delete "${MENU_FOLDER}\*.lnk"
   RMDir "${MENU_FOLDER}"
   Call un.forgetOurLanguage
+  ; So that a later installation registers this user again.
+  DeleteRegValue HKCU "${PROGRAM_KEY}" "userRegistration"
 
   ; The user's data only when asked: the question, or /DELETEDATA when silent.
   ${If} $DataFolder != ""
@@ -308,6 +314,12 @@ Section "Uninstall"
   ${EndIf}
 
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ReadRegStr $0 HKLM "${SETUP_KEY}" "InstallFolder"
+  ${If} $0 == "$INSTDIR"
+    DeleteRegKey HKLM "${SETUP_KEY}"
+    DeleteRegKey /ifempty HKLM "${PROGRAM_KEY}"
+    DeleteRegKey /ifempty HKLM "${MAKER_KEY}"
+  ${EndIf}
   ; The Event Log source, when it is this installation's.
   ReadRegStr $0 HKLM "${EVENT_SOURCE_KEY}" "EventMessageFile"
   ${If} $0 == "$INSTDIR\orvane.exe"

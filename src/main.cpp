@@ -11,6 +11,7 @@
 #include "scan/scanner.h"
 #include "scanners.h"
 #include "model/settings.h"
+#include "model/userRegistration.h"
 #include "model/userPort.h"
 #include "version.h"
 
@@ -19,9 +20,11 @@
 #include "t_file.h"
 #include "t_handle.h"
 #include "tcmdline.h"
+#include "tmsg.h"
 #include "tprofile.h"
 #include "win32/wutil.h"
 
+#include <shlobj.h>
 #include <string.h>
 #include <time.h>
 
@@ -90,8 +93,10 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
     char program[MAX_PATH + 1];
     line.positional(1, program, sizeof program, "");
     _readReportOption(line);
-    if (!m_reporting)
+    if (!m_reporting) {
         storeScannerDefaults();
+        _registerUser();
+    }
 
     if (!_handleCommand(line)) {
         m_status |= EXIT_NO_CHECKS;
@@ -121,6 +126,22 @@ bool Main::_init(HINSTANCE instance, const char* commandLine)
     m_incomplete = false;
     tAssert::trace(TL_CALLS, "-Main::_init");
     return true;
+}
+
+// The first run of a user from the installation registers what the setup,
+// which ran with an administrator's rights, could not register for this user.
+void Main::_registerUser()
+{
+    char program[MAX_PATH + 1] = "", menu[MAX_PATH + 16] = "";
+    DWORD length = GetModuleFileNameA(nullptr, program, sizeof program);
+    if (length == 0 || length >= sizeof program)
+        return;
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_PROGRAMS, nullptr, SHGFP_TYPE_CURRENT, menu)))
+        return;
+    strcat(menu, "\\Orvane");
+    // The setup's language takes effect from this run on.
+    if (UR_registerUser(program, menu) == UR_REGISTERED)
+        TMSG_init();
 }
 
 // Handles the commands and options of the command line. False when no

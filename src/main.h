@@ -138,6 +138,7 @@ private:
     Main& operator=(const Main&);
 
     void _readFlags(class tCmdLine& commandLine);
+    void _registerUser();
     bool _handleCommand(class tCmdLine& commandLine);
     void _waitLogonDelay();
     void _enableDebugPrivilege();

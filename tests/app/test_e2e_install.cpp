@@ -3,6 +3,11 @@
 // as at logon and as the startup review, the uninstaller removes it silently
 // and leaves the user's data; a second round uninstalls with the data.
 //
+// The setup runs with an administrator's rights: it writes nothing of the
+// user's own (the Run value, the Start menu, the language) but its choices
+// for the machine; the program's first run registers them for the user who
+// runs it.
+//
 // The setup writes to the test prefix's Program Files, the user's Run key,
 // Start menu and installed-programs list; the test puts all of it away at its
 // end, also after a failure, so that no later start of the prefix runs the
@@ -30,6 +35,7 @@ const DWORD GONE_TIMEOUT_MS = 60000;
 const char RUN_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char RUN_VALUE[] = "Orvane";
 const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane";
+const char SETUP_KEY[] = "Software\\Pellmark\\Orvane\\Setup";
 const char EVENT_SOURCE_KEY[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Orvane";
 
 const DWORD EXIT_CHECKS_RUN = 0;
@@ -191,7 +197,9 @@ protected:
             }
         }
         SHDeleteKeyA(HKEY_CURRENT_USER, UNINSTALL_KEY);
+        SHDeleteKeyA(HKEY_LOCAL_MACHINE, SETUP_KEY);
         PD_regDeleteValue("localizeFile");
+        PD_regDeleteValue("userRegistration");
         removeTree(m_folder);
         removeTree(menuFolder());
     }
@@ -258,11 +266,16 @@ protected:
             FindClose(find);
     }
 
+    // What the setup registers: the machine's part and the installed-programs
+    // list; of the user's own nothing.
     void expectRegistration()
     {
         std::string value;
-        ASSERT_TRUE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value));
-        EXPECT_EQ(value, "\"" + exe() + "\" /logon");
+        EXPECT_FALSE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value)) << value;
+        EXPECT_FALSE(PD_regHasValue("localizeFile"));
+        EXPECT_FALSE(isFolder(menuFolder()));
+        EXPECT_TRUE(regString(HKEY_LOCAL_MACHINE, SETUP_KEY, "InstallFolder", value));
+        EXPECT_EQ(value, m_folder);
 
         const struct {
             const char* name;
@@ -291,6 +304,14 @@ protected:
         RegCloseKey(source);
         EXPECT_EQ(type, (DWORD)REG_DWORD);
         EXPECT_EQ(types, 7u); // error, warning, information
+    }
+
+    // What the program's first run registers for its user.
+    void expectUserRegistration()
+    {
+        std::string value;
+        ASSERT_TRUE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value));
+        EXPECT_EQ(value, "\"" + exe() + "\" /logon");
 
         // The setup's language is the program's: French names its file.
         std::string chosen = language();
@@ -324,6 +345,8 @@ protected:
         EXPECT_FALSE(regHasKey(HKEY_CURRENT_USER, UNINSTALL_KEY));
         EXPECT_FALSE(regHasKey(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY));
         EXPECT_FALSE(PD_regHasValue("localizeFile"));
+        EXPECT_FALSE(PD_regHasValue("userRegistration"));
+        EXPECT_FALSE(regHasKey(HKEY_LOCAL_MACHINE, SETUP_KEY));
     }
 
     TempFolder m_appData;
@@ -336,10 +359,12 @@ TEST_F(Setup, InstallsRunsAtLogonAndUninstallsKeepingTheData)
     ASSERT_TRUE(install());
     expectFiles();
     expectRegistration();
-    expectShortcuts();
 
-    // As Windows starts it at logon: the first run builds the snapshot.
+    // As Windows starts it at logon: the first run builds the snapshot and
+    // registers the user.
     ASSERT_TRUE(run(exe(), "/logon", RUN_TIMEOUT_MS, EXIT_CHECKS_RUN));
+    expectUserRegistration();
+    expectShortcuts();
     std::string version;
     EXPECT_TRUE(PD_iniValue(PD_readFile(dataFile("Orvane.ini")), "", "version", version));
     EXPECT_EQ(version, ORVANE_TEST_VERSION);
@@ -359,6 +384,15 @@ TEST_F(Setup, InstallsRunsAtLogonAndUninstallsKeepingTheData)
     // The startup review lists and changes nothing: no check run is logged.
     ASSERT_TRUE(run(exe(), "/review", RUN_TIMEOUT_MS, EXIT_CHECKS_RUN));
     EXPECT_EQ(countOf(PD_readFile(dataFile("Orvane.log")), "All checks performed."), 1u);
+
+    // Once per user: a Run value the user deleted stays deleted.
+    HKEY runKey = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, RUN_KEY, 0, KEY_SET_VALUE, &runKey), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(runKey, RUN_VALUE), ERROR_SUCCESS);
+    RegCloseKey(runKey);
+    ASSERT_TRUE(run(exe(), "/review", RUN_TIMEOUT_MS, EXIT_CHECKS_RUN));
+    std::string again;
+    EXPECT_FALSE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, again)) << again;
 
     ASSERT_TRUE(uninstall("/S"));
     expectUninstalled();
