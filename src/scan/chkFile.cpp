@@ -551,8 +551,9 @@ void FileScanner::_scanPlaces(tProfile& area)
 {
     for (const PlaceFolder& place : placeFolderSpecs()) {
         FileSpec parsed;
-        // A path the spec cannot write (a "?" for a character the code page
-        // lacks) is left out: the user cannot fix a built-in spec.
+        // A folder whose path the code page cannot write (a "?" for a
+        // character it lacks) is left out: the user cannot mend a built-in
+        // watch entry.
         if (m_run.cancelled() || !parseFileSpec(place.spec.c_str(), parsed))
             continue;
         RecordingScope recording(m_run, m_recordNewFolders && !parsed.directory &&

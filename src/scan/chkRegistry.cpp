@@ -309,7 +309,7 @@ bool RegistryScanner::_hasTwoViews(const MonitoredKeySpec& parsed) const
     if (!m_64BitWindows || !WU_hasTwoViews(parsed.root, parsed.keyPath))
         return false;
     // A key both views show as one is read once: asked of the levels above
-    // a "*" level, which hold every key the spec reaches.
+    // a "*" level, which hold every key the watch entry reaches.
     const char* wildcard = findAnySubkeyLevel(parsed.keyPath);
     std::string fixed =
         wildcard != nullptr ? levelsAbove(parsed.keyPath, wildcard) : std::string(parsed.keyPath);
