@@ -257,7 +257,7 @@ FRENCH = {
     188: "Éditeurs dont la revue de démarrage peut masquer les entrées vérifiées, séparés par des virgules. "
          "Les entrées lancées par rundll32, regsvr32, mshta, powershell, pwsh, cmd, wscript, cscript ou "
          "msiexec ne sont jamais masquées",
-    190: "&Masquer les entrées signées par des éditeurs de confiance",
+    190: "&Masquer les entrées des éditeurs de confiance",
     191: "Masque les entrées dont tous les programmes sont signés, signature vérifiée, par un éditeur de "
          "confiance des options ; jamais une entrée lancée par un interpréteur ou un chargeur",
 }
