@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 191
+COUNT = 224
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -260,6 +260,39 @@ FRENCH = {
     190: "&Masquer les entrées des éditeurs de confiance",
     191: "Masque les entrées dont tous les programmes sont signés, signature vérifiée, par un éditeur de "
          "confiance des options ; jamais une entrée lancée par un interpréteur ou un chargeur",
+    192: "La définition de la tâche planifiée a été modifiée : %s",
+    193: "déclencheur ajouté : %s",
+    194: "déclencheur supprimé : %s",
+    195: "action ajoutée : %s",
+    196: "action supprimée : %s",
+    197: "s'exécute en tant que %s au lieu de %s",
+    198: "type d'ouverture de session %s au lieu de %s",
+    199: "désormais masquée",
+    200: "n'est plus masquée",
+    201: "niveau d'exécution élevé au plus haut",
+    202: "niveau d'exécution abaissé au moindre privilège",
+    203: "désormais activée",
+    204: "désormais désactivée",
+    205: "à l'ouverture de session de %s",
+    206: "tout utilisateur",
+    207: "au démarrage du système",
+    208: "une fois à %s",
+    209: "tous les %d jour(s) à partir de %s",
+    210: "chaque semaine à partir de %s",
+    211: "chaque mois à partir de %s",
+    212: "sur l'événement %s",
+    213: "quand l'ordinateur est inactif",
+    214: "à l'enregistrement de la tâche",
+    215: "à un changement de session",
+    216: "déclencheur de type %d",
+    217: " après %s",
+    218: ", répété toutes les %s",
+    219: " (déclencheur désactivé)",
+    220: "l'utilisateur %s",
+    221: "le groupe %s",
+    222: "le compte qui l'a enregistrée",
+    223: "Tâche présente seulement dans le cache des tâches du registre, que le Planificateur de tâches ne liste pas : \"%s\"",
+    224: "Descripteur de sécurité supprimé : la tâche est masquée au Planificateur de tâches (\"%s\" n'a plus de valeur SD)",
 }
 
 # The French texts of the windows, by template, then by English text (the

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 191 };
+enum { MESSAGE_COUNT = 224 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -217,7 +217,40 @@ enum MessageId {
     MSG_TIP_TRUSTED_PUBLISHERS = 188,
     MSG_DEFAULT_TRUSTED_PUBLISHERS = 189,
     MSG_HIDE_TRUSTED = 190,
-    MSG_TIP_HIDE_TRUSTED = 191
+    MSG_TIP_HIDE_TRUSTED = 191,
+    MSG_TASK_DEFINITION_CHANGED = 192,
+    MSG_TASK_TRIGGER_ADDED = 193,
+    MSG_TASK_TRIGGER_REMOVED = 194,
+    MSG_TASK_ACTION_ADDED = 195,
+    MSG_TASK_ACTION_REMOVED = 196,
+    MSG_TASK_RUNS_AS = 197,
+    MSG_TASK_LOGON_TYPE = 198,
+    MSG_TASK_NOW_HIDDEN = 199,
+    MSG_TASK_NO_LONGER_HIDDEN = 200,
+    MSG_TASK_RUN_LEVEL_RAISED = 201,
+    MSG_TASK_RUN_LEVEL_LOWERED = 202,
+    MSG_TASK_NOW_ENABLED = 203,
+    MSG_TASK_NOW_DISABLED = 204,
+    MSG_TASK_AT_LOGON = 205,
+    MSG_TASK_ANY_USER = 206,
+    MSG_TASK_AT_BOOT = 207,
+    MSG_TASK_ONCE_AT = 208,
+    MSG_TASK_DAILY = 209,
+    MSG_TASK_WEEKLY = 210,
+    MSG_TASK_MONTHLY = 211,
+    MSG_TASK_ON_EVENT = 212,
+    MSG_TASK_WHEN_IDLE = 213,
+    MSG_TASK_AT_REGISTRATION = 214,
+    MSG_TASK_ON_SESSION_CHANGE = 215,
+    MSG_TASK_OTHER_TRIGGER = 216,
+    MSG_TASK_AFTER_DELAY = 217,
+    MSG_TASK_REPEATED = 218,
+    MSG_TASK_TRIGGER_OFF = 219,
+    MSG_TASK_ACCOUNT_USER = 220,
+    MSG_TASK_ACCOUNT_GROUP = 221,
+    MSG_TASK_ACCOUNT_NONE = 222,
+    MSG_TASK_CACHE_ONLY = 223,
+    MSG_TASK_SD_REMOVED = 224
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

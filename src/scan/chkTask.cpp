@@ -5,8 +5,10 @@
 
 #include "model/messages.h"
 #include "model/problem.h"
-#include "scan/taskService.h"
 #include "model/util.h"
+#include "scan/taskCache.h"
+#include "scan/taskDefinition.h"
+#include "scan/taskService.h"
 
 #include "t_assert.h"
 #include "t_count.h"
@@ -39,6 +41,13 @@ const char* const KEY_PARAMETERS = "parameters";
 // Set once the 2.0 interface has been read in full: a snapshot without it
 // knows only the tasks of the 1.0 interface.
 const char* const KEY_SCHEDULER2 = "scheduler2";
+const char* const KEY_DEFINITION = "definition";
+// A finding of the registry's task cache: its section and values.
+const char* const CACHE_PREFIX = "cache:";
+const char* const KEY_STATE = "state";
+const char* const KEY_ID = "id";
+const char* const STATE_NO_SD = "noSD";
+const char* const STATE_CACHE_ONLY = "cacheOnly";
 
 // The identifiers of the Task Scheduler 1.0, written here so that no import
 // library is needed for them.
@@ -118,6 +127,11 @@ bool isServiceName(const char* name)
     return name[0] == '/';
 }
 
+bool isCacheName(const char* name)
+{
+    return strncmp(name, CACHE_PREFIX, strlen(CACHE_PREFIX)) == 0;
+}
+
 // `name` is `folder` or lies below it (snapshot names).
 bool isWithin(const std::string& name, const std::string& folder)
 {
@@ -185,16 +199,22 @@ bool actionCommand(IAction* action, std::string& program, std::string& parameter
     return false;
 }
 
-// The program and parameters of a registered task, from its actions; false
-// when its definition cannot be read (a task of another user or of the
-// system that the user may list but not read).
-bool taskCommand(IRegisteredTask* task, std::string& program, std::string& parameters)
+// The program and parameters of a registered task, from its actions, and
+// the text form of its whole definition; false when its definition cannot
+// be read (a task of another user or of the system that the user may list
+// but not read).
+bool taskCommand(IRegisteredTask* task, std::string& program, std::string& parameters,
+                 std::string& definitionText)
 {
     program.clear();
     parameters.clear();
+    definitionText.clear();
     tComPtr<ITaskDefinition> definition;
     if (FAILED(task->get_Definition(definition.put())) || !definition)
         return false;
+    TaskDef whole;
+    if (readTaskDef(definition.get(), whole))
+        definitionText = taskDefText(whole);
     tComPtr<IActionCollection> actions;
     bool read = SUCCEEDED(definition->get_Actions(actions.put())) && actions;
     if (read) {
@@ -261,6 +281,11 @@ HRESULT TaskScanner::_createScheduler(ITaskScheduler** scheduler)
                             (void**)scheduler);
 }
 
+bool TaskScanner::_listsEveryTask()
+{
+    return hasAdministratorRights();
+}
+
 HRESULT TaskScanner::_createTaskService(ITaskService** service)
 {
     *service = nullptr;
@@ -322,13 +347,18 @@ void TaskScanner::_checkTasks(tProfile& profile)
     }
     // The 2.0 interface after the 1.0 one: it leaves out the tasks that the
     // 1.0 interface has shown under their job names.
+    m_listedPaths.clear();
+    bool listedInFull = false;
     if (service) {
         _checkService(profile, service.get());
+        listedInFull = m_unreadFolders.empty();
         service.reset();
     } else if (!reached) {
         // No task scheduler service.
         m_reporter->reportWarning(this, nullptr, nullptr, WARNING_FLAGS);
     }
+    if (!m_run.cancelled())
+        _checkTaskCache(profile, listedInFull);
 }
 
 // One work item of the enumeration: its program and parameters, checked.
@@ -369,6 +399,7 @@ void TaskScanner::_checkTask(tProfile& profile, const char* name, const char* pr
     if (rootTask != m_rootTasks.end()) {
         task.path = "\\" + rootTask->second.name;
         task.disabled = rootTask->second.disabled;
+        task.definition = rootTask->second.definition;
     }
     _compare(profile, task);
 }
@@ -377,9 +408,10 @@ void TaskScanner::_compare(tProfile& profile, const Found& task)
 {
     // Read-only: a task seen for the first time leaves no empty section.
     tProfile section(profile, task.name.c_str(), PF_READONLY);
-    tstr targetApp, oldParameters;
+    tstr targetApp, oldParameters, oldDefinition;
     bool known = section.getString(KEY_TARGET_APP, targetApp, "");
     section.getString(KEY_PARAMETERS, oldParameters, "");
+    bool hasDefinition = section.getString(KEY_DEFINITION, oldDefinition, "") && oldDefinition[0] != 0;
 
     const char* program = task.program.c_str();
     const char* parameters = task.parameters.c_str();
@@ -398,9 +430,27 @@ void TaskScanner::_compare(tProfile& profile, const Found& task)
         _report(HELP_TASK_NEW, item, description, flags, task);
         return;
     }
+    // What else of the definition changed: the actions are told by the
+    // program and parameters.
+    std::vector<TaskDefChange> changes;
+    TaskDef before, after;
+    bool comparable = hasDefinition && !task.definition.empty() && parseTaskDefText(oldDefinition, before) &&
+                      parseTaskDefText(task.definition.c_str(), after);
+    if (hasDefinition && !comparable && !task.definition.empty())
+        tAssert::trace(TL_ERR,
+                       " TaskScanner::_compare: the definition of %s in the snapshot cannot be read: %s",
+                       task.name.c_str(), oldDefinition.c_str());
+    if (comparable)
+        changes = diffTaskDefs(before, after);
     bool sameProgram = lstrcmpiA(program, targetApp) == 0;
     bool sameParameters = lstrcmpiA(parameters, oldParameters) == 0;
     if (sameProgram && sameParameters) {
+        if (!changes.empty()) {
+            _reportDefinitionChange(task, oldDefinition);
+            return;
+        }
+        if (!hasDefinition && !task.definition.empty() && !m_run.options().review)
+            _takeInDefinition(profile, task);
         if (m_run.options().review)
             _report(HELP_TASK_REVIEW, item, command, flags | PROBLEM_UNCHANGED, task);
         return;
@@ -412,7 +462,38 @@ void TaskScanner::_compare(tProfile& profile, const Found& task)
         description.format(msg(MSG_TASK_PARAMETERS_CHANGED), parameters);
     else
         description.format(msg(MSG_TASK_CHANGED), command.c_str());
+    for (const TaskDefChange& change : changes)
+        if (change.part != TaskDefChange::ACTIONS)
+            description.appendFormat("; %s", change.text.c_str());
     _report(HELP_TASK_CHANGED, item, description, flags, task);
+}
+
+// The triggers, account, run level or state of a task changed while its
+// programs stayed: one problem listing every change.
+void TaskScanner::_reportDefinitionChange(const Found& task, const char* oldDefinition)
+{
+    TaskDef before, after;
+    parseTaskDefText(oldDefinition, before);
+    parseTaskDefText(task.definition.c_str(), after);
+    std::string changes;
+    for (const TaskDefChange& change : diffTaskDefs(before, after))
+        changes += (changes.empty() ? "" : "; ") + change.text;
+    unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
+    if (task.disabled)
+        flags |= PROBLEM_DISABLED;
+    tstr item, description;
+    item.format(msg(MSG_TASK_ITEM), task.shown.c_str());
+    description.format(msg(MSG_TASK_DEFINITION_CHANGED), changes.c_str());
+    _report(HELP_TASK_DEFINITION_CHANGED, item, description, flags, task);
+}
+
+// A task known from a snapshot made before definitions were compared takes
+// its definition in without a word, this once.
+void TaskScanner::_takeInDefinition(tProfile& profile, const Found& task)
+{
+    tProfile section(profile, task.name.c_str(), 0);
+    if (!section.setString(KEY_DEFINITION, task.definition.c_str()))
+        tAssert::trace(TL_ERR, " TaskScanner::_takeInDefinition: %s cannot be written", task.name.c_str());
 }
 
 void TaskScanner::_report(int helpTopic, const char* item, const char* description, unsigned flags,
@@ -424,6 +505,7 @@ void TaskScanner::_report(int helpTopic, const char* item, const char* descripti
     problem->m_texts[TASK_TEXT_PROGRAM] = task.program.c_str();
     problem->m_texts[TASK_TEXT_PARAMETERS] = task.parameters.c_str();
     problem->m_texts[TASK_TEXT_PATH] = task.path.c_str();
+    problem->m_texts[TASK_TEXT_DEFINITION] = task.definition.c_str();
     m_reporter->report(problem);
 }
 
@@ -433,7 +515,7 @@ void TaskScanner::_pruneTasks(tProfile& profile, ITaskScheduler* scheduler)
 {
     tstr name;
     for (int index = 0; profile.enumSubkey(index, name);) {
-        if (isServiceName(name)) {
+        if (isServiceName(name) || isCacheName(name)) {
             index++;
             continue;
         }
@@ -477,6 +559,8 @@ void TaskScanner::_listRootTasks(ITaskService* service)
             found.name = takeText(named, text);
             VARIANT_BOOL enabled = VARIANT_TRUE;
             found.disabled = SUCCEEDED(task->get_Enabled(&enabled)) && enabled == VARIANT_FALSE;
+            std::string program, parameters;
+            taskCommand(task.get(), program, parameters, found.definition);
             if (!found.name.empty())
                 m_rootTasks[lowerCase(found.name)] = found;
         }
@@ -575,6 +659,7 @@ bool TaskScanner::_checkRegisteredTask(tProfile& profile, IRegisteredTask* task,
     std::string name = takeText(result, text);
     if (found.path.empty() || name.empty())
         return false;
+    m_listedPaths.insert(lowerCase(found.path));
     // The 1.0 interface lists the tasks of the root folder that it can show
     // as "<name>.job" (Windows) or "<name>": those it has checked already.
     if (root && (m_jobNames.count(lowerCase(name)) != 0 || m_jobNames.count(lowerCase(name + ".job")) != 0))
@@ -585,7 +670,7 @@ bool TaskScanner::_checkRegisteredTask(tProfile& profile, IRegisteredTask* task,
     VARIANT_BOOL enabled = VARIANT_TRUE;
     if (SUCCEEDED(task->get_Enabled(&enabled)))
         found.disabled = enabled == VARIANT_FALSE;
-    if (!taskCommand(task, found.program, found.parameters)) {
+    if (!taskCommand(task, found.program, found.parameters, found.definition)) {
         // A known task whose definition cannot be read now (another
         // account's rights) is left as it is; an unknown one is shown.
         tAssert::trace(TL_ERR, " TaskScanner::_checkRegisteredTask: %s cannot be read", found.path.c_str());
@@ -621,12 +706,16 @@ bool TaskScanner::applyAction(Problem* problem)
     VORN_ASSERT(problem != nullptr && problem->m_actions == this);
     if (problem == nullptr || problem->m_actions != this)
         return false;
+    if (isCacheName(problem->m_texts[TASK_TEXT_NAME]))
+        return _applyToCachedTask(problem);
     if (problem->m_action == ACTION_CONFIRM) {
         tProfile section(PF_INI, SNAPSHOT_KEY, nullptr);
         if (!section.moveToSubkey(problem->m_texts[TASK_TEXT_NAME]))
             return false;
+        const char* definition = problem->m_texts[TASK_TEXT_DEFINITION];
         return section.setString(KEY_TARGET_APP, problem->m_texts[TASK_TEXT_PROGRAM]) &&
-               section.setString(KEY_PARAMETERS, problem->m_texts[TASK_TEXT_PARAMETERS]);
+               section.setString(KEY_PARAMETERS, problem->m_texts[TASK_TEXT_PARAMETERS]) &&
+               (definition[0] == 0 || section.setString(KEY_DEFINITION, definition));
     }
     bool serviceTask = problem->m_texts[TASK_TEXT_PATH][0] != 0;
     bool supported = problem->m_action == ACTION_DISABLE || problem->m_action == ACTION_ENABLE ||
@@ -680,5 +769,91 @@ bool TaskScanner::_applyToServiceTask(Problem* problem)
         tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
         snapshot.deleteKey(problem->m_texts[TASK_TEXT_NAME], true);
     }
+    return true;
+}
+
+// ---- The registry's task cache
+
+// The tasks of the cache that hide from the scheduler: a task key without
+// its security descriptor (always a fault), and, where the interface has
+// listed every task (`listedInFull`, as an administrator), a task that it
+// did not list. A finding the user confirmed is not shown again while it
+// stays the same; one that ends is forgotten.
+void TaskScanner::_checkTaskCache(tProfile& profile, bool listedInFull)
+{
+    std::vector<CachedTask> cached;
+    if (!readTaskCache(cached))
+        return;
+    listedInFull = listedInFull && _listsEveryTask();
+    std::set<std::string> findings;
+    for (const CachedTask& task : cached) {
+        m_run.pace();
+        const char* state = nullptr;
+        if (!task.hasSecurity)
+            state = STATE_NO_SD;
+        else if (listedInFull && m_listedPaths.count(lowerCase(task.path)) == 0)
+            state = STATE_CACHE_ONLY;
+        std::string name = CACHE_PREFIX + snapshotNameOf(task.path);
+        if (state == nullptr) {
+            // Without a full listing a confirmed task of the cache alone
+            // cannot be told from a listed one: it is kept.
+            if (!listedInFull)
+                findings.insert(name);
+            continue;
+        }
+        findings.insert(name);
+        tProfile section(profile, name.c_str(), PF_READONLY);
+        tstr known, knownId;
+        section.getString(KEY_STATE, known, "");
+        section.getString(KEY_ID, knownId, "");
+        if (lstrcmpA(known, state) == 0 && lstrcmpiA(knownId, task.id.c_str()) == 0 &&
+            !m_run.options().review)
+            continue;
+        bool noSecurity = state == STATE_NO_SD;
+        tstr item, description;
+        item.format(msg(MSG_TASK_ITEM), task.path.c_str());
+        description.format(msg(noSecurity ? MSG_TASK_SD_REMOVED : MSG_TASK_CACHE_ONLY),
+                           cachedTaskKey(task.path).c_str());
+        Problem* problem = TCOUNT::count(TC_PROBLEM,
+                                         new Problem(this, KIND_TASK,
+                                                     noSecurity ? HELP_TASK_SD_REMOVED : HELP_TASK_CACHE_ONLY,
+                                                     item, description, PROBLEM_CAN_REMOVE),
+                                         __FILE__, __LINE__);
+        problem->m_texts[TASK_TEXT_NAME] = name.c_str();
+        problem->m_texts[TASK_CACHE_TEXT_STATE] = state;
+        problem->m_texts[TASK_CACHE_TEXT_ID] = task.id.c_str();
+        problem->m_texts[TASK_TEXT_PATH] = task.path.c_str();
+        m_reporter->report(problem);
+    }
+    // The confirmed findings that ended.
+    tstr name;
+    for (int index = 0; profile.enumSubkey(index, name);) {
+        if (!isCacheName(name) || findings.count(name.c_str()) != 0 || !profile.deleteKey(name, true))
+            index++;
+    }
+}
+
+// Confirm keeps the finding in the snapshot; Remove deletes the task's keys
+// from the cache (administrator rights are needed) and forgets it.
+bool TaskScanner::_applyToCachedTask(Problem* problem)
+{
+    tProfile snapshot(PF_INI, SNAPSHOT_KEY, nullptr);
+    const char* name = problem->m_texts[TASK_TEXT_NAME];
+    if (problem->m_action == ACTION_CONFIRM) {
+        tProfile section(snapshot, name);
+        return section.setString(KEY_STATE, problem->m_texts[TASK_CACHE_TEXT_STATE]) &&
+               section.setString(KEY_ID, problem->m_texts[TASK_CACHE_TEXT_ID]);
+    }
+    if (problem->m_action != ACTION_REMOVE) {
+        VORN_ASSERT_MSG(false, "TaskScanner::applyAction: action not supported on a task of the cache");
+        return false;
+    }
+    CachedTask task;
+    task.path = problem->m_texts[TASK_TEXT_PATH].c_str();
+    task.id = problem->m_texts[TASK_CACHE_TEXT_ID].c_str();
+    if (!removeCachedTask(task))
+        return reportAccessFailure(m_run, cachedTaskKey(task.path).c_str());
+    if (snapshot.hasSubkey(name))
+        snapshot.deleteKey(name, true);
     return true;
 }

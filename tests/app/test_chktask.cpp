@@ -15,6 +15,7 @@
 // test's own.
 #include "scan/chkTask.h"
 #include "main.h"
+#include "scan/taskCache.h"
 #include "model/messages.h"
 #include "model/problem.h"
 #include "scan/taskService.h"
@@ -22,6 +23,7 @@
 #include "t_central.h"
 #include "t_count.h"
 #include "tprofile.h"
+#include "win32/wwow64.h"
 
 #include "app_data.h"
 #include "fake_task_service.h"
@@ -34,6 +36,8 @@
 #include <initguid.h>
 #include <mstask.h>
 #include <objbase.h>
+
+#include <stdio.h>
 
 #include <memory>
 #include <set>
@@ -230,13 +234,25 @@ Action2 comHandler(const std::string& classId, const std::string& data)
     return {false, classId, data};
 }
 
-std::wstring taskXml(const std::vector<Action2>& actions, bool hidden)
+// The parts of a definition besides its actions, as XML: the <Triggers>
+// and <Principals> blocks ("" for none) and the settings.
+struct Extra {
+    std::string triggers;
+    std::string principal;
+    bool hidden = false;
+    bool enabled = true;
+};
+
+std::wstring taskXml(const std::vector<Action2>& actions, bool hidden, const Extra& extra = Extra())
 {
     std::wstring xml =
         L"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
-        L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n"
-        L"  <Settings>\n    <Enabled>true</Enabled>\n    <Hidden>";
-    xml += hidden ? L"true" : L"false";
+        L"<Task version=\"1.2\" xmlns=\"http://schemas.microsoft.com/windows/2004/02/mit/task\">\n";
+    xml += wide(extra.triggers) + wide(extra.principal);
+    xml += L"  <Settings>\n    <Enabled>";
+    xml += extra.enabled ? L"true" : L"false";
+    xml += L"</Enabled>\n    <Hidden>";
+    xml += hidden || extra.hidden ? L"true" : L"false";
     xml += L"</Hidden>\n  </Settings>\n  <Actions Context=\"Author\">\n";
     for (const Action2& action : actions) {
         if (action.exec)
@@ -302,7 +318,8 @@ public:
 
     // Registers the task `path` ("\\folder\\name") from its XML definition,
     // making its folders when they are missing.
-    bool add(const std::string& path, const std::vector<Action2>& actions, bool hidden = false)
+    bool add(const std::string& path, const std::vector<Action2>& actions, bool hidden = false,
+             const Extra& extra = Extra())
     {
         ITaskFolder* folder = _folder(path.substr(0, path.rfind('\\')), true);
         if (folder == nullptr)
@@ -310,7 +327,7 @@ public:
         IRegisteredTask* task = nullptr;
         HRESULT result =
             folder->RegisterTask(Bstr(wide(path.substr(path.rfind('\\') + 1))),
-                                 Bstr(taskXml(actions, hidden)), TASK_CREATE_OR_UPDATE, noVariant(),
+                                 Bstr(taskXml(actions, hidden, extra)), TASK_CREATE_OR_UPDATE, noVariant(),
                                  noVariant(), TASK_LOGON_INTERACTIVE_TOKEN, noVariant(), &task);
         folder->Release();
         if (FAILED(result) || task == nullptr)
@@ -606,8 +623,10 @@ public:
     bool m_unlistable = false; // the scheduler's Enum fails
     ITaskService* m_service = nullptr; // the Task Scheduler 2.0 given, null for the system's
     bool m_noService = false;          // there is no Task Scheduler 2.0 (Windows XP)
+    bool m_everyTask = true;           // the 2.0 interface lists every task (an administrator runs it)
 
 protected:
+    bool _listsEveryTask() override { return m_everyTask; }
     HRESULT _createTaskService(ITaskService** service) override
     {
         *service = nullptr;
@@ -661,12 +680,13 @@ struct TaskRun {
     std::vector<Problem*> ours() const
     {
         std::string prefix = taskName("");
-        std::string servicePrefix = "/" + prefix;
+        std::string servicePrefix = "/" + prefix, cachePrefix = "cache:/" + prefix;
         std::vector<Problem*> found;
         for (Problem* problem : main.m_problems) {
             std::string name = problem->m_texts[TASK_TEXT_NAME].c_str();
             if (name.compare(0, prefix.size(), prefix) == 0 ||
-                name.compare(0, servicePrefix.size(), servicePrefix) == 0)
+                name.compare(0, servicePrefix.size(), servicePrefix) == 0 ||
+                name.compare(0, cachePrefix.size(), cachePrefix) == 0)
                 found.push_back(problem);
         }
         return found;
@@ -1291,4 +1311,382 @@ TEST(TaskScheduler2, AJobAloneStaysConfirmOnly)
     EXPECT_STREQ(problems[0]->m_texts[TASK_TEXT_PATH], "");
     EXPECT_FALSE(problems[0]->setAction(ACTION_DISABLE));
     EXPECT_FALSE(problems[0]->setAction(ACTION_REMOVE));
+}
+
+// ---- Whole definitions
+
+namespace {
+
+const char* const LOGON_ANY = "<Triggers><LogonTrigger><Enabled>true</Enabled></LogonTrigger></Triggers>\n";
+const char* const AS_TESTER = "<Principals><Principal id=\"Author\"><UserId>tester</UserId>"
+                              "<LogonType>InteractiveToken</LogonType><RunLevel>LeastPrivilege</RunLevel>"
+                              "</Principal></Principals>\n";
+
+Extra extra(const std::string& triggers, const std::string& principal, bool hidden = false,
+            bool enabled = true)
+{
+    Extra made;
+    made.triggers = triggers;
+    made.principal = principal;
+    made.hidden = hidden;
+    made.enabled = enabled;
+    return made;
+}
+
+std::string principalAs(const char* user, const char* logonType, const char* runLevel)
+{
+    return std::string("<Principals><Principal id=\"Author\"><UserId>") + user + "</UserId><LogonType>" +
+           logonType + "</LogonType><RunLevel>" + runLevel + "</RunLevel></Principal></Principals>\n";
+}
+
+// What a snapshot made before definitions were compared holds: every
+// section without its "definition".
+void forgetDefinitions()
+{
+    tProfile area(PF_INI, "taskSnapshot", nullptr);
+    tstr name;
+    for (int index = 0; area.enumSubkey(index, name); index++) {
+        tProfile section(area, name);
+        section.deleteValue("definition");
+    }
+}
+
+} // namespace
+
+TEST(TaskDefinitions, EachChangeIsDescribedInOneReportAndQuietAfterConfirm)
+{
+    const std::string bootAndLogon =
+        "<Triggers><LogonTrigger><Enabled>true</Enabled></LogonTrigger><BootTrigger><Delay>PT1M</Delay>"
+        "</BootTrigger></Triggers>\n";
+    struct Case {
+        std::vector<Action2> actions;
+        Extra now;
+        int topic; // 0: nothing reported
+        std::string description;
+    } cases[] = {
+        {{exec(PROGRAM, "/run")},
+         extra(bootAndLogon, AS_TESTER),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: trigger added: at system start after PT1M"},
+        {{exec(PROGRAM, "/run")},
+         extra("<Triggers><LogonTrigger><UserId>alice</UserId><Delay>PT30S</Delay></LogonTrigger></Triggers>",
+               AS_TESTER),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: trigger added: at logon of alice after PT30S; "
+         "trigger removed: at logon of any user"},
+        {{exec(PROGRAM, "/run")},
+         extra("<Triggers><CalendarTrigger><StartBoundary>2030-01-01T03:00:00</StartBoundary><Repetition>"
+               "<Interval>PT1H</Interval></Repetition><ScheduleByDay><DaysInterval>2</DaysInterval>"
+               "</ScheduleByDay></CalendarTrigger></Triggers>",
+               AS_TESTER),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: trigger added: every 2 day(s) from 2030-01-01T03:00:00, "
+         "repeated every PT1H; trigger removed: at logon of any user"},
+        {{exec(PROGRAM, "/run")},
+         extra(LOGON_ANY, principalAs("S-1-5-18", "InteractiveToken", "LeastPrivilege")),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: runs as SYSTEM instead of user tester"},
+        {{exec(PROGRAM, "/run")},
+         extra(LOGON_ANY, principalAs("tester", "InteractiveToken", "HighestAvailable")),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: run level raised to highest"},
+        {{exec(PROGRAM, "/run")},
+         extra(LOGON_ANY, AS_TESTER, true),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: now hidden"},
+        {{exec(PROGRAM, "/run")},
+         extra(LOGON_ANY, principalAs("NT AUTHORITY\\SYSTEM", "Password", "LeastPrivilege"), true),
+         HELP_TASK_DEFINITION_CHANGED,
+         "Scheduled task definition was changed: runs as SYSTEM instead of user tester; logon type Password "
+         "instead of InteractiveToken; now hidden"},
+        {{exec(OTHER_PROGRAM, "/run")},
+         extra(bootAndLogon, AS_TESTER),
+         HELP_TASK_CHANGED,
+         "Scheduled task was changed to <C:\\OrvaneTest\\other.exe /run>; trigger added: at system start "
+         "after PT1M"},
+        {{exec("c:\\orvanetest\\TOOL.EXE", "/RUN")},
+         extra(LOGON_ANY, principalAs("TESTER", "InteractiveToken", "LeastPrivilege")),
+         0,
+         ""},
+    };
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    if (service.isSystems())
+        GTEST_SKIP() << "the definitions are set through the test's own scheduler";
+    const std::string path = folderTask("defined");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(service.add(path, {exec(PROGRAM, "/run")}, false, extra(LOGON_ANY, AS_TESTER)));
+        recordSnapshot(service.service());
+        ASSERT_TRUE(service.add(path, c.actions, false, c.now));
+
+        TaskRun run(false, service.service());
+        run.run();
+        std::vector<Problem*> problems = run.about(sectionOf(path));
+        if (c.topic == 0) {
+            EXPECT_TRUE(run.ours().empty()) << describe(run.main.m_problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.description << describe(run.main.m_problems);
+        EXPECT_EQ(run.ours().size(), 1u) << describe(run.main.m_problems);
+        Problem* problem = problems[0];
+        EXPECT_EQ(problem->m_helpTopic, c.topic);
+        EXPECT_EQ(problem->m_flags, SERVICE_TASK_FLAGS);
+        EXPECT_EQ(std::string(problem->m_description), c.description);
+        if (c.topic == HELP_TASK_DEFINITION_CHANGED) {
+            EXPECT_EQ(std::string(problem->m_item), "Scheduled task \"" + path + "\"");
+        }
+        EXPECT_TRUE(run.confirm(problem));
+        EXPECT_EQ(snapshotText(sectionOf(path), "definition"),
+                  problem->m_texts[TASK_TEXT_DEFINITION].c_str());
+
+        TaskRun again(false, service.service());
+        again.run();
+        EXPECT_TRUE(again.ours().empty()) << c.description << describe(again.main.m_problems);
+    }
+}
+
+TEST(TaskDefinitions, DisabledAndReenabledTasksAreTold)
+{
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    if (service.isSystems())
+        GTEST_SKIP() << "the definitions are set through the test's own scheduler";
+    const std::string path = folderTask("switched");
+    ASSERT_TRUE(service.add(path, {exec(PROGRAM, "")}, false, extra(LOGON_ANY, AS_TESTER, false, false)));
+    recordSnapshot(service.service());
+    ASSERT_TRUE(service.add(path, {exec(PROGRAM, "")}, false, extra(LOGON_ANY, AS_TESTER)));
+    TaskRun run(false, service.service());
+    run.run();
+    std::vector<Problem*> problems = run.about(sectionOf(path));
+    ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+    EXPECT_STREQ(problems[0]->m_description, "Scheduled task definition was changed: now enabled");
+    // Disable through the review switches it off again: what the snapshot
+    // holds, so nothing is left to tell.
+    ASSERT_TRUE(problems[0]->setAction(ACTION_DISABLE));
+    EXPECT_TRUE(run.scanner.applyAction(problems[0]));
+    TaskRun again(false, service.service());
+    again.run();
+    EXPECT_TRUE(again.ours().empty()) << describe(again.main.m_problems);
+}
+
+TEST(TaskDefinitions, ASnapshotWithoutDefinitionsTakesThemInSilentlyOnce)
+{
+    Scheduler scheduler;
+    ASSERT_TRUE(scheduler.isValid());
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    const std::string inFolder = folderTask("old"), hidden = folderTask("oldHidden");
+    ASSERT_TRUE(scheduler.add(taskName("oldJob"), PROGRAM, "/job"));
+    ASSERT_TRUE(service.add(inFolder, {exec(PROGRAM, "/a")}, false, extra(LOGON_ANY, AS_TESTER)));
+    ASSERT_TRUE(service.add(hidden, {exec(OTHER_PROGRAM, "")}, true,
+                            extra("<Triggers><BootTrigger/></Triggers>",
+                                  principalAs("SYSTEM", "ServiceAccount", "HighestAvailable"))));
+    if (!service.isSystems()) {
+        ASSERT_TRUE(
+            service.add(rootTask("oldJob"), {exec(PROGRAM, "/job")}, false, extra(LOGON_ANY, AS_TESTER)));
+    }
+    // Today's snapshot: programs and parameters, no definition.
+    recordSnapshot(service.service());
+    forgetDefinitions();
+    ASSERT_EQ(snapshotText(sectionOf(inFolder), "definition"), "(missing)");
+    ASSERT_EQ(snapshotText(sectionOf(inFolder), "parameters"), "/a");
+
+    TaskRun upgrade(false, service.service());
+    upgrade.run();
+    EXPECT_TRUE(upgrade.ours().empty()) << describe(upgrade.main.m_problems);
+    EXPECT_NE(snapshotText(sectionOf(inFolder), "definition"), "(missing)");
+    EXPECT_NE(snapshotText(sectionOf(hidden), "definition"), "(missing)");
+    EXPECT_EQ(snapshotText(sectionOf(inFolder), "parameters"), "/a");
+
+    TaskRun second(false, service.service());
+    second.run();
+    EXPECT_TRUE(second.ours().empty()) << describe(second.main.m_problems);
+
+    // From now on a change of the definition is seen.
+    if (service.isSystems())
+        return;
+    ASSERT_TRUE(service.add(inFolder, {exec(PROGRAM, "/a")}, true, extra(LOGON_ANY, AS_TESTER)));
+    ASSERT_TRUE(service.add(rootTask("oldJob"), {exec(PROGRAM, "/job")}, false,
+                            extra(LOGON_ANY, principalAs("SYSTEM", "ServiceAccount", "LeastPrivilege"))));
+    TaskRun after(false, service.service());
+    after.run();
+    EXPECT_EQ(after.ours().size(), 2u) << describe(after.main.m_problems);
+    std::vector<Problem*> problems = after.about(sectionOf(inFolder));
+    ASSERT_EQ(problems.size(), 1u) << describe(after.main.m_problems);
+    EXPECT_STREQ(problems[0]->m_description, "Scheduled task definition was changed: now hidden");
+    problems = after.about(jobName("oldJob"));
+    ASSERT_EQ(problems.size(), 1u) << describe(after.main.m_problems);
+    EXPECT_EQ(std::string(problems[0]->m_description),
+              "Scheduled task definition was changed: runs as SYSTEM instead of user tester; logon type "
+              "ServiceAccount instead of InteractiveToken");
+}
+
+// ---- The registry's task cache
+
+namespace {
+
+int cacheView()
+{
+    return WU_is64BitWindows() ? PF_VIEW64 : 0;
+}
+
+bool cacheKeyExists(const std::string& below)
+{
+    tProfile key(HKEY_LOCAL_MACHINE, (std::string(TASK_CACHE_KEY) + below).c_str(),
+                 PF_READONLY | cacheView());
+    return key.isOpen();
+}
+
+// Task keys planted in the registry's task cache as the scheduler writes
+// them, in its view; what the test made goes when the object goes (the
+// whole cache where there was none, as under Wine).
+class PlantedCache {
+public:
+    PlantedCache()
+    {
+        tProfile schedule(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Schedule",
+                          PF_READONLY | cacheView());
+        m_hadSchedule = schedule.isOpen();
+        m_hadCache = cacheKeyExists("");
+    }
+    ~PlantedCache()
+    {
+        tProfile parent(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", cacheView());
+        if (!m_hadSchedule) {
+            parent.deleteKey("Schedule", true);
+            return;
+        }
+        if (!m_hadCache) {
+            tProfile schedule(parent, "Schedule");
+            schedule.deleteKey("TaskCache", true);
+            return;
+        }
+        tProfile cache(HKEY_LOCAL_MACHINE, TASK_CACHE_KEY, cacheView());
+        for (const std::string& key : m_made)
+            cache.deleteKey(key.c_str(), true);
+    }
+
+    // A task key for `path` ("\\folder\\name") with its Id, Index and, when
+    // `withSecurity`, SD; Tasks\{Id} and Logon\{Id} with it.
+    bool plant(const std::string& path, const std::string& id, bool withSecurity)
+    {
+        std::string tree = "Tree" + path.substr(0, path.find('\\', 1));
+        m_made.push_back(tree);
+        m_made.push_back("Tasks\\" + id);
+        m_made.push_back("Logon\\" + id);
+        tProfile task(HKEY_LOCAL_MACHINE, (std::string(TASK_CACHE_KEY) + "\\Tree" + path).c_str(),
+                      cacheView());
+        static const unsigned char SD[] = {1, 0, 4, 0x80, 0, 0, 0, 0};
+        bool planted = task.isOpen() && task.setString("Id", id.c_str()) && task.setInt("Index", 3) &&
+                       (!withSecurity || task.setBinary("SD", SD, sizeof SD));
+        tProfile definition(HKEY_LOCAL_MACHINE, (std::string(TASK_CACHE_KEY) + "\\Tasks\\" + id).c_str(),
+                            cacheView());
+        tProfile logon(HKEY_LOCAL_MACHINE, (std::string(TASK_CACHE_KEY) + "\\Logon\\" + id).c_str(),
+                       cacheView());
+        return planted && definition.setString("Path", path.c_str()) && logon.isOpen();
+    }
+
+private:
+    bool m_hadSchedule = false;
+    bool m_hadCache = false;
+    std::vector<std::string> m_made;
+};
+
+std::string cacheSection(const std::string& path)
+{
+    return "cache:" + sectionOf(path);
+}
+
+} // namespace
+
+TEST(TaskCache, HiddenAndCacheOnlyTasksAreReportedOnceAndQuietAfterConfirm)
+{
+    struct Case {
+        const char* name;
+        bool withSecurity;
+        bool listed;    // the 2.0 interface lists the task
+        bool everyTask; // and lists every task (an administrator)
+        int topic;      // 0: nothing reported
+    } cases[] = {
+        {"noSD", false, false, true, HELP_TASK_SD_REMOVED},
+        {"noSDListed", false, true, true, HELP_TASK_SD_REMOVED},
+        {"noSDNoAdmin", false, false, false, HELP_TASK_SD_REMOVED},
+        {"cacheOnly", true, false, true, HELP_TASK_CACHE_ONLY},
+        {"cacheOnlyNoAdmin", true, false, false, 0},
+        {"listed", true, true, true, 0},
+    };
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    if (service.isSystems())
+        GTEST_SKIP() << "the system's scheduler keeps a cache of its own";
+    PlantedCache cache;
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string path = folderTask(c.name);
+        char id[64];
+        snprintf(id, sizeof id, "{0A1B2C3D-0000-4000-8000-%012d}", ++number);
+        recordSnapshot(service.service());
+        ASSERT_TRUE(cache.plant(path, id, c.withSecurity)) << path;
+        if (c.listed) {
+            ASSERT_TRUE(service.add(path, {exec(PROGRAM, "")}));
+        }
+
+        TaskRun run(false, service.service());
+        run.scanner.m_everyTask = c.everyTask;
+        run.run();
+        std::vector<Problem*> problems = run.about(cacheSection(path));
+        if (c.topic == 0) {
+            EXPECT_TRUE(problems.empty()) << c.name << describe(run.main.m_problems);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u) << c.name << describe(run.main.m_problems);
+        Problem* problem = problems[0];
+        std::string key = "HKEY_LOCAL_MACHINE\\" + std::string(TASK_CACHE_KEY) + "\\Tree" + path;
+        EXPECT_EQ(problem->m_kind, (unsigned)KIND_TASK);
+        EXPECT_EQ(problem->m_helpTopic, c.topic);
+        EXPECT_EQ(problem->m_flags, (unsigned)PROBLEM_CAN_REMOVE);
+        EXPECT_EQ(std::string(problem->m_item), "Scheduled task \"" + path + "\"");
+        std::string description =
+            c.topic == HELP_TASK_SD_REMOVED
+                ? "Security descriptor removed: the task is hidden from the Task Scheduler (\"" + key +
+                      "\" has no value SD)"
+                : "Task kept only in the registry's task cache, not listed by the Task Scheduler: \"" + key +
+                      "\"";
+        EXPECT_EQ(std::string(problem->m_description), description);
+        EXPECT_TRUE(run.confirm(problem));
+
+        TaskRun again(false, service.service());
+        again.scanner.m_everyTask = c.everyTask;
+        again.run();
+        EXPECT_TRUE(again.about(cacheSection(path)).empty()) << c.name << describe(again.main.m_problems);
+    }
+}
+
+TEST(TaskCache, RemoveDeletesTheTasksKeys)
+{
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    if (service.isSystems())
+        GTEST_SKIP() << "the system's scheduler keeps a cache of its own";
+    PlantedCache cache;
+    const std::string path = folderTask("removed");
+    const std::string id = "{0A1B2C3D-0000-4000-8000-0000000000AA}";
+    recordSnapshot(service.service());
+    ASSERT_TRUE(cache.plant(path, id, false));
+    ASSERT_TRUE(cacheKeyExists("\\Tasks\\" + id));
+
+    TaskRun run(false, service.service());
+    run.run();
+    std::vector<Problem*> problems = run.about(cacheSection(path));
+    ASSERT_EQ(problems.size(), 1u) << describe(run.main.m_problems);
+    ASSERT_TRUE(problems[0]->setAction(ACTION_REMOVE));
+    EXPECT_TRUE(run.scanner.applyAction(problems[0]));
+    EXPECT_FALSE(cacheKeyExists("\\Tree" + path));
+    EXPECT_FALSE(cacheKeyExists("\\Tasks\\" + id));
+    EXPECT_FALSE(cacheKeyExists("\\Logon\\" + id));
+    EXPECT_TRUE(cacheKeyExists("\\Tree")) << "only the task's keys go";
+
+    TaskRun again(false, service.service());
+    again.run();
+    EXPECT_TRUE(again.ours().empty()) << describe(again.main.m_problems);
 }
