@@ -304,7 +304,7 @@ std::vector<Item> missing(const std::vector<Item>& from, const std::vector<Item>
 std::string describeAccount(const TaskDef& definition)
 {
     if (!definition.user.empty()) {
-        const std::string& user = definition.user;
+        std::string user = canonicalAccount(definition.user);
         if (user == "SYSTEM" || user == "LOCAL SERVICE" || user == "NETWORK SERVICE")
             return user;
         return formatted(MSG_TASK_ACCOUNT_USER, user);
@@ -495,7 +495,8 @@ std::vector<TaskDefChange> diffTaskDefs(const TaskDef& before, const TaskDef& af
         add(changes, TaskDefChange::TRIGGERS, formatted(MSG_TASK_TRIGGER_ADDED, describeTrigger(trigger)));
     for (const TaskDefTrigger& trigger : missing(before.triggers, after.triggers, sameTrigger))
         add(changes, TaskDefChange::TRIGGERS, formatted(MSG_TASK_TRIGGER_REMOVED, describeTrigger(trigger)));
-    if (!sameText(before.user, after.user) || !sameText(before.group, after.group))
+    if (!sameText(canonicalAccount(before.user), canonicalAccount(after.user)) ||
+        !sameText(canonicalAccount(before.group), canonicalAccount(after.group)))
         add(changes, TaskDefChange::PRINCIPAL,
             formatted(MSG_TASK_RUNS_AS, describeAccount(after), describeAccount(before)));
     if (before.logonType != after.logonType)
