@@ -1478,9 +1478,11 @@ TEST(TaskDefinitions, ASnapshotWithoutDefinitionsTakesThemInSilentlyOnce)
     const std::string inFolder = folderTask("old"), hidden = folderTask("oldHidden");
     ASSERT_TRUE(scheduler.add(taskName("oldJob"), PROGRAM, "/job"));
     ASSERT_TRUE(service.add(inFolder, {exec(PROGRAM, "/a")}, false, extra(LOGON_ANY, AS_TESTER)));
+    // The system's scheduler registers a task as SYSTEM for an administrator only.
+    std::string asSystem =
+        service.isSystems() ? "" : principalAs("SYSTEM", "ServiceAccount", "HighestAvailable");
     ASSERT_TRUE(service.add(hidden, {exec(OTHER_PROGRAM, "")}, true,
-                            extra("<Triggers><BootTrigger/></Triggers>",
-                                  principalAs("SYSTEM", "ServiceAccount", "HighestAvailable"))));
+                            extra("<Triggers><BootTrigger/></Triggers>", asSystem)));
     if (!service.isSystems()) {
         ASSERT_TRUE(
             service.add(rootTask("oldJob"), {exec(PROGRAM, "/job")}, false, extra(LOGON_ANY, AS_TESTER)));
