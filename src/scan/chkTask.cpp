@@ -446,7 +446,7 @@ void TaskScanner::_compare(tProfile& profile, const Found& task)
     bool sameParameters = lstrcmpiA(parameters, oldParameters) == 0;
     if (sameProgram && sameParameters) {
         if (!changes.empty()) {
-            _reportDefinitionChange(task, oldDefinition);
+            _reportDefinitionChange(task, changes);
             return;
         }
         if (!hasDefinition && !task.definition.empty() && !m_run.options().review)
@@ -470,20 +470,17 @@ void TaskScanner::_compare(tProfile& profile, const Found& task)
 
 // The triggers, account, run level or state of a task changed while its
 // programs stayed: one problem listing every change.
-void TaskScanner::_reportDefinitionChange(const Found& task, const char* oldDefinition)
+void TaskScanner::_reportDefinitionChange(const Found& task, const std::vector<TaskDefChange>& changes)
 {
-    TaskDef before, after;
-    parseTaskDefText(oldDefinition, before);
-    parseTaskDefText(task.definition.c_str(), after);
-    std::string changes;
-    for (const TaskDefChange& change : diffTaskDefs(before, after))
-        changes += (changes.empty() ? "" : "; ") + change.text;
+    std::string listed;
+    for (const TaskDefChange& change : changes)
+        listed += (listed.empty() ? "" : "; ") + change.text;
     unsigned flags = PROBLEM_CAN_DISABLE | PROBLEM_CAN_REMOVE;
     if (task.disabled)
         flags |= PROBLEM_DISABLED;
     tstr item, description;
     item.format(msg(MSG_TASK_ITEM), task.shown.c_str());
-    description.format(msg(MSG_TASK_DEFINITION_CHANGED), changes.c_str());
+    description.format(msg(MSG_TASK_DEFINITION_CHANGED), listed.c_str());
     _report(HELP_TASK_DEFINITION_CHANGED, item, description, flags, task);
 }
 

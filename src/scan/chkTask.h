@@ -42,6 +42,7 @@ struct ITaskService;
 struct ITaskFolder;
 struct IRegisteredTask;
 class tProfile;
+struct TaskDefChange;
 
 // The kind of every task problem.
 enum { KIND_TASK = 0x1000000 };
@@ -118,7 +119,7 @@ private:
     void _checkWorkItem(tProfile& profile, ITaskScheduler* scheduler, const wchar_t* workItem);
     void _compare(tProfile& profile, const Found& task);
     void _report(int helpTopic, const char* item, const char* description, unsigned flags, const Found& task);
-    void _reportDefinitionChange(const Found& task, const char* oldDefinition);
+    void _reportDefinitionChange(const Found& task, const std::vector<TaskDefChange>& changes);
     void _takeInDefinition(tProfile& profile, const Found& task);
 
     // The 2.0 interface.
