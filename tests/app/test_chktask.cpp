@@ -1692,3 +1692,23 @@ TEST(TaskCache, RemoveDeletesTheTasksKeys)
     again.run();
     EXPECT_TRUE(again.ours().empty()) << describe(again.main.m_problems);
 }
+
+TEST(TaskDefinitions, ADefinitionTheSnapshotCannotReadIsLeftAsItIs)
+{
+    Service2 service;
+    ASSERT_TRUE(service.isValid());
+    const std::string path = folderTask("later");
+    ASSERT_TRUE(service.add(path, {exec(PROGRAM, "")}, false, extra(LOGON_ANY, "")));
+    recordSnapshot(service.service());
+    // The form of a later version, or a damaged line.
+    for (const char* kept : {"v9|exec=a,b|colour=blue", "v1|exec=a"}) {
+        {
+            tProfile section(PF_INI, ("taskSnapshot\\" + sectionOf(path)).c_str(), nullptr);
+            ASSERT_TRUE(section.setString("definition", kept));
+        }
+        TaskRun run(false, service.service());
+        run.run();
+        EXPECT_TRUE(run.ours().empty()) << kept << describe(run.main.m_problems);
+        EXPECT_EQ(snapshotText(sectionOf(path), "definition"), kept);
+    }
+}
