@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 191
+COUNT = 205
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -260,6 +260,20 @@ FRENCH = {
     190: "&Masquer les entrées des éditeurs de confiance",
     191: "Masque les entrées dont tous les programmes sont signés, signature vérifiée, par un éditeur de "
          "confiance des options ; jamais une entrée lancée par un interpréteur ou un chargeur",
+    192: "%s mis à %s",
+    193: "%s changé de %s à %s",
+    194: "Type de démarrage changé de %s à %s",
+    195: "Le fournisseur Winsock charge <%s>",
+    196: "Le fournisseur Winsock charge maintenant <%s>",
+    197: "surveillance de la fin silencieuse des processus",
+    198: "vérificateur d'applications",
+    199: "les AppInit_DLLs sont chargées",
+    200: "les AppInit_DLLs ne sont pas chargées",
+    201: "amorçage",
+    202: "système",
+    203: "automatique",
+    204: "manuel",
+    205: "désactivé",
 }
 
 # The French texts of the windows, by template, then by English text (the

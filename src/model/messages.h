@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 191 };
+enum { MESSAGE_COUNT = 205 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -217,7 +217,21 @@ enum MessageId {
     MSG_TIP_TRUSTED_PUBLISHERS = 188,
     MSG_DEFAULT_TRUSTED_PUBLISHERS = 189,
     MSG_HIDE_TRUSTED = 190,
-    MSG_TIP_HIDE_TRUSTED = 191
+    MSG_TIP_HIDE_TRUSTED = 191,
+    MSG_NUMBER_SET = 192,
+    MSG_NUMBER_CHANGED = 193,
+    MSG_START_TYPE_CHANGED = 194,
+    MSG_WINSOCK_PROVIDER_NEW = 195,
+    MSG_WINSOCK_PROVIDER_CHANGED = 196,
+    MSG_FLAG_SILENT_PROCESS_EXIT = 197,
+    MSG_FLAG_APPLICATION_VERIFIER = 198,
+    MSG_APPINIT_LOADED = 199,
+    MSG_APPINIT_NOT_LOADED = 200,
+    MSG_START_BOOT = 201,
+    MSG_START_SYSTEM = 202,
+    MSG_START_AUTOMATIC = 203,
+    MSG_START_DEMAND = 204,
+    MSG_START_DISABLED = 205
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

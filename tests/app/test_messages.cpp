@@ -251,6 +251,20 @@ const char* const EXPECTED[] = {
     /* 191 */
     "Hides the entries whose programs all verify as signed by a trusted publisher of the options; never "
     "an entry started through an interpreter or loader",
+    /* 192 */ "%s set to %s",
+    /* 193 */ "%s changed from %s to %s",
+    /* 194 */ "Start type changed from %s to %s",
+    /* 195 */ "Winsock provider loads <%s>",
+    /* 196 */ "Winsock provider now loads <%s>",
+    /* 197 */ "silent process exit monitoring",
+    /* 198 */ "application verifier",
+    /* 199 */ "the AppInit_DLLs are loaded",
+    /* 200 */ "the AppInit_DLLs are not loaded",
+    /* 201 */ "boot",
+    /* 202 */ "system",
+    /* 203 */ "automatic",
+    /* 204 */ "demand",
+    /* 205 */ "disabled",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
