@@ -7,6 +7,7 @@
 // and nothing new from a snapshot that kept only texts.
 #include "scan/chkRegistry.h"
 #include "scan/numberValues.h"
+#include "scan/serviceStart.h"
 #include "scan/winsockCatalog.h"
 #include "win32/wwow64.h"
 
@@ -34,6 +35,7 @@ const std::string IMAGE_OPTIONS =
 const std::string WINDOWS_KEY = "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows";
 const std::string SERVICES = "System\\CurrentControlSet\\Services";
 const std::string PROTOCOL_CATALOG = SERVICES + "\\WinSock2\\Parameters\\Protocol_Catalog9";
+const std::string NAMESPACE_CATALOG = SERVICES + "\\WinSock2\\Parameters\\NameSpace_Catalog5";
 const std::string SERVICES_SNAPSHOT = "regSnapshot\\services\\machine-System-CurrentControlSet-Services";
 
 // A PackedCatalogItem: the DLL path in the code page, zero-terminated,
@@ -120,7 +122,8 @@ protected:
           m_appInit(HKEY_LOCAL_MACHINE, WINDOWS_KEY, "LoadAppInit_DLLs"),
           m_programKey(HKEY_LOCAL_MACHINE, IMAGE_OPTIONS + "\\" + m_program),
           m_serviceKey(HKEY_LOCAL_MACHINE, SERVICES + "\\" + m_service),
-          m_catalog(new TestKey(HKEY_LOCAL_MACHINE, PROTOCOL_CATALOG + "\\Catalog_Entries\\" + m_entry))
+          m_catalog(new TestKey(HKEY_LOCAL_MACHINE, PROTOCOL_CATALOG + "\\Catalog_Entries\\" + m_entry)),
+          m_nameSpace(new TestKey(HKEY_LOCAL_MACHINE, NAMESPACE_CATALOG + "\\Catalog_Entries64\\" + m_entry))
     {
         deleteSettings();
         m_serviceKey.setString("ImagePath", "C:\\x\\service.exe", REG_EXPAND_SZ);
@@ -163,13 +166,14 @@ protected:
         setDwordValue(HKEY_LOCAL_MACHINE, WINDOWS_KEY, "LoadAppInit_DLLs", 1);
         setBinary(HKEY_LOCAL_MACHINE, m_catalog->path(), "PackedCatalogItem",
                   catalogRecord("C:\\x\\lsp.dll"));
+        m_nameSpace->setString("LibraryPath", "C:\\x\\ns.dll", REG_EXPAND_SZ);
     }
 
     TestMain m_main;
     const std::string m_program, m_service, m_entry;
     SavedValue m_appInit;
     TestKey m_programKey, m_serviceKey;
-    std::unique_ptr<TestKey> m_catalog;
+    std::unique_ptr<TestKey> m_catalog, m_nameSpace;
 };
 
 } // namespace
@@ -329,6 +333,8 @@ TEST_F(NumberValuesTest, EachValueIsReportedOnceWithItsDescriptionAndIsQuietOnce
         {"Windows\\LoadAppInit_DLLs\" (created)", true,
          "LoadAppInit_DLLs set to 1 (the AppInit_DLLs are loaded)", PROBLEM_CAN_RESTORE},
         {m_entry + "\\PackedCatalogItem\" (created)", false, "Winsock provider loads <C:\\x\\lsp.dll>", 0},
+        // A name-space provider names its DLL in a text, which the services key's filter passes.
+        {m_entry + "\\LibraryPath\" (created)", false, "New entry was set to <C:\\x\\ns.dll>", 0},
     };
     {
         auto run = check();
@@ -345,10 +351,18 @@ TEST_F(NumberValuesTest, EachValueIsReportedOnceWithItsDescriptionAndIsQuietOnce
         EXPECT_EQ(m_main.m_problems.size(), reported) << allItems();
     }
     // The number with its type, the record as the path it names.
-    tProfile program(PF_INI | PF_READONLY,
-                     "regSnapshot\\others\\machine-nt-imageFileExecutionOptions-GlobalFlag", nullptr);
-    tProfile flag(program, m_program.c_str());
-    EXPECT_EQ(flag.getType("GlobalFlag"), VT_INT32);
+    // (Kept with the area of the registry view the test process writes.)
+    bool kept = false;
+    for (const char* area : {"regSnapshot\\others", "regSnapshot\\view64\\others"}) {
+        std::string key =
+            std::string(area) + "\\machine-nt-imageFileExecutionOptions-GlobalFlag\\" + m_program;
+        tProfile flag(PF_INI | PF_READONLY, key.c_str(), nullptr);
+        if (flag.isOpen() && flag.hasValue("GlobalFlag")) {
+            EXPECT_EQ(flag.getType("GlobalFlag"), VT_INT32) << area;
+            kept = true;
+        }
+    }
+    EXPECT_TRUE(kept);
     EXPECT_EQ(snapshotText(SERVICES_SNAPSHOT +
                                "\\WinSock2\\Parameters\\Protocol_Catalog9\\Catalog_Entries\\" + m_entry,
                            "PackedCatalogItem"),
@@ -456,8 +470,8 @@ TEST_F(NumberValuesTest, AGlobalFlagKeptAsATextComparesByItsNumberAndVolatileSil
 // in silently, once, and compared from then on.
 TEST_F(NumberValuesTest, AnUpgradeFromASnapshotOfTextsReportsNothingAndThenCompares)
 {
-    record();
     plantAll();
+    record();
     makeSnapshotOfTexts();
     {
         auto run = check();
@@ -479,4 +493,89 @@ TEST_F(NumberValuesTest, AnUpgradeFromASnapshotOfTextsReportsNothingAndThenCompa
     EXPECT_EQ(asString(found[0]->m_description),
               "GlobalFlag changed from 0x200 (silent process exit monitoring) to 0x202 (silent process exit "
               "monitoring)");
+}
+
+// ---- Services the service control manager knows
+
+namespace {
+
+// A service of the test, made and deleted through the service control manager.
+class TestService {
+public:
+    TestService(const std::string& name, DWORD start) : m_name(name)
+    {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        EXPECT_TRUE(manager != nullptr);
+        if (manager == nullptr)
+            return;
+        SC_HANDLE service = CreateServiceA(
+            manager, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, start,
+            SERVICE_ERROR_IGNORE, "C:\\x\\x_service.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_TRUE(service != nullptr) << GetLastError();
+        if (service != nullptr)
+            CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+    }
+    ~TestService()
+    {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        SC_HANDLE service = manager ? OpenServiceA(manager, m_name.c_str(), DELETE) : nullptr;
+        if (service != nullptr) {
+            DeleteService(service);
+            CloseServiceHandle(service);
+        }
+        if (manager != nullptr)
+            CloseServiceHandle(manager);
+    }
+    DWORD startType() const
+    {
+        DWORD start = 0xFFFFFFFF;
+        return serviceStartType(m_name.c_str(), &start) ? start : 0xFFFFFFFF;
+    }
+
+private:
+    std::string m_name;
+};
+
+} // namespace
+
+TEST_F(NumberValuesTest, AServiceStartTypeIsRestoredThroughTheServiceControlManager)
+{
+    std::string name = uniqueName("Scm");
+    TestService service(name, SERVICE_DEMAND_START);
+    record();
+    ASSERT_TRUE(setServiceStartType(name.c_str(), SERVICE_AUTO_START));
+    {
+        auto run = check();
+        Problem* problem = m_main.problemAbout("Services\\" + name + "\\Start\" (demand)");
+        ASSERT_TRUE(problem != nullptr) << allItems();
+        EXPECT_EQ(asString(problem->m_description), "Start type changed from demand to automatic");
+        EXPECT_TRUE(run->apply(problem, ACTION_RESTORE));
+    }
+    EXPECT_EQ(service.startType(), (DWORD)SERVICE_DEMAND_START);
+    DWORD type = REG_NONE;
+    EXPECT_EQ(readDword(HKEY_LOCAL_MACHINE, SERVICES + "\\" + name, "Start", &type),
+              (DWORD)SERVICE_DEMAND_START);
+    EXPECT_EQ(type, (DWORD)REG_DWORD);
+    auto run = check();
+    EXPECT_TRUE(m_main.problemsAbout(name).empty()) << allItems();
+}
+
+// A new service is told by its ImagePath and disabled through its start
+// type: the start type it then has is no news at the next run.
+TEST_F(NumberValuesTest, ANewServiceDisabledInTheReviewIsNotToldAgainByItsStartType)
+{
+    record();
+    std::string name = uniqueName("New");
+    TestService service(name, SERVICE_AUTO_START);
+    {
+        auto run = check();
+        std::vector<Problem*> found = m_main.problemsAbout("Services\\" + name + "\\");
+        ASSERT_EQ(found.size(), 1u) << allItems();
+        EXPECT_NE(asString(found[0]->m_item).find("\\ImagePath\" (created)"), std::string::npos);
+        EXPECT_TRUE(run->apply(found[0], ACTION_DISABLE));
+    }
+    EXPECT_EQ(service.startType(), (DWORD)SERVICE_DISABLED);
+    auto run = check();
+    EXPECT_TRUE(m_main.problemsAbout(name).empty()) << allItems();
 }
