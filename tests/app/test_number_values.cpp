@@ -466,6 +466,24 @@ TEST_F(NumberValuesTest, AGlobalFlagKeptAsATextComparesByItsNumberAndVolatileSil
     EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
 }
 
+// A GlobalFlag is normally absent: Remove deletes it, and the next run has
+// nothing to tell.
+TEST_F(NumberValuesTest, RemoveDeletesANewGlobalFlag)
+{
+    record();
+    m_programKey.setDword("GlobalFlag", 512);
+    {
+        auto run = check();
+        // One Remove: a key both views show is the same value.
+        std::vector<Problem*> found = about(m_program + "\\GlobalFlag\" (created)", true);
+        ASSERT_FALSE(found.empty());
+        EXPECT_TRUE(run->apply(found[0], ACTION_REMOVE));
+    }
+    EXPECT_FALSE(m_programKey.hasValue("GlobalFlag"));
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+}
+
 // The snapshot of the code before kept texts alone: what it lacks is taken
 // in silently, once, and compared from then on.
 TEST_F(NumberValuesTest, AnUpgradeFromASnapshotOfTextsReportsNothingAndThenCompares)
