@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 224
+COUNT = 238
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -293,6 +293,20 @@ FRENCH = {
     222: "le compte qui l'a enregistrée",
     223: "Tâche présente seulement dans le cache des tâches du registre, que le Planificateur de tâches ne liste pas : \"%s\"",
     224: "Descripteur de sécurité supprimé : la tâche est masquée au Planificateur de tâches (\"%s\" n'a plus de valeur SD)",
+    225: "%s mis à %s",
+    226: "%s changé de %s à %s",
+    227: "Type de démarrage changé de %s à %s",
+    228: "Le fournisseur Winsock charge <%s>",
+    229: "Le fournisseur Winsock charge maintenant <%s>",
+    230: "surveillance de la fin silencieuse des processus",
+    231: "vérificateur d'applications",
+    232: "les AppInit_DLLs sont chargées",
+    233: "les AppInit_DLLs ne sont pas chargées",
+    234: "amorçage",
+    235: "système",
+    236: "automatique",
+    237: "manuel",
+    238: "désactivé",
 }
 
 # The French texts of the windows, by template, then by English text (the

@@ -271,4 +271,18 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /* 223 */ "Task kept only in the registry's task cache, not listed by the Task Scheduler: \"%s\"",
     /* 224 */
     "Security descriptor removed: the task is hidden from the Task Scheduler (\"%s\" has no value SD)",
+    /* 225 */ "%s set to %s",
+    /* 226 */ "%s changed from %s to %s",
+    /* 227 */ "Start type changed from %s to %s",
+    /* 228 */ "Winsock provider loads <%s>",
+    /* 229 */ "Winsock provider now loads <%s>",
+    /* 230 */ "silent process exit monitoring",
+    /* 231 */ "application verifier",
+    /* 232 */ "the AppInit_DLLs are loaded",
+    /* 233 */ "the AppInit_DLLs are not loaded",
+    /* 234 */ "boot",
+    /* 235 */ "system",
+    /* 236 */ "automatic",
+    /* 237 */ "demand",
+    /* 238 */ "disabled",
 };

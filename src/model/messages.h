@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 224 };
+enum { MESSAGE_COUNT = 238 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -250,7 +250,21 @@ enum MessageId {
     MSG_TASK_ACCOUNT_GROUP = 221,
     MSG_TASK_ACCOUNT_NONE = 222,
     MSG_TASK_CACHE_ONLY = 223,
-    MSG_TASK_SD_REMOVED = 224
+    MSG_TASK_SD_REMOVED = 224,
+    MSG_NUMBER_SET = 225,
+    MSG_NUMBER_CHANGED = 226,
+    MSG_START_TYPE_CHANGED = 227,
+    MSG_WINSOCK_PROVIDER_NEW = 228,
+    MSG_WINSOCK_PROVIDER_CHANGED = 229,
+    MSG_FLAG_SILENT_PROCESS_EXIT = 230,
+    MSG_FLAG_APPLICATION_VERIFIER = 231,
+    MSG_APPINIT_LOADED = 232,
+    MSG_APPINIT_NOT_LOADED = 233,
+    MSG_START_BOOT = 234,
+    MSG_START_SYSTEM = 235,
+    MSG_START_AUTOMATIC = 236,
+    MSG_START_DEMAND = 237,
+    MSG_START_DISABLED = 238
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -43,6 +43,29 @@ bool restoreRegistryValue(tProfile& live, const char* name, const char* formerTe
            ERROR_SUCCESS;
 }
 
+bool restoreRegistryNumber(tProfile& live, const char* name, DWORD regType, unsigned long long value)
+{
+    tRegKey key;
+    REGSAM access = KEY_SET_VALUE | viewAccess(live.flags());
+    if (live.isIni() ||
+        RegOpenKeyExA(live.registryRoot(), live.keyPath(), 0, access, key.put()) != ERROR_SUCCESS)
+        return false;
+    DWORD dword = (DWORD)value;
+    const BYTE* data = regType == REG_QWORD ? (const BYTE*)&value : (const BYTE*)&dword;
+    DWORD size = regType == REG_QWORD ? (DWORD)sizeof value : (DWORD)sizeof dword;
+    return RegSetValueExA(key.get(), name, 0, regType, data, size) == ERROR_SUCCESS;
+}
+
+bool reportRestoreFailure(RunContext& run, tProfile& live)
+{
+    tstr where;
+    if (live.isIni())
+        where.format("%s [%s]", live.getFilePath() ? live.getFilePath() : "", live.keyPath());
+    else
+        where.format("%s\\%s", TREG_rootName(live.registryRoot()), live.keyPath());
+    return reportAccessFailure(run, where);
+}
+
 // Only the entry's own line changes: its present text goes, the former
 // text comes in its place, and the line must then read as the former text.
 bool restoreIniEntry(tProfile& live, const char* name, const char* formerText)
@@ -74,6 +97,17 @@ bool restoreAction(RunContext& run, tProfile& live, tProfile& snapshot, const ch
                    const char* snapshotName)
 {
     tAssert::trace(TL_CALLS, "+restoreAction(name=%s)", name ? name : "(null)");
+    tValueType storedType = snapshot.getType(snapshotName);
+    if (storedType == VT_INT32) {
+        int former = 0;
+        snapshot.getInt(snapshotName, &former, 0);
+        return restoreNumberAction(run, live, name, REG_DWORD, (DWORD)former);
+    }
+    if (storedType == VT_INT64) {
+        long long former = 0;
+        snapshot.getInt64(snapshotName, &former, 0);
+        return restoreNumberAction(run, live, name, REG_QWORD, (unsigned long long)former);
+    }
     tstr formerText;
     bool held = snapshot.getType(snapshotName) == VT_STRING &&
                 snapshot.getString(snapshotName, formerText, nullptr, '\t') &&
@@ -83,15 +117,22 @@ bool restoreAction(RunContext& run, tProfile& live, tProfile& snapshot, const ch
         return false;
     bool restored =
         live.isIni() ? restoreIniEntry(live, name, formerText) : restoreRegistryValue(live, name, formerText);
-    if (!restored) {
-        tstr where;
-        if (live.isIni())
-            where.format("%s [%s]", live.getFilePath() ? live.getFilePath() : "", live.keyPath());
-        else
-            where.format("%s\\%s", TREG_rootName(live.registryRoot()), live.keyPath());
-        return reportAccessFailure(run, where);
-    }
+    if (!restored)
+        return reportRestoreFailure(run, live);
     VORN_log(msg(MSG_ITEM_RESTORED), *name ? name : "(default)");
     tAssert::trace(TL_CALLS, "-restoreAction");
+    return true;
+}
+
+bool restoreNumberAction(RunContext& run, tProfile& live, const char* name, DWORD regType,
+                         unsigned long long value)
+{
+    tAssert::trace(TL_CALLS, "+restoreNumberAction(name=%s, type=%u)", name ? name : "(null)",
+                   (unsigned)regType);
+    VORN_ASSERT(regType == REG_DWORD || regType == REG_QWORD);
+    if (!restoreRegistryNumber(live, name, regType, value))
+        return reportRestoreFailure(run, live);
+    VORN_log(msg(MSG_ITEM_RESTORED), *name ? name : "(default)");
+    tAssert::trace(TL_CALLS, "-restoreNumberAction");
     return true;
 }

@@ -17,11 +17,19 @@ class tProfile;
 // is a string type.
 DWORD restoredRegistryType(const char* formerText, DWORD liveType);
 
-// Writes the snapshot's text `snapshotName` (of the snapshot profile's
+// Writes the snapshot's value `snapshotName` (of the snapshot profile's
 // current key) back into the value `name` of the live profile's current key:
 // a registry value (a profile on a caller's root, in its view) with the type
 // above, or the entry's own line of another program's ini file. The snapshot
-// is left as it is: it already holds the text. On failure shows message 142
-// to the user of `run` and returns false; nothing is changed then.
+// is left as it is: it already holds the text. A number kept with its type
+// (an integer entry, or a "qword:" one) goes back as a REG_DWORD or a
+// REG_QWORD. On failure shows message 142 to the user of `run` and returns
+// false; nothing is changed then.
 bool restoreAction(RunContext& run, tProfile& live, tProfile& snapshot, const char* name,
                    const char* snapshotName);
+
+// Writes the number `value` into the registry value `name` of the live
+// profile's current key (a profile on a caller's root, in its view) as
+// `regType`, REG_DWORD or REG_QWORD. On failure shows message 142; false.
+bool restoreNumberAction(RunContext& run, tProfile& live, const char* name, DWORD regType,
+                         unsigned long long value);

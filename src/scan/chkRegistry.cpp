@@ -44,8 +44,9 @@ struct BuiltInSpec {
 // The layout level of a snapshot made before the areas stored one.
 const int FIRST_LAYOUT = 1;
 // The layout level of this watch list. Level 3 added the rows marked 3 and
-// reads the user's class registrations in the 64-bit view as well.
-const int CURRENT_LAYOUT = 3;
+// reads the user's class registrations in the 64-bit view as well; level 4
+// keeps the numbers and records of numberValues.h.
+const int CURRENT_LAYOUT = 4;
 // The value of an area key that holds its layout level.
 const char* const LAYOUT_VALUE = "layout";
 
@@ -179,6 +180,9 @@ const BuiltInSpec OTHERS_SPECS[] = {
     {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Office test\\Special\\Perf\\|machine-officeTest-Special-Perf", KS_DISABLEABLE, 3},
     {"HKEY_CURRENT_USER\\Software\\Microsoft\\Office\\*\\Addins\\**|user-office-Addins", KS_NAMED | KS_ANY_SUBKEY, 3},
     {"HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Office\\*\\Addins\\**|machine-office-Addins", KS_NAMED | KS_ANY_SUBKEY, 3},
+    // Layout 4: numbers that decide what loads (numberValues.h). The Winsock
+    // catalogs lie below the services key, whose area reads them already.
+    {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Windows\\LoadAppInit_DLLs|machine-nt-windows-LoadAppInit_DLLs", 0, 4},
 };
 // clang-format on
 
@@ -292,7 +296,8 @@ const char* const RegistryScanner::VIEW64_KEY = "view64";
 
 RegistryScanner::RegistryScanner(RunContext& run)
     : Scanner(run), m_root(nullptr), m_rootName(""), m_view(0), m_view64(false),
-      m_64BitWindows(WU_is64BitWindows()), m_reportingLive(nullptr), m_reportingKeyPath(nullptr)
+      m_64BitWindows(WU_is64BitWindows()), m_numberLayout(-1), m_reportingLive(nullptr),
+      m_reportingKeyPath(nullptr)
 {
 }
 
@@ -369,6 +374,7 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
     area.getInt(LAYOUT_VALUE, &layout, FIRST_LAYOUT);
     if (!m_reporter->startSnapshot(area, builtIn.message, false))
         return;
+    m_numberLayout = layout;
     for (int i = 0; i < builtIn.count && !m_run.cancelled(); ++i) {
         const BuiltInSpec& spec = builtIn.specs[i];
         // The user's classes are read in both views on 64-bit Windows, the
@@ -392,6 +398,7 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
     // The review walks the startup area only and stores nothing.
     if (!m_run.cancelled() && !m_run.options().review && layout != CURRENT_LAYOUT)
         area.setInt(LAYOUT_VALUE, CURRENT_LAYOUT);
+    m_numberLayout = -1;
     m_reporter->endSnapshot();
 }
 
@@ -643,7 +650,10 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
             snapshot.moveToSubkey(snapshotSubkey);
         snapshotOpened = true;
     }
-    // Only string values are watched, and the snapshot holds nothing else:
+    if (m_numberLayout >= 0 &&
+        _checkNumber(keyPath, live, snapshot, snapshotSubkey, snapshotOpened, name, snapshotName))
+        return;
+    // Elsewhere only string values are watched, and the snapshot holds nothing else:
     // one read tells both whether the value is watched and whether it is
     // unchanged (the comparison of tProfile::compareValue, without a second
     // round trip to the registry for the type).
@@ -808,6 +818,11 @@ bool RegistryScanner::applyAction(Problem* problem)
     int view = problem->m_numbers[REG_NUMBER_VIEW] & (PF_VIEW64 | PF_VIEW32);
     if (problem->m_numbers[REG_NUMBER_WIDE] != 0)
         return _applyWideAction(problem);
+    NumberValueKind numberKind = numberValueKind(root, keyPath, name);
+    if (numberKind != NUMBER_NONE &&
+        (problem->m_action == ACTION_CONFIRM || problem->m_action == ACTION_VOLATILE ||
+         problem->m_action == ACTION_RESTORE))
+        return _applyNumberAction(problem, numberKind);
     if (problem->m_action == ACTION_CONFIRM && problem->m_numbers[REG_NUMBER_RESOLVED] == 0 &&
         m_reportingLive != nullptr && root == m_root && view == m_view &&
         strcmp(keyPath, m_reportingKeyPath) == 0) {

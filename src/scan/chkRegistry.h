@@ -17,6 +17,7 @@
 #pragma once
 
 #include "model/watchSpec.h"
+#include "scan/numberValues.h"
 #include "scan/scanner.h"
 #include "model/util.h"
 
@@ -125,12 +126,20 @@ private:
     static bool _storedEquals(tProfile& snapshot, const char* snapshotName, const char* liveText);
     bool _redisable(tProfile& live, tProfile& snapshot, const char* keyPath, const char* name,
                     const char* snapshotName, bool* removed);
+    // The values that go by their number or record (numberValues.h;
+    // chkRegistryNumbers.cpp): true when checked here.
+    bool _checkNumber(const char* keyPath, tProfile& live, tProfile& snapshot, const char* snapshotSubkey,
+                      bool& snapshotOpened, const char* name, const char* snapshotName);
+    void _reportNumber(NumberValueKind kind, const char* keyPath, const char* name, const NumberValue* former,
+                       const NumberValue& now, tProfile& snapshot, const char* snapshotName);
+    bool _applyNumberAction(Problem* problem, NumberValueKind kind);
 
     HKEY m_root; // root of the key specification being checked
     const char* m_rootName;
     int m_view;          // its registry view: PF_VIEW64, PF_VIEW32, or 0 for a key with one view
     bool m_view64;       // this pass reads the 64-bit view of the keys that have two
     bool m_64BitWindows; // the system has two registry views
+    int m_numberLayout;  // the layout level of the built-in area being checked; -1 elsewhere (no numbers)
     // While checkValue reports a value: the live key it read the value from
     // and that key's path, so that a problem taken in at once (a recording
     // run) copies the value from there without opening the key again.

@@ -1290,7 +1290,7 @@ TEST_F(LocationsTest, AnUpgradeFromTheFormerWatchListReportsNothingAndKeepsTheUs
     int layout = 0;
     tProfile others(PF_INI | PF_READONLY, "regSnapshot\\others", nullptr);
     EXPECT_TRUE(others.getInt("layout", &layout, 0));
-    EXPECT_EQ(layout, 3);
+    EXPECT_EQ(layout, 4);
 
     // From then on the new locations are compared.
     plantValue(cases[0].root, withName(cases[0].key, m_names[0]), cases[0].value, "C:\\x\\other.exe", REG_SZ);
