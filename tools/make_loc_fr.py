@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 191
+COUNT = 194
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -260,6 +260,10 @@ FRENCH = {
     190: "&Masquer les entrées des éditeurs de confiance",
     191: "Masque les entrées dont tous les programmes sont signés, signature vérifiée, par un éditeur de "
          "confiance des options ; jamais une entrée lancée par un interpréteur ou un chargeur",
+    192: "supprimée ; elle valait %s",
+    193: "L'entrée a été supprimée ; elle valait <%s>. ",
+    194: "Windows ne prend plus cette bibliothèque dans le seul dossier système : un programme peut "
+         "désormais charger un fichier du même nom depuis son propre dossier.",
 }
 
 # The French texts of the windows, by template, then by English text (the

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 191 };
+enum { MESSAGE_COUNT = 194 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -217,7 +217,11 @@ enum MessageId {
     MSG_TIP_TRUSTED_PUBLISHERS = 188,
     MSG_DEFAULT_TRUSTED_PUBLISHERS = 189,
     MSG_HIDE_TRUSTED = 190,
-    MSG_TIP_HIDE_TRUSTED = 191
+    MSG_TIP_HIDE_TRUSTED = 191,
+    // A deleted registry value where the deletion itself starts or hides code.
+    MSG_DELETED_WAS = 192,       // the item's end: "deleted; it was %s"
+    MSG_ENTRY_DELETED = 193,     // the description's start, with the former text
+    MSG_KNOWN_DLL_DELETED = 194  // what a KnownDLLs entry's deletion does
 };
 
 // Hands the default texts, and the title of the language-file chooser, to
