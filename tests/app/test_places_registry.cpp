@@ -240,7 +240,7 @@ TEST_F(PlacesTest, AnUpgradeFromTheLayoutBeforeReportsNothingAndThenCompares)
     int layout = 0;
     tProfile others(PF_INI | PF_READONLY, "regSnapshot\\others", nullptr);
     EXPECT_TRUE(others.getInt("layout", &layout, 0));
-    EXPECT_EQ(layout, 3);
+    EXPECT_EQ(layout, 4);
     {
         auto run = check();
         EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
