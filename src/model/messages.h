@@ -219,9 +219,9 @@ enum MessageId {
     MSG_HIDE_TRUSTED = 190,
     MSG_TIP_HIDE_TRUSTED = 191,
     // A deleted registry value where the deletion itself starts or hides code.
-    MSG_DELETED_WAS = 192,       // the item's end: "deleted; it was %s"
-    MSG_ENTRY_DELETED = 193,     // the description's start, with the former text
-    MSG_KNOWN_DLL_DELETED = 194  // what a KnownDLLs entry's deletion does
+    MSG_DELETED_WAS = 192,      // the item's end: "deleted; it was %s"
+    MSG_ENTRY_DELETED = 193,    // the description's start, with the former text
+    MSG_KNOWN_DLL_DELETED = 194 // what a KnownDLLs entry's deletion does
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -79,5 +79,6 @@ void readMonitoredExtensions(tProfile& settings, xstr_array& extensions, bool st
     if (written && inStep && settingsFileDigest(digest))
         storeSettingsDigest(digest);
     tAssert::trace(TL_CALLS, " readMonitoredExtensions: the stored list %s level %d: %s",
-                   written ? "is now at" : "could not be written at", (int)MONITORED_EXTENSIONS_LEVEL, text.c_str());
+                   written ? "is now at" : "could not be written at", (int)MONITORED_EXTENSIONS_LEVEL,
+                   text.c_str());
 }

@@ -11,7 +11,7 @@ class tProfile;
 
 // The setting, and the level of the list it holds (absent: level 1, the list
 // before the command and add-in types).
-extern const char KEY_REG_MONITORED_EXTENSIONS[];     // "RegMonitoredExtensions"
+extern const char KEY_REG_MONITORED_EXTENSIONS[];       // "RegMonitoredExtensions"
 extern const char KEY_REG_MONITORED_EXTENSIONS_LEVEL[]; // "RegMonitoredExtensionsLevel"
 enum { MONITORED_EXTENSIONS_LEVEL = 2 };
 

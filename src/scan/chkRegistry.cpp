@@ -823,7 +823,8 @@ bool RegistryScanner::_keepDeletion(tProfile& live, const char* keyPath, tProfil
     if (!live.isOpen() && !keyIsGone(m_root, keyPath, m_view))
         return true;
     tstr former;
-    if (snapshot.getType(snapshotName) != VT_STRING || !snapshot.getString(snapshotName, former, nullptr, ';') ||
+    if (snapshot.getType(snapshotName) != VT_STRING ||
+        !snapshot.getString(snapshotName, former, nullptr, ';') ||
         strcmp(former, msg(MSG_MARKER_VOLATILE)) == 0)
         return false;
     // The startup review lists what is there, and stores nothing.

@@ -1433,7 +1433,8 @@ TEST_F(LocationsTest, ADebuggerSetForAProgramIsRemovedNotDisabled)
 TEST_F(RegistryScannerTest, AServiceFailureCommandIsReportedByItsTypeOrItsInterpreterOnce)
 {
     record();
-    const std::string script = uniqueName("Service"), encoded = uniqueName("Service"), plain = uniqueName("Service");
+    const std::string script = uniqueName("Service"), encoded = uniqueName("Service"),
+                      plain = uniqueName("Service");
     TestKey scriptKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + script);
     TestKey encodedKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + encoded);
     TestKey plainKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + plain);
@@ -1450,7 +1451,8 @@ TEST_F(RegistryScannerTest, AServiceFailureCommandIsReportedByItsTypeOrItsInterp
         for (const auto& c : expected) {
             std::vector<Problem*> found = m_main.problemsAbout(c.service + "\\FailureCommand\" (created)");
             ASSERT_EQ(found.size(), 1u) << c.service << allItems();
-            EXPECT_EQ(asString(found[0]->m_description), std::string("New entry was set to <") + c.text + ">");
+            EXPECT_EQ(asString(found[0]->m_description),
+                      std::string("New entry was set to <") + c.text + ">");
             EXPECT_EQ(found[0]->m_area, MSG_AREA_SERVICES_KEYS);
             EXPECT_TRUE(run->apply(found[0], ACTION_CONFIRM));
         }
@@ -1501,7 +1503,8 @@ TEST_F(RegistryScannerTest, AnUpgradeFromASnapshotBeforeTheCommandKindsReportsOn
     {
         auto run = check();
         ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
-        EXPECT_NE(asString(m_main.m_problems[0]->m_item).find(service + "\\Comment\" (created)"), std::string::npos)
+        EXPECT_NE(asString(m_main.m_problems[0]->m_item).find(service + "\\Comment\" (created)"),
+                  std::string::npos)
             << allItems();
     }
     EXPECT_EQ(snapshotText(snapshotKey, "FailureCommand"), "cmd /c fail.cmd");
@@ -1530,7 +1533,8 @@ TEST_F(RegistryScannerTest, ARemovedKnownDllIsReportedRestoredOrConfirmed)
     key.setString(library, "orvanekd.dll");
     key.setString(directory, "%SystemRoot%\\system32", REG_EXPAND_SZ);
     record();
-    const std::string snapshotKey = "regSnapshot\\others\\machine-system-ccs-Control-Session Manager-KnownDLLs";
+    const std::string snapshotKey =
+        "regSnapshot\\others\\machine-system-ccs-Control-Session Manager-KnownDLLs";
     EXPECT_EQ(snapshotText(snapshotKey, library), "orvanekd.dll");
 
     key.deleteValue(library);
@@ -1544,7 +1548,8 @@ TEST_F(RegistryScannerTest, ARemovedKnownDllIsReportedRestoredOrConfirmed)
                   "Registry entry \"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\"
                   "KnownDLLs\\" +
                       library + "\" (deleted; it was orvanekd.dll)");
-        EXPECT_EQ(asString(problem->m_description).find("Entry was deleted; it was <orvanekd.dll>. Windows no longer "),
+        EXPECT_EQ(asString(problem->m_description)
+                      .find("Entry was deleted; it was <orvanekd.dll>. Windows no longer "),
                   0u)
             << problem->m_description.c_str();
         EXPECT_EQ(problem->m_helpTopic, HELP_REGISTRY_DELETED);

@@ -71,7 +71,8 @@ TEST(DeletionPlaces, TheKnownDllsEntriesAndNothingElse)
     const char* const knownDlls = "System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs";
     EXPECT_EQ(deletionConsequence(HKEY_LOCAL_MACHINE, knownDlls, "kernel32"), MSG_KNOWN_DLL_DELETED);
     EXPECT_EQ(deletionConsequence(HKEY_LOCAL_MACHINE,
-                                  "SYSTEM\\currentcontrolset\\control\\session manager\\knowndlls", "DllDirectory"),
+                                  "SYSTEM\\currentcontrolset\\control\\session manager\\knowndlls",
+                                  "DllDirectory"),
               MSG_KNOWN_DLL_DELETED);
     EXPECT_EQ(deletionConsequence(HKEY_LOCAL_MACHINE, knownDlls, nullptr), MSG_KNOWN_DLL_DELETED);
     EXPECT_EQ(deletionConsequence(HKEY_CURRENT_USER, knownDlls, "kernel32"), 0);
@@ -79,17 +80,23 @@ TEST(DeletionPlaces, TheKnownDllsEntriesAndNothingElse)
                                   "KnownDLLs"),
               0);
     EXPECT_EQ(deletionConsequence(HKEY_LOCAL_MACHINE, (std::string(knownDlls) + "\\Sub").c_str(), "x"), 0);
-    EXPECT_EQ(deletionConsequence(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "x"),
-              0);
+    EXPECT_EQ(
+        deletionConsequence(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "x"), 0);
 
     const struct {
         const char* pattern;
         const char* path;
         bool matches;
     } keys[] = {
-        {"A\\*\\C", "a\\anything\\c", true}, {"A\\*\\C", "A\\B\\C\\D", false}, {"A\\*\\C", "A\\C", false},
-        {"A\\*", "A\\B", true},              {"A\\*", "A", false},             {"A\\*", "A\\", false},
-        {"AB", "A", false},                  {"A", "AB", false},               {"*", "x", true},
+        {"A\\*\\C", "a\\anything\\c", true},
+        {"A\\*\\C", "A\\B\\C\\D", false},
+        {"A\\*\\C", "A\\C", false},
+        {"A\\*", "A\\B", true},
+        {"A\\*", "A", false},
+        {"A\\*", "A\\", false},
+        {"AB", "A", false},
+        {"A", "AB", false},
+        {"*", "x", true},
     };
     for (const auto& c : keys)
         EXPECT_EQ(deletionKeyMatches(c.pattern, c.path), c.matches) << c.pattern << " / " << c.path;

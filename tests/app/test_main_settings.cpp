@@ -403,7 +403,8 @@ TEST_F(MainSettings, AStoredExtensionListGetsTheCommandTypesOnceAndKeepsTheUsers
 
     // The user takes ".lnk" out again.
     const std::string own = ".exe,.xyz,.cmd,.ps1,.wsf,.vbe,.jse,.xll,.wll";
-    install("\r\nversion=\"1.501\"\r\nRegMonitoredExtensions=\"" + own + "\"\r\nRegMonitoredExtensionsLevel=2\r\n");
+    install("\r\nversion=\"1.501\"\r\nRegMonitoredExtensions=\"" + own +
+            "\"\r\nRegMonitoredExtensionsLevel=2\r\n");
     {
         TestMain main;
         main._loadSettings();
