@@ -1481,6 +1481,9 @@ TEST_F(RegistryScannerTest, AnUpgradeFromASnapshotBeforeTheCommandKindsReportsOn
     TestKey key(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + service);
     key.setString("FailureCommand", "cmd /c fail.cmd");
     key.setString("Script", "C:\\x\\logon.ps1");
+    TestKey knownDlls(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs");
+    const std::string library = uniqueName("Kd");
+    knownDlls.setString(library, "orvanekd.dll");
     record();
     // The snapshot as the version before left it: without these two values,
     // without the KnownDLLs key, at layout 3.
@@ -1509,7 +1512,8 @@ TEST_F(RegistryScannerTest, AnUpgradeFromASnapshotBeforeTheCommandKindsReportsOn
     }
     EXPECT_EQ(snapshotText(snapshotKey, "FailureCommand"), "cmd /c fail.cmd");
     EXPECT_EQ(snapshotText(snapshotKey, "Script"), "C:\\x\\logon.ps1");
-    EXPECT_TRUE(snapshotHasKey("regSnapshot\\others\\machine-system-ccs-Control-Session Manager-KnownDLLs"));
+    EXPECT_EQ(snapshotText("regSnapshot\\others\\machine-system-ccs-Control-Session Manager-KnownDLLs", library),
+              "orvanekd.dll");
     int layout = 0;
     tProfile services(PF_INI | PF_READONLY, "regSnapshot\\services", nullptr);
     EXPECT_TRUE(services.getInt("layout", &layout, 0));
