@@ -5,6 +5,7 @@
 #include "model/findingEvents.h"
 #include "model/messages.h"
 #include "model/namedPrograms.h"
+#include "model/monitoredExtensions.h"
 #include "model/problemSigners.h"
 #include "scan/chkFile.h"
 #include "scan/chkProcess.h"
@@ -37,7 +38,6 @@ namespace {
 // Settings of the settings file that only Main reads (settings.h has the
 // ones the options dialog shares).
 const char* const KEY_VERSION = "version";
-const char* const KEY_REG_MONITORED_EXTENSIONS = "RegMonitoredExtensions";
 const char* const KEY_REG_IGNORED_ENTRIES = "RegIgnoredEntries";
 const char* const KEY_REG_MONITORED_KEYWORDS = "RegMonitoredKeywords";
 const char* const KEY_SNAPSHOT_DATE = "snapshotDate";
@@ -402,8 +402,8 @@ void Main::_readLists(tProfile& settings)
 {
     readList(settings, KEY_VOLATILE_FILES, MSG_DEFAULT_VOLATILE_FILES, m_options.volatileFiles);
     readList(settings, KEY_IGNORED_FILES, MSG_DEFAULT_IGNORED_FILES, m_options.ignoredFiles);
-    readList(settings, KEY_REG_MONITORED_EXTENSIONS, MSG_DEFAULT_REG_MONITORED_EXTENSIONS,
-             m_options.regMonitoredExtensions);
+    // A list stored before the command types is completed once (not by a report, which writes nothing).
+    readMonitoredExtensions(settings, m_options.regMonitoredExtensions, !m_reporting);
     readList(settings, KEY_REG_IGNORED_ENTRIES, MSG_DEFAULT_REG_IGNORED_ENTRIES, m_options.regIgnoredEntries);
     readList(settings, KEY_REG_MONITORED_KEYWORDS, MSG_DEFAULT_REG_MONITORED_KEYWORDS,
              m_options.regMonitoredKeywords);

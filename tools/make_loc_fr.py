@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 238
+COUNT = 241
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -307,6 +307,10 @@ FRENCH = {
     236: "automatique",
     237: "manuel",
     238: "désactivé",
+    239: "supprimée ; elle valait %s",
+    240: "L'entrée a été supprimée ; elle valait <%s>. ",
+    241: "Windows ne prend plus cette bibliothèque dans le seul dossier système : un programme peut "
+         "désormais charger un fichier du même nom depuis son propre dossier.",
 }
 
 # The French texts of the windows, by template, then by English text (the

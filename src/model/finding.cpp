@@ -24,8 +24,8 @@ struct TopicKind {
     FindingKind kind;
 };
 const TopicKind TOPIC_KINDS[] = {
-    {10, FINDING_CREATED}, {11, FINDING_CHANGED}, // registry values
-    {20, FINDING_CREATED}, {21, FINDING_CHANGED}, // ini-file entries
+    {10, FINDING_CREATED}, {11, FINDING_CHANGED}, {13, FINDING_DELETED}, // registry values
+    {20, FINDING_CREATED}, {21, FINDING_CHANGED},                        // ini-file entries
     {30, FINDING_CREATED}, {31, FINDING_CHANGED}, {32, FINDING_CHANGED},
     {34, FINDING_DELETED}, {35, FINDING_CREATED}, {36, FINDING_DELETED}, // files and directories
     {50, FINDING_CREATED}, {51, FINDING_CHANGED},                        // scheduled tasks

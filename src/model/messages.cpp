@@ -116,7 +116,9 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /*  95 */
     "*.avi,*.bak,*.bmp,*.dep,*.h,*.hlp,*.gif,*.inf,*.jpg,*.map,*.mib,*.nls,*.pdb,*.srg,*.txt,*.uce,*.wav,"
     "Perflib_Perfdata_*.dat,desktop.ini",
-    /*  96 */ ".bat,.com,.cpl,.dll,.drv,.exe,.hta,.job,.js,.ocx,.pif,.rll,.scr,.sys,.tsp,.vbs,.vdx",
+    /*  96 */
+    ".bat,.com,.cpl,.dll,.drv,.exe,.hta,.job,.js,.ocx,.pif,.rll,.scr,.sys,.tsp,.vbs,.vdx,"
+    ".cmd,.ps1,.wsf,.vbe,.jse,.lnk,.xll,.wll",
     /*  97 */ "*.acl,*.dat,*.ini,*.log,*.tmp,*.vue,save2dsk.bin,ShellIconCache,wpa.dbl",
     /*  98 */ "dir,dll,driver,file,library,path",
     /*  99 */ "SpecialPollTimeRemaining",
@@ -285,4 +287,9 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /* 236 */ "automatic",
     /* 237 */ "demand",
     /* 238 */ "disabled",
+    /* 239 */ "deleted; it was %s",
+    /* 240 */ "Entry was deleted; it was <%s>. ",
+    /* 241 */
+    "Windows no longer takes this library from the system folder alone: a program may now load a file of "
+    "the same name from its own folder.",
 };

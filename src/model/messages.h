@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 238 };
+enum { MESSAGE_COUNT = 241 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -264,7 +264,11 @@ enum MessageId {
     MSG_START_SYSTEM = 235,
     MSG_START_AUTOMATIC = 236,
     MSG_START_DEMAND = 237,
-    MSG_START_DISABLED = 238
+    MSG_START_DISABLED = 238,
+    // A deleted registry value where the deletion itself starts or hides code.
+    MSG_DELETED_WAS = 239,      // the item's end: "deleted; it was %s"
+    MSG_ENTRY_DELETED = 240,    // the description's start, with the former text
+    MSG_KNOWN_DLL_DELETED = 241 // what a KnownDLLs entry's deletion does
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

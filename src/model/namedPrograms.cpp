@@ -1,5 +1,7 @@
 #include "model/namedPrograms.h"
 
+#include "model/commandLines.h"
+
 #include "win32/wutil.h"
 #include "win32/wwow64.h"
 
@@ -11,8 +13,6 @@ namespace {
 
 const char* const EXECUTABLE_EXTENSIONS[] = {".exe", ".dll", ".sys", ".ocx", ".cpl",
                                              ".scr", ".drv", ".com", ".efi"};
-const char* const INTERPRETERS[] = {"rundll32", "regsvr32", "mshta",   "powershell", "pwsh",
-                                    "cmd",      "wscript",  "cscript", "msiexec"};
 // The characters that end a path in a text (after its "X:\").
 const char PATH_END[] = ":*?\"<>|\t\r\n";
 
@@ -136,14 +136,7 @@ bool isExecutableName(const char* path)
 
 bool isInterpreter(const char* path)
 {
-    std::string name = fileName(path);
-    size_t dot = name.rfind('.');
-    if (dot != std::string::npos)
-        name.erase(dot);
-    for (const char* interpreter : INTERPRETERS)
-        if (lstrcmpiA(name.c_str(), interpreter) == 0)
-            return true;
-    return false;
+    return isInterpreterName(path);
 }
 
 void programsNamedIn(const char* text, std::vector<std::string>& programs)

@@ -8,11 +8,26 @@
 #include "t_ini.h"
 #include "tprofile.h"
 
+#include <ctype.h>
 #include <string.h>
 
 #include <string>
 
 namespace {
+
+// True when the text holds "%NAME%" with a name of letters, digits, "_",
+// "(" or ")" ("%SystemRoot%", "%ProgramFiles(x86)%"); "%1" and "%*" are not.
+bool namesVariable(const char* text)
+{
+    for (const char* start = strchr(text, '%'); start != nullptr; start = strchr(start + 1, '%')) {
+        const char* end = start + 1;
+        while (isalnum((unsigned char)*end) || *end == '_' || *end == '(' || *end == ')')
+            ++end;
+        if (*end == '%' && end > start + 1)
+            return true;
+    }
+    return false;
+}
 
 REGSAM viewAccess(int flags)
 {
@@ -27,7 +42,7 @@ bool restoreRegistryValue(tProfile& live, const char* name, const char* formerTe
         return false;
     DWORD liveType = REG_NONE;
     if (RegQueryValueExA(key.get(), name, nullptr, &liveType, nullptr, nullptr) != ERROR_SUCCESS)
-        liveType = REG_SZ; // gone since the check: the former value comes back
+        liveType = REG_NONE; // deleted: the former value comes back
     DWORD type = restoredRegistryType(formerText, liveType);
     std::string data(formerText);
     if (type == REG_MULTI_SZ) {
@@ -90,6 +105,8 @@ DWORD restoredRegistryType(const char* formerText, DWORD liveType)
         return REG_MULTI_SZ;
     if (strchr(formerText, '%') != nullptr && (liveType == REG_SZ || liveType == REG_EXPAND_SZ))
         return liveType;
+    if (liveType == REG_NONE && namesVariable(formerText))
+        return REG_EXPAND_SZ;
     return REG_SZ;
 }
 

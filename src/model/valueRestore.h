@@ -14,7 +14,9 @@ class tProfile;
 // text alone: a multi-string is kept with its strings joined by TABs, and a
 // text without "%" means the same in a plain and an expandable string, so it
 // is written plain; a text with "%" keeps the value's present type when that
-// is a string type.
+// is a string type. A deleted value (`liveType` REG_NONE) whose text names
+// a variable ("%SystemRoot%\...") comes back expandable, as the system
+// writes such texts: a plain string would keep the "%" literally.
 DWORD restoredRegistryType(const char* formerText, DWORD liveType);
 
 // Writes the snapshot's value `snapshotName` (of the snapshot profile's

@@ -2,7 +2,10 @@
 #include "scan/chkRegistry.h"
 #include "scan/fileTypes.h"
 
+#include "model/commandLines.h"
+#include "model/deletionPlaces.h"
 #include "model/messages.h"
+#include "model/monitoredExtensions.h"
 #include "model/problem.h"
 #include "model/settings.h"
 #include "model/util.h"
@@ -45,8 +48,12 @@ struct BuiltInSpec {
 const int FIRST_LAYOUT = 1;
 // The layout level of this watch list. Level 3 added the rows marked 3 and
 // reads the user's class registrations in the 64-bit view as well; level 4
-// keeps the numbers and records of numberValues.h.
+// keeps the numbers and records of numberValues.h, added the rows marked 4
+// and counts a value of a filtered key as a command by its interpreter and by
+// the script and add-in extensions.
 const int CURRENT_LAYOUT = 4;
+// The layout level from which the filter knows the command kinds.
+const int COMMAND_KINDS_SINCE = 4;
 // The value of an area key that holds its layout level.
 const char* const LAYOUT_VALUE = "layout";
 
@@ -183,6 +190,10 @@ const BuiltInSpec OTHERS_SPECS[] = {
     // Layout 4: numbers that decide what loads (numberValues.h). The Winsock
     // catalogs lie below the services key, whose area reads them already.
     {"HKEY_LOCAL_MACHINE\\software\\microsoft\\windows NT\\currentVersion\\Windows\\LoadAppInit_DLLs|machine-nt-windows-LoadAppInit_DLLs", 0, 4},
+    // Layout 4: the libraries the system maps at its start. The system needs
+    // each entry as it is (Restore when changed); a deleted one is reported
+    // too (deletionPlaces.h).
+    {"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs\\*|machine-system-ccs-Control-Session Manager-KnownDLLs", 0, 4},
 };
 // clang-format on
 
@@ -248,15 +259,39 @@ bool isWordCharacter(char c)
     return isalnum((unsigned char)c) || c == '_';
 }
 
-// True when one of `extensions` (".exe" ...) is the `length` characters at `text`.
-bool isMonitoredExtension(const char* text, int length, const xstr_array& extensions)
+// True when one of `extensions` (".exe" ...) is the `length` characters at
+// `text`; without `commandKinds`, not counting the extensions the list gained
+// with them (monitoredExtensions.h).
+bool isMonitoredExtension(const char* text, int length, const xstr_array& extensions, bool commandKinds)
 {
     for (int i = 0; i < extensions.count(); ++i) {
         const char* extension = extensions[i];
-        if ((int)strlen(extension) == length + 1 && _strnicmp(extension + 1, text, length) == 0)
+        if ((int)strlen(extension) == length + 1 && _strnicmp(extension + 1, text, length) == 0 &&
+            (commandKinds || !isAddedExtension(extension)))
             return true;
     }
     return false;
+}
+
+// The filter of "%" keys; without `commandKinds` as it was before it knew
+// the command kinds, which tells the values that only they let through.
+bool passesFilter(const RunOptions& options, const char* name, const char* text, bool commandKinds)
+{
+    const xstr_array& keywords = options.regMonitoredKeywords;
+    for (int i = 0; i < keywords.count(); ++i)
+        // An empty keyword (",," in the setting) would match every name.
+        if (*keywords[i] && tstristr(name, keywords[i]) != nullptr)
+            return true;
+    for (const char* dot = strchr(text, '.'); dot != nullptr; dot = strchr(dot + 1, '.')) {
+        int length = 0;
+        while (length < 4 && isWordCharacter(dot[1 + length]))
+            ++length;
+        if (length >= 1 && length <= 3 &&
+            isMonitoredExtension(dot + 1, length, options.regMonitoredExtensions, commandKinds))
+            return true;
+    }
+    // A command line that starts an interpreter or a loader, whatever it names.
+    return commandKinds && startsInterpreter(text);
 }
 
 } // namespace
@@ -274,20 +309,7 @@ bool isIgnoredEntry(const RunOptions& options, const char* name)
 
 bool isMonitoredEntry(const RunOptions& options, const char* name, const char* text)
 {
-    const xstr_array& keywords = options.regMonitoredKeywords;
-    for (int i = 0; i < keywords.count(); ++i)
-        // An empty keyword (",," in the setting) would match every name.
-        if (*keywords[i] && tstristr(name, keywords[i]) != nullptr)
-            return true;
-    for (const char* dot = strchr(text, '.'); dot != nullptr; dot = strchr(dot + 1, '.')) {
-        int length = 0;
-        while (length < 4 && isWordCharacter(dot[1 + length]))
-            ++length;
-        if (length >= 1 && length <= 3 &&
-            isMonitoredExtension(dot + 1, length, options.regMonitoredExtensions))
-            return true;
-    }
-    return false;
+    return passesFilter(options, name, text, true);
 }
 
 // ---- The run
@@ -296,7 +318,8 @@ const char* const RegistryScanner::VIEW64_KEY = "view64";
 
 RegistryScanner::RegistryScanner(RunContext& run)
     : Scanner(run), m_root(nullptr), m_rootName(""), m_view(0), m_view64(false),
-      m_64BitWindows(WU_is64BitWindows()), m_numberLayout(-1), m_reportingLive(nullptr),
+      m_64BitWindows(WU_is64BitWindows()), m_numberLayout(-1), m_commandKindsNew(false),
+      m_reportingLive(nullptr),
       m_reportingKeyPath(nullptr)
 {
 }
@@ -375,6 +398,7 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
     if (!m_reporter->startSnapshot(area, builtIn.message, false))
         return;
     m_numberLayout = layout;
+    m_commandKindsNew = layout < COMMAND_KINDS_SINCE;
     for (int i = 0; i < builtIn.count && !m_run.cancelled(); ++i) {
         const BuiltInSpec& spec = builtIn.specs[i];
         // The user's classes are read in both views on 64-bit Windows, the
@@ -399,6 +423,7 @@ void RegistryScanner::_runBuiltInArea(tProfile& root, int index, bool view64)
     if (!m_run.cancelled() && !m_run.options().review && layout != CURRENT_LAYOUT)
         area.setInt(LAYOUT_VALUE, CURRENT_LAYOUT);
     m_numberLayout = -1;
+    m_commandKindsNew = false;
     m_reporter->endSnapshot();
 }
 
@@ -473,7 +498,7 @@ void RegistryScanner::_checkKey(tProfile& area, const MonitoredKeySpec& parsed, 
                 bool opened = true;
                 checkValue(flags, keyPath, live, area, nullptr, opened, parsed.valueName, parsed.snapshotName,
                            nullptr);
-            } else {
+            } else if (!_keepDeletion(live, keyPath, area, parsed.valueName, parsed.snapshotName)) {
                 area.deleteValue(parsed.snapshotName);
             }
         } else if (present) {
@@ -485,15 +510,22 @@ void RegistryScanner::_checkKey(tProfile& area, const MonitoredKeySpec& parsed, 
                        parsed.valueName, nullptr);
         } else if (area.hasSubkey(snapshotPath)) {
             tProfile snapshot(area, snapshotPath);
-            snapshot.deleteValue(parsed.valueName);
+            if (!_keepDeletion(live, keyPath, snapshot, parsed.valueName, parsed.valueName))
+                snapshot.deleteValue(parsed.valueName);
         }
         return;
     }
     const char* snapshotSubkey = snapshotPath != nullptr ? snapshotPath : parsed.snapshotName.c_str();
-    if (live.isOpen())
+    if (live.isOpen()) {
         walkKey(flags, keyPath, live, area, snapshotSubkey);
-    else if (area.hasSubkey(snapshotSubkey))
-        area.deleteKey(snapshotSubkey, true);
+    } else if (area.hasSubkey(snapshotSubkey)) {
+        // Each value of a key gone is a deletion of its own; the key's
+        // record goes when none of them stays.
+        pruneSnapshot(live, area, snapshotSubkey);
+        tProfile rest(area, snapshotSubkey);
+        if (rest.isEmpty())
+            area.deleteKey(snapshotSubkey, true);
+    }
 }
 
 // The keys of a spec below a "*" level: each subkey of `prefix`, followed by
@@ -619,7 +651,10 @@ void RegistryScanner::pruneSnapshot(tProfile& live, tProfile& area, const char* 
     tstr name;
     for (int i = 0; snapshot.enumValue(i, name);) {
         bool seen = (liveValues != nullptr && liveValues->count(name.c_str()) != 0) || live.hasValue(name);
-        if (!seen && snapshot.deleteValue(name))
+        // A deletion that is itself the change stays until the user decides;
+        // a record that its report took in at once is gone already.
+        if (!seen && !_keepDeletion(live, live.keyPath(), snapshot, name, name) &&
+            (!snapshot.hasValue(name) || snapshot.deleteValue(name)))
             continue;
         ++i;
     }
@@ -682,6 +717,10 @@ void RegistryScanner::checkValue(unsigned flags, const char* keyPath, tProfile& 
         if (isNew && notMonitored)
             return;
     }
+    // A value that only the command kinds let through was there, unwatched,
+    // before the snapshot knew them: taken in silently, once.
+    RecordingScope newlyWatched(m_run, isNew && (flags & KS_FILTERED) && m_commandKindsNew &&
+                                           !passesFilter(m_run.options(), name, text, false));
     if (!snapshotOpened) {
         snapshot.moveToSubkey(snapshotSubkey);
         snapshotOpened = true;
@@ -770,6 +809,62 @@ void RegistryScanner::_report(unsigned flags, const char* keyPath, const char* n
     m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
 }
 
+namespace {
+
+// True when the key does not exist (rather than being unreadable).
+bool keyIsGone(HKEY root, const char* keyPath, int view)
+{
+    tRegKey key;
+    return RegOpenKeyExA(root, keyPath, 0, KEY_READ | viewAccess(view), key.put()) == ERROR_FILE_NOT_FOUND;
+}
+
+} // namespace
+
+bool RegistryScanner::_keepDeletion(tProfile& live, const char* keyPath, tProfile& snapshot, const char* name,
+                                    const char* snapshotName)
+{
+    // A name kept in its UTF-16 form is not the value's own name.
+    if (strstr(snapshotName, "&#") != nullptr)
+        return false;
+    int consequence = deletionConsequence(m_root, keyPath, name);
+    if (consequence == 0)
+        return false;
+    // A key that cannot be read tells nothing of its values: the record stays.
+    if (!live.isOpen() && !keyIsGone(m_root, keyPath, m_view))
+        return true;
+    tstr former;
+    if (snapshot.getType(snapshotName) != VT_STRING ||
+        !snapshot.getString(snapshotName, former, nullptr, ';') ||
+        strcmp(former, msg(MSG_MARKER_VOLATILE)) == 0)
+        return false;
+    // The startup review lists what is there, and stores nothing.
+    if (m_run.options().review)
+        return true;
+
+    tstr item, description, shownPath, end;
+    displayKeyPath(keyPath, m_view, shownPath);
+    end.format(msg(MSG_DELETED_WAS), former.c_str());
+    item.format("%s \"%s\\%s\\%s\" (%s)", msg(MSG_REGISTRY_ENTRY), m_rootName, shownPath.c_str(), name,
+                end.c_str());
+    description.format(msg(MSG_ENTRY_DELETED), former.c_str());
+    description.append(msg(consequence));
+    // Confirm drops the record, Restore writes the former text back; Disable
+    // and Remove have nothing to act on, and Volatile would hide the next
+    // deletion too.
+    Problem* problem =
+        new Problem(this, KIND_REGISTRY_VALUE, HELP_REGISTRY_DELETED, item, description, PROBLEM_CAN_RESTORE);
+    problem->m_numbers[REG_NUMBER_ROOT] = rootToNumber(m_root);
+    problem->m_numbers[REG_NUMBER_VIEW] = m_view;
+    problem->m_numbers[REG_NUMBER_RULE] = RULE_ORDINARY;
+    problem->m_texts[REG_TEXT_KEY_PATH].assign(keyPath);
+    problem->m_texts[REG_TEXT_NAME].assign(name);
+    problem->m_texts[REG_TEXT_SNAPSHOT_NAME].assign(snapshotName);
+    problem->m_texts[REG_TEXT_SNAPSHOT_KEY].assign(snapshot.keyPath());
+    m_reporter->report(TCOUNT::count(TC_PROBLEM, problem, __FILE__, __LINE__));
+    // A recorded area takes the deletion in at once.
+    return snapshot.hasValue(snapshotName);
+}
+
 // ---- Actions
 
 namespace {
@@ -818,6 +913,11 @@ bool RegistryScanner::applyAction(Problem* problem)
     int view = problem->m_numbers[REG_NUMBER_VIEW] & (PF_VIEW64 | PF_VIEW32);
     if (problem->m_numbers[REG_NUMBER_WIDE] != 0)
         return _applyWideAction(problem);
+    if (problem->m_helpTopic == HELP_REGISTRY_DELETED && problem->m_action == ACTION_CONFIRM) {
+        // The deletion is accepted: its record goes.
+        tProfile snapshot(PF_INI, problem->m_texts[REG_TEXT_SNAPSHOT_KEY], nullptr);
+        return !snapshot.hasValue(snapshotName) || snapshot.deleteValue(snapshotName);
+    }
     NumberValueKind numberKind = numberValueKind(root, keyPath, name);
     if (numberKind != NUMBER_NONE &&
         (problem->m_action == ACTION_CONFIRM || problem->m_action == ACTION_VOLATILE ||

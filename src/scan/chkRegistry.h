@@ -1,7 +1,8 @@
 // The registry scanner: watches the string values of a fixed table of keys
 // from which programs start themselves or take over file types and services
 // (four areas: startup, services, other and the user's custom keys), reports
-// new and changed values, prunes the vanished ones from the snapshot, and
+// new and changed values, prunes the vanished ones from the snapshot (and
+// reports those whose deletion starts or hides code, deletionPlaces.h), and
 // carries out the user's actions on the live values.
 //
 // The snapshot lives under "regSnapshot" of Orvane.ini, one key per area;
@@ -45,7 +46,12 @@ struct NameLess {
 enum { KIND_REGISTRY_VALUE = 4096 };
 
 // Help topics of the registry scanner's problems.
-enum RegistryHelpTopic { HELP_REGISTRY_NEW = 10, HELP_REGISTRY_CHANGED = 11, HELP_REGISTRY_REVIEW = 12 };
+enum RegistryHelpTopic {
+    HELP_REGISTRY_NEW = 10,
+    HELP_REGISTRY_CHANGED = 11,
+    HELP_REGISTRY_REVIEW = 12,
+    HELP_REGISTRY_DELETED = 13 // a value gone where its deletion starts or hides code (deletionPlaces.h)
+};
 
 // The slots of a registry problem's data, for its actions.
 enum RegistryProblemSlot {
@@ -133,6 +139,13 @@ private:
     void _reportNumber(NumberValueKind kind, const char* keyPath, const char* name, const NumberValue* former,
                        const NumberValue& now, tProfile& snapshot, const char* snapshotName);
     bool _applyNumberAction(Problem* problem, NumberValueKind kind);
+    // The value `name` of the key `keyPath` (open in `live`, or not when the
+    // key is gone) is no longer there; `snapshot` holds its record as
+    // `snapshotName`. Where the deletion itself starts or hides code it is
+    // reported and the record stays until the user decides: true. False when
+    // the record may go.
+    bool _keepDeletion(tProfile& live, const char* keyPath, tProfile& snapshot, const char* name,
+                       const char* snapshotName);
 
     HKEY m_root; // root of the key specification being checked
     const char* m_rootName;
@@ -140,6 +153,9 @@ private:
     bool m_view64;       // this pass reads the 64-bit view of the keys that have two
     bool m_64BitWindows; // the system has two registry views
     int m_numberLayout;  // the layout level of the built-in area being checked; -1 elsewhere (no numbers)
+    // The area's snapshot predates the filter's command kinds: a value that
+    // only they let through is taken in silently.
+    bool m_commandKindsNew;
     // While checkValue reports a value: the live key it read the value from
     // and that key's path, so that a problem taken in at once (a recording
     // run) copies the value from there without opening the key again.
@@ -152,5 +168,7 @@ private:
 bool isIgnoredEntry(const RunOptions& options, const char* name);
 // The filter of "%" specs: the name holds a keyword of the run's
 // RegMonitoredKeywords, or the text holds "." and 1 to 3 letters, digits or
-// "_" that form an extension of its RegMonitoredExtensions (ignoring case).
+// "_" that form an extension of its RegMonitoredExtensions (ignoring case),
+// or the text is a command line that starts an interpreter or a loader
+// (startsInterpreter, commandLines.h).
 bool isMonitoredEntry(const RunOptions& options, const char* name, const char* text);

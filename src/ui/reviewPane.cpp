@@ -134,12 +134,15 @@ bool registryPathInText(const char* text, tstr* path)
     return true;
 }
 
-// The last occurrence of `find` in `text`; null when none.
+// The last occurrence of the extension `find` in `text` that ends a name:
+// ".js" is not the start of ".jse". Null when none.
 static const char* lastOccurrence(const char* text, const char* find)
 {
     const char* last = nullptr;
+    size_t length = strlen(find);
     for (const char* at = strstr(text, find); at != nullptr; at = strstr(at + 1, find))
-        last = at;
+        if (!isalnum((unsigned char)at[length]) && at[length] != '_')
+            last = at;
     return last;
 }
 

@@ -168,6 +168,12 @@ TEST(ActionRules, TheRestoredTypeKeepsWhatTheTextNeeds)
         {"\"%1\" %*", REG_SZ, REG_SZ},
         {"autocheck autochk *\tx.exe", REG_SZ, REG_MULTI_SZ},
         {"%SystemRoot%\\tool.exe", REG_DWORD, REG_SZ},
+        // A deleted value: a text naming a variable comes back expandable.
+        {"%SystemRoot%\\system32", REG_NONE, REG_EXPAND_SZ},
+        {"%ProgramFiles(x86)%\\x.dll", REG_NONE, REG_EXPAND_SZ},
+        {"kernel32.dll", REG_NONE, REG_SZ},
+        {"\"%1\" %*", REG_NONE, REG_SZ},
+        {"100%", REG_NONE, REG_SZ},
     };
     for (const auto& c : cases)
         EXPECT_EQ(restoredRegistryType(c.former, c.live), c.type) << c.former;

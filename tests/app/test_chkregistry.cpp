@@ -1424,3 +1424,186 @@ TEST_F(LocationsTest, ADebuggerSetForAProgramIsRemovedNotDisabled)
     auto run = check();
     EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
 }
+
+// ---- Commands recognised by what they are
+
+// A service's failure command runs as the service's account when it fails:
+// a script of the command interpreter or a line of PowerShell is a command as
+// much as a program is.
+TEST_F(RegistryScannerTest, AServiceFailureCommandIsReportedByItsTypeOrItsInterpreterOnce)
+{
+    record();
+    const std::string script = uniqueName("Service"), encoded = uniqueName("Service"),
+                      plain = uniqueName("Service");
+    TestKey scriptKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + script);
+    TestKey encodedKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + encoded);
+    TestKey plainKey(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + plain);
+    scriptKey.setString("FailureCommand", "fail.cmd");
+    encodedKey.setString("FailureCommand", "powershell -enc AAAA");
+    plainKey.setString("Description", "Runs the backups at night"); // neither
+    {
+        auto run = check();
+        EXPECT_TRUE(m_main.problemsAbout(plain).empty()) << allItems();
+        const struct {
+            std::string service;
+            const char* text;
+        } expected[] = {{script, "fail.cmd"}, {encoded, "powershell -enc AAAA"}};
+        for (const auto& c : expected) {
+            std::vector<Problem*> found = m_main.problemsAbout(c.service + "\\FailureCommand\" (created)");
+            ASSERT_EQ(found.size(), 1u) << c.service << allItems();
+            EXPECT_EQ(asString(found[0]->m_description),
+                      std::string("New entry was set to <") + c.text + ">");
+            EXPECT_EQ(found[0]->m_area, MSG_AREA_SERVICES_KEYS);
+            EXPECT_TRUE(run->apply(found[0], ACTION_CONFIRM));
+        }
+        EXPECT_EQ(m_main.m_problems.size(), 2u) << allItems();
+    }
+    EXPECT_EQ(snapshotText(std::string(SERVICES_SNAPSHOT) + "\\" + encoded, "FailureCommand"),
+              "powershell -enc AAAA");
+    {
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+    }
+    // Changed afterwards, each is reported as a change.
+    encodedKey.setString("FailureCommand", "powershell -enc BBBB");
+    auto run = check();
+    ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+    EXPECT_EQ(asString(m_main.m_problems[0]->m_description), "Entry was changed to <powershell -enc BBBB>");
+}
+
+// A snapshot of the version before the command kinds did not hold the values
+// that only they let through (it skipped them): the first run takes them in
+// silently, still reports what that version would have reported, and the
+// next run reports nothing.
+TEST_F(RegistryScannerTest, AnUpgradeFromASnapshotBeforeTheCommandKindsReportsOnlyWhatWasReportedBefore)
+{
+    const std::string service = uniqueName("Service");
+    TestKey key(HKEY_LOCAL_MACHINE, std::string(SERVICES) + "\\" + service);
+    key.setString("FailureCommand", "cmd /c fail.cmd");
+    key.setString("Script", "C:\\x\\logon.ps1");
+    TestKey knownDlls(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs");
+    const std::string library = uniqueName("Kd");
+    knownDlls.setString(library, "orvanekd.dll");
+    record();
+    // The snapshot as the version before left it: without these two values,
+    // without the KnownDLLs key, at layout 3.
+    const std::string snapshotKey = std::string(SERVICES_SNAPSHOT) + "\\" + service;
+    {
+        tProfile root(PF_INI, "regSnapshot", nullptr);
+        tProfile stored(PF_INI, snapshotKey.c_str(), nullptr);
+        EXPECT_TRUE(stored.deleteValue("FailureCommand"));
+        EXPECT_TRUE(stored.deleteValue("Script"));
+        tProfile others(root, "others");
+        others.deleteKey("machine-system-ccs-Control-Session Manager-KnownDLLs", true);
+        for (const char* area : {"startup", "services", "others", "view64\\startup", "view64\\others"})
+            if (root.hasSubkey(area)) {
+                tProfile profile(root, area);
+                profile.setInt("layout", 3);
+            }
+    }
+    // Between the two versions a program set a value the old filter passes.
+    key.setString("Comment", "C:\\x\\new.exe");
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+        EXPECT_NE(asString(m_main.m_problems[0]->m_item).find(service + "\\Comment\" (created)"),
+                  std::string::npos)
+            << allItems();
+    }
+    EXPECT_EQ(snapshotText(snapshotKey, "FailureCommand"), "cmd /c fail.cmd");
+    EXPECT_EQ(snapshotText(snapshotKey, "Script"), "C:\\x\\logon.ps1");
+    EXPECT_EQ(snapshotText("regSnapshot\\others\\machine-system-ccs-Control-Session Manager-KnownDLLs", library),
+              "orvanekd.dll");
+    int layout = 0;
+    tProfile services(PF_INI | PF_READONLY, "regSnapshot\\services", nullptr);
+    EXPECT_TRUE(services.getInt("layout", &layout, 0));
+    EXPECT_EQ(layout, 4);
+    // The comment was left undecided: told again, and nothing else.
+    auto run = check();
+    ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+    EXPECT_NE(asString(m_main.m_problems[0]->m_item).find(service + "\\Comment\""), std::string::npos);
+}
+
+// ---- Deletions that start or hide code
+
+// Without its KnownDLLs entry a library is no longer taken from the system
+// folder alone: the deletion is the change. Restore writes the entry back as
+// it was; a confirmed deletion is not told again; one left undecided is.
+TEST_F(RegistryScannerTest, ARemovedKnownDllIsReportedRestoredOrConfirmed)
+{
+    const char* const knownDlls = "System\\CurrentControlSet\\Control\\Session Manager\\KnownDLLs";
+    const std::string library = uniqueName("Kd"), directory = uniqueName("KdDir");
+    TestKey key(HKEY_LOCAL_MACHINE, knownDlls);
+    key.setString(library, "orvanekd.dll");
+    key.setString(directory, "%SystemRoot%\\system32", REG_EXPAND_SZ);
+    record();
+    const std::string snapshotKey =
+        "regSnapshot\\others\\machine-system-ccs-Control-Session Manager-KnownDLLs";
+    EXPECT_EQ(snapshotText(snapshotKey, library), "orvanekd.dll");
+
+    key.deleteValue(library);
+    key.deleteValue(directory);
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 2u) << allItems();
+        Problem* problem = m_main.problemAbout("KnownDLLs\\" + library + "\"");
+        ASSERT_NE(problem, nullptr) << allItems();
+        EXPECT_EQ(asString(problem->m_item),
+                  "Registry entry \"HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Session Manager\\"
+                  "KnownDLLs\\" +
+                      library + "\" (deleted; it was orvanekd.dll)");
+        EXPECT_EQ(asString(problem->m_description)
+                      .find("Entry was deleted; it was <orvanekd.dll>. Windows no longer "),
+                  0u)
+            << problem->m_description.c_str();
+        EXPECT_EQ(problem->m_helpTopic, HELP_REGISTRY_DELETED);
+        EXPECT_EQ(problem->m_area, MSG_AREA_OTHER_KEYS);
+        EXPECT_EQ(problem->m_flags, (unsigned)PROBLEM_CAN_RESTORE);
+        EXPECT_FALSE(problem->setAction(ACTION_REMOVE));
+        EXPECT_FALSE(problem->setAction(ACTION_DISABLE));
+        EXPECT_FALSE(problem->setAction(ACTION_VOLATILE));
+        EXPECT_TRUE(run->apply(problem, ACTION_RESTORE));
+        Problem* other = m_main.problemAbout("KnownDLLs\\" + directory + "\"");
+        ASSERT_NE(other, nullptr) << allItems();
+        EXPECT_TRUE(run->apply(other, ACTION_RESTORE));
+    }
+    DWORD type = REG_NONE;
+    EXPECT_EQ(key.getString(library, &type), "orvanekd.dll");
+    EXPECT_EQ(type, (DWORD)REG_SZ);
+    EXPECT_EQ(key.getString(directory, &type), "%SystemRoot%\\system32");
+    EXPECT_EQ(type, (DWORD)REG_EXPAND_SZ);
+    {
+        auto run = check();
+        EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+    }
+
+    // Removed again and left undecided: the record stays, and so does the report.
+    key.deleteValue(library);
+    for (int pass = 0; pass < 2; ++pass) {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 1u) << pass << allItems();
+        EXPECT_TRUE(snapshotHas(snapshotKey, library));
+    }
+    {
+        auto run = check();
+        ASSERT_EQ(m_main.m_problems.size(), 1u) << allItems();
+        EXPECT_TRUE(run->apply(m_main.m_problems[0], ACTION_CONFIRM));
+    }
+    EXPECT_FALSE(snapshotHas(snapshotKey, library));
+    EXPECT_FALSE(key.hasValue(library));
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+}
+
+// Elsewhere a value that goes is an uninstall: dropped without a word.
+TEST_F(RegistryScannerTest, AValueDeletedElsewhereIsDroppedSilently)
+{
+    TestKey runKey(HKEY_CURRENT_USER, USER_RUN);
+    const std::string name = uniqueName("Gone");
+    runKey.setString(name, "C:\\tools\\gone.exe");
+    record();
+    runKey.deleteValue(name);
+    auto run = check();
+    EXPECT_TRUE(m_main.m_problems.empty()) << allItems();
+    EXPECT_FALSE(snapshotHas(USER_RUN_SNAPSHOT, name));
+}

@@ -381,3 +381,46 @@ TEST_F(MainSettings, TheEndOfTheWindowsSessionDuringTheReviewSavesTheDecisions)
 }
 
 } // namespace
+
+// A RegMonitoredExtensions list written by hand for an earlier version gets
+// the command and add-in types after the user's own, once: an extension
+// the user takes out afterwards stays out. The file's digest stays in step.
+TEST_F(MainSettings, AStoredExtensionListGetsTheCommandTypesOnceAndKeepsTheUsersOwn)
+{
+    const std::string full = ".exe,.xyz,.cmd,.ps1,.wsf,.vbe,.jse,.lnk,.xll,.wll";
+    install("\r\nversion=\"1.501\"\r\nRegMonitoredExtensions=\".exe,.xyz\"\r\n");
+    {
+        TestMain main;
+        main._loadSettings();
+        std::string read;
+        for (int i = 0; i < main.m_options.regMonitoredExtensions.count(); ++i)
+            read += std::string(i ? "," : "") + main.m_options.regMonitoredExtensions[i];
+        EXPECT_EQ(read, full);
+        EXPECT_TRUE(main.m_problems.empty());
+    }
+    EXPECT_EQ(snapshotText("", "RegMonitoredExtensions"), full);
+    EXPECT_EQ(sha1Of(settingsPath()), storedDigest());
+
+    // The user takes ".lnk" out again.
+    const std::string own = ".exe,.xyz,.cmd,.ps1,.wsf,.vbe,.jse,.xll,.wll";
+    install("\r\nversion=\"1.501\"\r\nRegMonitoredExtensions=\"" + own +
+            "\"\r\nRegMonitoredExtensionsLevel=2\r\n");
+    {
+        TestMain main;
+        main._loadSettings();
+        ASSERT_EQ(main.m_options.regMonitoredExtensions.count(), 9);
+        EXPECT_STREQ(main.m_options.regMonitoredExtensions[8], ".wll");
+    }
+    EXPECT_EQ(snapshotText("", "RegMonitoredExtensions"), own);
+
+    // Without a stored list: the default, which has them, and nothing written.
+    install("\r\nversion=\"1.501\"\r\n");
+    {
+        TestMain main;
+        main._loadSettings();
+        ASSERT_EQ(main.m_options.regMonitoredExtensions.count(), 25);
+        EXPECT_STREQ(main.m_options.regMonitoredExtensions[17], ".cmd");
+    }
+    EXPECT_FALSE(snapshotHas("", "RegMonitoredExtensions"));
+    EXPECT_FALSE(snapshotHas("", "RegMonitoredExtensionsLevel"));
+}

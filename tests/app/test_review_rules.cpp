@@ -220,6 +220,12 @@ TEST(ReviewPane, SearchTerm)
     }
     int start = -1, end = -1;
     EXPECT_FALSE(findSearchTerm("tool.exe", nullptr, &start, &end));
+    // An extension ends the name: ".js" is not the start of ".jse".
+    const char* const scripts[] = {".js", ".jse", nullptr};
+    const char* const text = "New entry was set to <wscript C:\\x\\run.jse>";
+    ASSERT_TRUE(findSearchTerm(text, scripts, &start, &end));
+    EXPECT_EQ(std::string(text).substr(start, end - start), "run.jse");
+    EXPECT_FALSE(findSearchTerm("C:\\x\\run.jsx", scripts, &start, &end));
 }
 
 // ---- Paths named in the pane
