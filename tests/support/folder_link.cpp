@@ -74,7 +74,19 @@ std::string hostPath(const std::string& path)
     return result;
 }
 
-// Runs a program of the host (Wine starts them too) and waits up to ten seconds.
+// Polls up to ten seconds until `path` is a link (or, with `link` false, is
+// gone).
+bool waitForLink(const std::string& path, bool link)
+{
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(50)) {
+        if (link ? isLink(path) : GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+            return true;
+    }
+    return false;
+}
+
+// Runs a program of the host (Wine starts them too). Its handle may tell its
+// end before the host program has done its work: the caller waits for that.
 void runHost(const char* program, const std::string& arguments)
 {
     std::string commandLine = std::string(program) + " " + arguments;
@@ -94,7 +106,7 @@ bool makeHostLink(const std::string& link, const std::string& target)
     if (hostLink.empty() || hostTarget.empty())
         return false;
     runHost("Z:\\bin\\ln", "-s \"" + hostTarget + "\" \"" + hostLink + "\"");
-    return isLink(link);
+    return waitForLink(link, true);
 }
 
 } // namespace
@@ -113,8 +125,9 @@ FolderLink::~FolderLink()
 {
     if (!m_made)
         return;
-    if (m_host)
+    if (m_host) {
         runHost("Z:\\bin\\rm", "-f \"" + hostPath(m_link) + "\"");
-    else
+        waitForLink(m_link, false);
+    } else
         RemoveDirectoryA(m_link.c_str()); // a junction goes, its target stays
 }
