@@ -37,6 +37,7 @@ const char RUN_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char RUN_VALUE[] = "Orvane";
 const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane";
 const char SETUP_KEY[] = "Software\\Pellmark\\Orvane\\Setup";
+const char RUNNING_SIGN[] = "Global\\Pellmark.Orvane.Running";
 const char EVENT_SOURCE_KEY[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Orvane";
 
 const DWORD EXIT_CHECKS_RUN = 0;
@@ -449,6 +450,11 @@ TEST_F(Setup, LeavesARunningOrvaneAlone)
         running.answer("reset the existing snapshot", DRIVER_HOLD);
         ASSERT_TRUE(running.start(exe(), "/cmd=reset")) << running.error();
         ASSERT_TRUE(running.waitForWindows(1, SETUP_TIMEOUT_MS)) << "the reset question";
+        // The sign, machine-wide, where a setup of any user and session sees it.
+        HANDLE sign = OpenMutexA(SYNCHRONIZE, FALSE, RUNNING_SIGN);
+        EXPECT_NE(sign, nullptr) << GetLastError();
+        if (sign != nullptr)
+            CloseHandle(sign);
 
         ASSERT_TRUE(run(ORVANE_SETUP, "/S", SETUP_TIMEOUT_MS, ABORTED));
         ASSERT_TRUE(run(file("uninstall.exe"), "/S _?=" + m_folder, SETUP_TIMEOUT_MS, ABORTED));
@@ -460,6 +466,10 @@ TEST_F(Setup, LeavesARunningOrvaneAlone)
         EXPECT_FALSE(PD_exists(dataFile("orvane.tmp"))) << "the setup's own data folder holds no lock";
         // The driver ends the program when it goes.
     }
+    HANDLE sign = OpenMutexA(SYNCHRONIZE, FALSE, RUNNING_SIGN);
+    EXPECT_EQ(sign, nullptr) << "the sign outlives the program";
+    if (sign != nullptr)
+        CloseHandle(sign);
     ASSERT_TRUE(uninstall("/S"));
     expectUninstalled();
 }
@@ -525,8 +535,9 @@ TEST_F(Setup, DeletesNoDataThroughALink)
         ASSERT_TRUE(PD_writeFile(victimData + "\\Orvane.log", "a line\r\n"));
         std::string maker = PD_makerFolder(m_appData.path());
         removeTree(maker);
-        if (!c.makerFolder)
+        if (!c.makerFolder) {
             ASSERT_TRUE(PD_makeFolders(maker));
+        }
         FolderLink link(c.makerFolder ? maker : PD_dataFolder(m_appData.path()),
                         c.makerFolder ? victim.path() : victimData);
         if (!link.made())
