@@ -11,9 +11,10 @@
 ;   ICON          the program's icon
 ;   OUTFILE       the setup program to write
 ;
-; The program goes under Program Files; everything else belongs to the
-; installing user: the start at logon (the user's Run key), the Start-menu
-; folder, the entry of the installed-programs list, the language choice.
+; The program goes under Program Files, for the machine, and so do the entry
+; of the installed-programs list (HKLM) and the setup's choices. What belongs
+; to the user (the start at logon, the Start-menu folder, the language) the
+; program registers itself at each user's first run (see the section).
 ; Silent use: setup.exe /S [/D=folder], uninstall.exe /S [/DELETEDATA]
 ; (without /DELETEDATA a silent uninstall keeps the user's data).
 
@@ -38,11 +39,17 @@ Unicode true
 !define MENU_FOLDER "$SMPROGRAMS\Orvane"
 !define SETUP_KEY "Software\Pellmark\Orvane\Setup"
 !define EVENT_SOURCE_KEY "SYSTEM\CurrentControlSet\Services\EventLog\Application\Orvane"
+; The mutex every running orvane.exe holds, in the machine-wide namespace or
+; the session's (src/model/product.cpp names it too).
+!define RUNNING_SIGN "Pellmark.Orvane.Running"
+!define SYNCHRONIZE 0x00100000
+!define ERROR_ACCESS_DENIED 5
+!define ERROR_INVALID_HANDLE 6
 
 Name "Orvane"
 OutFile "${OUTFILE}"
 InstallDir "${PROGRAMS_FOLDER}\Orvane"
-InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma
 BrandingText "Orvane ${VERSION}"
@@ -59,7 +66,7 @@ Var RunText      ; the label of the finish page's check box
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_LANGDLL_REGISTRY_ROOT HKCU
+!define MUI_LANGDLL_REGISTRY_ROOT HKLM
 !define MUI_LANGDLL_REGISTRY_KEY "${UNINSTALL_KEY}"
 !define MUI_LANGDLL_REGISTRY_VALUENAME "InstallerLanguage"
 
@@ -142,24 +149,63 @@ FunctionEnd
 !insertmacro DATA_FOLDER_FUNCTION ""
 !insertmacro DATA_FOLDER_FUNCTION "un."
 
-; While orvane.exe runs it holds its lock file open without delete sharing:
-; the file cannot be deleted then. A file left by a crash is deleted here,
-; which is harmless. Aborts (exit code 2 in silent mode) when the user
-; gives up.
+; Whether Orvane runs, for any user: the setup runs with an administrator's
+; rights, as another user when a standard user has typed an administrator's
+; password, and that user's lock file lies in a data folder it does not see.
+; So each orvane.exe holds a named mutex, the running sign, open to everyone
+; for SYNCHRONIZE.
 !macro NOT_RUNNING_FUNCTION UN
-Function ${UN}checkNotRunning
-  ${If} $DataFolder == ""
+; $1 := 1 when the mutex name $0 is taken: opened, or refused for its
+; security or because another kind of object has the name (someone may have
+; taken it first: then the setup waits for nothing it could end, and says so).
+Function ${UN}isNameTaken
+  System::Call 'kernel32::OpenMutex(i ${SYNCHRONIZE}, i 0, t r0) p .r1 ?e'
+  Pop $2
+  ${If} $1 P<> 0
+    System::Call 'kernel32::CloseHandle(p r1)'
+    StrCpy $1 1
+  ${ElseIf} $2 = ${ERROR_ACCESS_DENIED}
+  ${OrIf} $2 = ${ERROR_INVALID_HANDLE}
+    StrCpy $1 1
+  ${Else}
+    StrCpy $1 0
+  ${EndIf}
+FunctionEnd
+
+; $1 := 1 while Orvane runs: the running sign, machine-wide or in this
+; session (where a user not allowed to make machine-wide names has it); and
+; for an earlier version, which has no sign, the lock file of this account's
+; data folder, held open without delete sharing while it runs (a file left by
+; a crash is deleted here, which is harmless).
+Function ${UN}isOrvaneRunning
+  StrCpy $0 "Global\${RUNNING_SIGN}"
+  Call ${UN}isNameTaken
+  ${If} $1 = 1
     Return
   ${EndIf}
-  retry:
-  ${If} ${FileExists} "$DataFolder\orvane.tmp"
+  StrCpy $0 "${RUNNING_SIGN}"
+  Call ${UN}isNameTaken
+  ${If} $1 = 1
+    Return
+  ${EndIf}
+  ${If} $DataFolder != ""
+  ${AndIf} ${FileExists} "$DataFolder\orvane.tmp"
     ClearErrors
     Delete "$DataFolder\orvane.tmp"
     ${If} ${Errors}
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(OrvaneRunning)" /SD IDCANCEL IDRETRY retry
-      SetErrorLevel 2
-      Abort
+      StrCpy $1 1
     ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Aborts (exit code 2 in silent mode) when the user gives up.
+Function ${UN}checkNotRunning
+  retry:
+  Call ${UN}isOrvaneRunning
+  ${If} $1 = 1
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(OrvaneRunning)" /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Abort
   ${EndIf}
 FunctionEnd
 !macroend
@@ -178,6 +224,16 @@ Function un.forgetOurLanguage
 FunctionEnd
 
 Function .onInit
+  ; An earlier version kept its entry of the installed-programs list in the
+  ; installing user's HKCU: without /D an upgrade goes to its folder.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == ""
+  ${AndIf} $INSTDIR == "${PROGRAMS_FOLDER}\Orvane"
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $0 != ""
+      StrCpy $INSTDIR $0
+    ${EndIf}
+  ${EndIf}
   !insertmacro MUI_LANGDLL_DISPLAY
 FunctionEnd
 
@@ -218,21 +274,26 @@ Section "Orvane" SecProgram
   WriteRegStr HKLM "${SETUP_KEY}" "ShortcutOptions" "$(ShortcutOptions)"
   WriteRegStr HKLM "${SETUP_KEY}" "ShortcutHelp" "$(ShortcutHelp)"
   WriteRegStr HKLM "${SETUP_KEY}" "ShortcutUninstall" "$(ShortcutUninstall)"
+  ; The entry of the installed-programs list, for the machine like the
+  ; program (in the registry view of the setup's kind). An earlier version
+  ; wrote it to the installing user's HKCU: that one goes.
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == "$INSTDIR"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
   ; For the uninstaller's language (MUI_UNGETLANGUAGE reads it back).
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "${MUI_LANGDLL_REGISTRY_VALUENAME}" $LANGUAGE
-
-  ; The entry of the installed-programs list, for this user like the rest.
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Orvane"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Pellmark"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\orvane.exe,0"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "${MUI_LANGDLL_REGISTRY_VALUENAME}" $LANGUAGE
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Orvane"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "Pellmark"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\orvane.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 
   ${If} ${FileExists} "$DataFolder\Orvane.ini"
     StrCpy $RunText "$(RunChecksText)"
@@ -255,18 +316,38 @@ Function showHelp
   Exec '"$WINDIR\explorer.exe" "$INSTDIR\help\index.html"'
 FunctionEnd
 
+; $1 := 1 when the folder $0 is a link (a reparse point: a junction or a
+; symbolic link), 0 when it is not or does not exist.
+Function un.isLink
+  System::Call 'kernel32::GetFileAttributes(t r0) i .r1'
+  ${If} $1 = -1
+    StrCpy $1 0
+    Return
+  ${EndIf}
+  IntOp $1 $1 & 0x400
+  ${If} $1 <> 0
+    StrCpy $1 1
+  ${EndIf}
+FunctionEnd
+
 ; Orvane's own files of its data folder, by name, and the folder when that
 ; leaves it empty. Never a recursive delete: the uninstaller runs with
 ; administrator rights, and a link planted in a folder the user can write
-; would turn it against another folder. A data folder that is itself such a
-; link (a reparse point) is left alone.
+; would turn it against another folder (another user's data folder, whose
+; snapshot lost would take in silently what came since). So nothing is
+; deleted when the data folder or the maker's folder above it is such a link.
 Function un.deleteOwnData
-  System::Call 'kernel32::GetFileAttributes(t "$DataFolder") i .r0'
-  ${If} $0 = -1
+  ${IfNot} ${FileExists} "$DataFolder\*.*"
     Return
   ${EndIf}
-  IntOp $0 $0 & 0x400
-  ${If} $0 <> 0
+  StrCpy $0 "$MakerFolder"
+  Call un.isLink
+  ${If} $1 = 1
+    Return
+  ${EndIf}
+  StrCpy $0 "$DataFolder"
+  Call un.isLink
+  ${If} $1 = 1
     Return
   ${EndIf}
   Delete "$DataFolder\Orvane.ini"
@@ -313,7 +394,16 @@ Section "Uninstall"
     dataDone:
   ${EndIf}
 
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; The installed-programs entries of this installation: the machine's, and
+  ; one an earlier version left in this user's HKCU.
+  ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  ${EndIf}
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 == "$INSTDIR"
+    DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ${EndIf}
   ReadRegStr $0 HKLM "${SETUP_KEY}" "InstallFolder"
   ${If} $0 == "$INSTDIR"
     DeleteRegKey HKLM "${SETUP_KEY}"

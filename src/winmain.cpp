@@ -15,6 +15,7 @@
 #include "t_util.h"
 #include "win32/wcrashReport.h"
 #include "win32/wdisplay.h"
+#include "win32/wrunningSign.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -71,6 +72,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
         bool reporting = isReportCommandLine(GetCommandLineA());
         if (!windows && !reporting)
             VORN_log(msg(MSG_NO_DISPLAY), noWindows.c_str());
+        // The sign that Orvane runs, for the setup and the uninstaller, which
+        // run as another user when a standard user gives an administrator's
+        // password and cannot see this user's lock file. Held by every
+        // instance while it runs, and never a reason not to run.
+        tHandle runningSign;
+        if (WU_holdRunningSign(PRODUCT_RUNNING_SIGN, runningSign) == WU_SIGN_NONE)
+            tAssert::trace(TL_ERR, " WinMain: the running sign %s is taken by another program",
+                           PRODUCT_RUNNING_SIGN);
         // Scoped: the texts must be freed before VORN_Term counts leaks.
         tstr lockPath;
         tFileHandle lock(takeLock(lockPath));

@@ -11,6 +11,10 @@ extern const char PRODUCT_MAKER[];
 extern const char PRODUCT_SUPPORT[];
 // The rights notice of the about box.
 extern const char PRODUCT_RIGHTS[];
+// The name of the sign that Orvane runs, which every instance holds and the
+// setup and the uninstaller look for (installer/orvane.nsi names it too):
+// "Pellmark.Orvane.Running", in the "Global\" namespace or the session's.
+extern const char PRODUCT_RUNNING_SIGN[];
 
 // The program's version (the project version of the build, such as "1.501"),
 // and the version text of the library's reports (the same followed by '*').

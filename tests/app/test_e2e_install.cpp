@@ -8,11 +8,12 @@
 // for the machine; the program's first run registers them for the user who
 // runs it.
 //
-// The setup writes to the test prefix's Program Files, the user's Run key,
-// Start menu and installed-programs list; the test puts all of it away at its
-// end, also after a failure, so that no later start of the prefix runs the
-// program at its logon.
+// The setup writes to the test prefix's Program Files and the machine's
+// installed-programs list, the program to the user's Run key and Start menu;
+// the test puts all of it away at its end, also after a failure, so that no
+// later start of the prefix runs the program at its logon.
 #include "driver.h"
+#include "folder_link.h"
 #include "program_data.h"
 #include "temp_folder.h"
 
@@ -36,6 +37,7 @@ const char RUN_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 const char RUN_VALUE[] = "Orvane";
 const char UNINSTALL_KEY[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Orvane";
 const char SETUP_KEY[] = "Software\\Pellmark\\Orvane\\Setup";
+const char RUNNING_SIGN[] = "Global\\Pellmark.Orvane.Running";
 const char EVENT_SOURCE_KEY[] = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Orvane";
 
 const DWORD EXIT_CHECKS_RUN = 0;
@@ -97,6 +99,26 @@ bool regString(HKEY root, const char* key, const char* name, std::string& value)
     buffer[size] = 0;
     value = buffer;
     return true;
+}
+
+bool regSetString(HKEY root, const char* key, const char* name, const std::string& value)
+{
+    HKEY handle = nullptr;
+    if (RegCreateKeyExA(root, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    LONG rc = RegSetValueExA(handle, name, 0, REG_SZ, (const BYTE*)value.c_str(), (DWORD)value.size() + 1);
+    RegCloseKey(handle);
+    return rc == ERROR_SUCCESS;
+}
+
+// The installed-programs entry as an earlier version wrote it: to the
+// installing user's HKEY_CURRENT_USER.
+bool writeEarlierEntry(const std::string& folder)
+{
+    return regSetString(HKEY_CURRENT_USER, UNINSTALL_KEY, "DisplayName", "Orvane") &&
+           regSetString(HKEY_CURRENT_USER, UNINSTALL_KEY, "InstallLocation", folder) &&
+           regSetString(HKEY_CURRENT_USER, UNINSTALL_KEY, "UninstallString",
+                        "\"" + folder + "\\uninstall.exe\"");
 }
 
 bool regHasKey(HKEY root, const char* key)
@@ -197,10 +219,12 @@ protected:
             }
         }
         SHDeleteKeyA(HKEY_CURRENT_USER, UNINSTALL_KEY);
+        SHDeleteKeyA(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
         SHDeleteKeyA(HKEY_LOCAL_MACHINE, SETUP_KEY);
         PD_regDeleteValue("localizeFile");
         PD_regDeleteValue("userRegistration");
         removeTree(m_folder);
+        removeTree(installFolder());
         removeTree(menuFolder());
     }
 
@@ -241,7 +265,7 @@ protected:
     std::string language() const
     {
         std::string value;
-        regString(HKEY_CURRENT_USER, UNINSTALL_KEY, "InstallerLanguage", value);
+        regString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "InstallerLanguage", value);
         return value;
     }
 
@@ -266,8 +290,9 @@ protected:
             FindClose(find);
     }
 
-    // What the setup registers: the machine's part and the installed-programs
-    // list; of the user's own nothing.
+    // What the setup registers: the machine's part with the installed-programs
+    // list (in the registry view of the setup's kind, which is this test's);
+    // of the user's own nothing.
     void expectRegistration()
     {
         std::string value;
@@ -289,9 +314,11 @@ protected:
             {"QuietUninstallString", "\"" + file("uninstall.exe") + "\" /S"},
         };
         for (const auto& entry : entries) {
-            EXPECT_TRUE(regString(HKEY_CURRENT_USER, UNINSTALL_KEY, entry.name, value)) << entry.name;
+            EXPECT_TRUE(regString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, entry.name, value)) << entry.name;
             EXPECT_EQ(value, entry.expected) << entry.name;
         }
+        EXPECT_FALSE(regHasKey(HKEY_CURRENT_USER, UNINSTALL_KEY))
+            << "an entry in the administrator's own list";
 
         // The Event Log source, its texts in the program's message table.
         EXPECT_TRUE(regString(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY, "EventMessageFile", value));
@@ -343,6 +370,7 @@ protected:
         std::string value;
         EXPECT_FALSE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value)) << value;
         EXPECT_FALSE(regHasKey(HKEY_CURRENT_USER, UNINSTALL_KEY));
+        EXPECT_FALSE(regHasKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
         EXPECT_FALSE(regHasKey(HKEY_LOCAL_MACHINE, EVENT_SOURCE_KEY));
         EXPECT_FALSE(PD_regHasValue("localizeFile"));
         EXPECT_FALSE(PD_regHasValue("userRegistration"));
@@ -356,6 +384,8 @@ protected:
 
 TEST_F(Setup, InstallsRunsAtLogonAndUninstallsKeepingTheData)
 {
+    // An upgrade: the entry an earlier version left in this user's list goes.
+    ASSERT_TRUE(writeEarlierEntry(m_folder));
     ASSERT_TRUE(install());
     expectFiles();
     expectRegistration();
@@ -406,25 +436,57 @@ TEST_F(Setup, InstallsRunsAtLogonAndUninstallsKeepingTheData)
 // While Orvane runs (here held by its reset question) neither the setup nor
 // the uninstaller touches the installation: both end with the code of an
 // aborted setup. The uninstaller runs in place (_?=) to give its exit code.
+// Orvane runs with a data folder of its own, as another user's Orvane would:
+// the setup, run with an administrator's rights, cannot see that user's lock
+// file, only the sign that Orvane runs.
 TEST_F(Setup, LeavesARunningOrvaneAlone)
 {
     const DWORD ABORTED = 2;
     ASSERT_TRUE(install());
+    TempFolder otherUser("e2e_setup_other_user");
     {
         Driver running;
-        running.setAppData(m_appData.path());
+        running.setAppData(otherUser.path());
         running.answer("reset the existing snapshot", DRIVER_HOLD);
         ASSERT_TRUE(running.start(exe(), "/cmd=reset")) << running.error();
         ASSERT_TRUE(running.waitForWindows(1, SETUP_TIMEOUT_MS)) << "the reset question";
+        // The sign, machine-wide, where a setup of any user and session sees it.
+        HANDLE sign = OpenMutexA(SYNCHRONIZE, FALSE, RUNNING_SIGN);
+        EXPECT_NE(sign, nullptr) << GetLastError();
+        if (sign != nullptr)
+            CloseHandle(sign);
 
         ASSERT_TRUE(run(ORVANE_SETUP, "/S", SETUP_TIMEOUT_MS, ABORTED));
         ASSERT_TRUE(run(file("uninstall.exe"), "/S _?=" + m_folder, SETUP_TIMEOUT_MS, ABORTED));
         EXPECT_TRUE(PD_exists(exe()));
         std::string value;
         EXPECT_TRUE(regString(HKEY_CURRENT_USER, RUN_KEY, RUN_VALUE, value));
-        EXPECT_TRUE(PD_exists(dataFile("orvane.tmp"))) << "the running program's lock file";
+        EXPECT_TRUE(PD_exists(PD_dataFile(otherUser.path(), "orvane.tmp")))
+            << "the running program's lock file";
+        EXPECT_FALSE(PD_exists(dataFile("orvane.tmp"))) << "the setup's own data folder holds no lock";
         // The driver ends the program when it goes.
     }
+    HANDLE sign = OpenMutexA(SYNCHRONIZE, FALSE, RUNNING_SIGN);
+    EXPECT_EQ(sign, nullptr) << "the sign outlives the program";
+    if (sign != nullptr)
+        CloseHandle(sign);
+    ASSERT_TRUE(uninstall("/S"));
+    expectUninstalled();
+}
+
+// An earlier version installed elsewhere: the upgrade (without /D) goes to
+// its folder, and the entry moves from the user's list to the machine's.
+TEST_F(Setup, UpgradesAnEarlierInstallationInItsFolder)
+{
+    m_folder = shellFolder(CSIDL_PROGRAM_FILES) + "\\Orvane earlier";
+    ASSERT_TRUE(writeEarlierEntry(m_folder));
+    ASSERT_TRUE(install());
+    EXPECT_TRUE(PD_exists(exe()));
+    EXPECT_FALSE(isFolder(installFolder()));
+    std::string value;
+    EXPECT_TRUE(regString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, "InstallLocation", value));
+    EXPECT_EQ(value, m_folder);
+    EXPECT_FALSE(regHasKey(HKEY_CURRENT_USER, UNINSTALL_KEY));
     ASSERT_TRUE(uninstall("/S"));
     expectUninstalled();
 }
@@ -453,6 +515,41 @@ TEST_F(Setup, UninstallsWithTheDataWhenAsked)
     EXPECT_TRUE(PD_exists(foreign)) << "only Orvane's own files are deleted, by name";
     EXPECT_FALSE(PD_regHasValue("configControl"));
     EXPECT_TRUE(PD_exists(other)) << "the maker's folder keeps what is not Orvane's";
+}
+
+// The data folder, or the maker's folder above it, is a link planted by the
+// user (here to another user's maker folder): the uninstaller, with an
+// administrator's rights, deletes nothing through it.
+TEST_F(Setup, DeletesNoDataThroughALink)
+{
+    const struct {
+        const char* where;
+        bool makerFolder; // else the data folder
+    } cases[] = {{"the maker's folder", true}, {"the data folder", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        TempFolder victim("e2e_setup_victim");
+        std::string victimData = victim.path() + "\\Orvane";
+        ASSERT_TRUE(PD_makeFolders(victimData));
+        ASSERT_TRUE(PD_writeFile(victimData + "\\Orvane.ini", "[MonitoredFiles]\r\n"));
+        ASSERT_TRUE(PD_writeFile(victimData + "\\Orvane.log", "a line\r\n"));
+        std::string maker = PD_makerFolder(m_appData.path());
+        removeTree(maker);
+        if (!c.makerFolder) {
+            ASSERT_TRUE(PD_makeFolders(maker));
+        }
+        FolderLink link(c.makerFolder ? maker : PD_dataFolder(m_appData.path()),
+                        c.makerFolder ? victim.path() : victimData);
+        if (!link.made())
+            GTEST_SKIP() << "no folder link can be made here";
+        ASSERT_TRUE(PD_exists(dataFile("Orvane.ini"))) << "the link stands for the other folder";
+
+        ASSERT_TRUE(install());
+        ASSERT_TRUE(uninstall("/S /DELETEDATA"));
+        expectUninstalled();
+        EXPECT_TRUE(PD_exists(victimData + "\\Orvane.ini"));
+        EXPECT_TRUE(PD_exists(victimData + "\\Orvane.log"));
+    }
 }
 
 } // namespace
