@@ -237,4 +237,16 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /* 191 */
     "Hides the entries whose programs all verify as signed by a trusted publisher of the options; never "
     "an entry started through an interpreter or loader",
+    /* 192 */ "WMI event subscriptions",
+    /* 193 */ "WMI event consumer \"%s\" (%s)",
+    /* 194 */ "New WMI event consumer: <%s>%s",
+    /* 195 */ "WMI event consumer was changed to <%s>%s",
+    /* 196 */ "; started by the event filter \"%s\": %s",
+    /* 197 */ "; bound to no event filter",
+    /* 198 */ "%s script: %s",
+    /* 199 */ "%s script file %s",
+    /* 200 */ "BITS jobs",
+    /* 201 */ "BITS job \"%s\" of %s",
+    /* 202 */ "New BITS job with a command to run: <%s>",
+    /* 203 */ "BITS job's command was changed to <%s>",
 };

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 191 };
+enum { MESSAGE_COUNT = 203 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -217,7 +217,20 @@ enum MessageId {
     MSG_TIP_TRUSTED_PUBLISHERS = 188,
     MSG_DEFAULT_TRUSTED_PUBLISHERS = 189,
     MSG_HIDE_TRUSTED = 190,
-    MSG_TIP_HIDE_TRUSTED = 191
+    MSG_TIP_HIDE_TRUSTED = 191,
+    // The WMI event subscriptions and the BITS jobs.
+    MSG_AREA_WMI = 192,
+    MSG_WMI_ITEM = 193,
+    MSG_WMI_NEW = 194,
+    MSG_WMI_CHANGED = 195,
+    MSG_WMI_FILTER = 196,
+    MSG_WMI_UNBOUND = 197,
+    MSG_WMI_SCRIPT = 198,
+    MSG_WMI_SCRIPT_FILE = 199,
+    MSG_AREA_BITS = 200,
+    MSG_BITS_ITEM = 201,
+    MSG_BITS_NEW = 202,
+    MSG_BITS_CHANGED = 203
 };
 
 // Hands the default texts, and the title of the language-file chooser, to
