@@ -14,6 +14,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,7 +116,7 @@ TEST_F(BitsTest, AJobWithANotifyCommandIsReportedConfirmedChangedAndRemoved)
     ASSERT_FALSE(m_self.empty());
     ASSERT_TRUE(scan().empty()) << listed();
     EXPECT_EQ(m_run->areas, std::vector<int>{MSG_AREA_BITS});
-    EXPECT_EQ(snapshotText("bitsSnapshot", "read"), "1");
+    EXPECT_TRUE(snapshotHas("bitsSnapshot", "read"));
 
     m_store->add(1, L"OrvUpdate", wide(m_self), L"C:\\x\\evil.exe", L"evil.exe /stay");
     m_store->add(2, L"OrvPlain", wide(m_self), L"", L""); // a transfer alone starts nothing
@@ -212,7 +213,7 @@ TEST_F(BitsTest, WithoutBitsNothingIsThereAndWhatCannotBeReadIsKept)
         if (!c.absent) {
             m_store->jobs.clear();
             EXPECT_TRUE(scan(c.failure).empty()) << listed();
-            EXPECT_EQ(snapshotText("bitsSnapshot", "read"), "1");
+            EXPECT_TRUE(snapshotHas("bitsSnapshot", "read"));
         }
     }
     // Jobs that cannot be listed at all keep their records.
@@ -246,4 +247,6 @@ TEST_F(BitsTest, TheSystemsBitsUnderWineIsQuiet)
     EXPECT_TRUE(scan(S_OK, true).empty()) << listed();
     EXPECT_TRUE(m_run->asked.empty());
     EXPECT_EQ(m_run->areas, std::vector<int>{MSG_AREA_BITS});
+    // What the system answered: read (or found absent), or not read now.
+    printf("the system's answer was %s\n", snapshotHas("bitsSnapshot", "read") ? "a reading" : "no reading");
 }

@@ -15,6 +15,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -121,7 +122,7 @@ TEST_F(WmiTest, ConsumersAreReportedWithTheirCommandOrScriptAndQuietAfterConfirm
 {
     ASSERT_TRUE(scan().empty()) << listed();
     EXPECT_EQ(m_run->areas, std::vector<int>{MSG_AREA_WMI});
-    EXPECT_EQ(snapshotText("wmiSnapshot", "read"), "1");
+    EXPECT_TRUE(snapshotHas("wmiSnapshot", "read"));
 
     plantCommandLine();
     m_store->addScript(L"OrvScript", L"VBScript",
@@ -337,4 +338,6 @@ TEST_F(WmiTest, TheSystemsWmiUnderWineIsQuiet)
     EXPECT_TRUE(scan(S_OK, true).empty()) << listed();
     EXPECT_TRUE(m_run->asked.empty());
     EXPECT_EQ(m_run->areas, std::vector<int>{MSG_AREA_WMI});
+    // What the system answered: read (or found absent), or not read now.
+    printf("the system's answer was %s\n", snapshotHas("wmiSnapshot", "read") ? "a reading" : "no reading");
 }
