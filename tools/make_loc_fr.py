@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 203
+COUNT = 201
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -266,12 +266,10 @@ FRENCH = {
     195: "Le consommateur d'événements WMI a été modifié : <%s>%s",
     196: "; lancé par le filtre d'événements \"%s\" : %s",
     197: "; lié à aucun filtre d'événements",
-    198: "script %s : %s",
-    199: "fichier de script %s %s",
-    200: "Tâches BITS",
-    201: "Tâche BITS \"%s\" de %s",
-    202: "Nouvelle tâche BITS avec une commande à lancer : <%s>",
-    203: "La commande de la tâche BITS a été modifiée : <%s>",
+    198: "Tâches BITS",
+    199: "Tâche BITS \"%s\" de %s",
+    200: "Nouvelle tâche BITS avec une commande à lancer : <%s>",
+    201: "La commande de la tâche BITS a été modifiée : <%s>",
 }
 
 # The French texts of the windows, by template, then by English text (the

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 203 };
+enum { MESSAGE_COUNT = 201 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -225,12 +225,10 @@ enum MessageId {
     MSG_WMI_CHANGED = 195,
     MSG_WMI_FILTER = 196,
     MSG_WMI_UNBOUND = 197,
-    MSG_WMI_SCRIPT = 198,
-    MSG_WMI_SCRIPT_FILE = 199,
-    MSG_AREA_BITS = 200,
-    MSG_BITS_ITEM = 201,
-    MSG_BITS_NEW = 202,
-    MSG_BITS_CHANGED = 203
+    MSG_AREA_BITS = 198,
+    MSG_BITS_ITEM = 199,
+    MSG_BITS_NEW = 200,
+    MSG_BITS_CHANGED = 201
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

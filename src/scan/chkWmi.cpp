@@ -150,7 +150,8 @@ bool listInstances(IWbemServices* services, const char* className,
 }
 
 // What a consumer runs: the command line of a CommandLineEventConsumer, the
-// script (or script file) and its engine of an ActiveScriptEventConsumer.
+// script (or script file) after its engine in brackets of an
+// ActiveScriptEventConsumer.
 std::string commandOf(IWbemClassObject* consumer, bool script)
 {
     if (!script) {
@@ -160,25 +161,13 @@ std::string commandOf(IWbemClassObject* consumer, bool script)
             return program + line;
         return program + " " + line;
     }
-    std::string engine = property(consumer, L"ScriptingEngine");
+    std::string engine = "[" + property(consumer, L"ScriptingEngine") + "] ";
     std::string file = property(consumer, L"ScriptFileName");
     std::string text = oneLine(property(consumer, L"ScriptText"));
-    tstr command;
-    if (!file.empty())
-        command.format(msg(MSG_WMI_SCRIPT_FILE), engine.c_str(), file.c_str());
-    if (!text.empty()) {
-        if (!file.empty())
-            command.append("; ");
-        command.appendFormat(msg(MSG_WMI_SCRIPT), engine.c_str(), text.c_str());
-    }
-    return command.c_str();
+    if (file.empty() || text.empty())
+        return engine + file + text;
+    return engine + file + "; " + engine + text;
 }
-
-// A filter as shown: its name and query.
-struct Filter {
-    std::string name;
-    std::string query;
-};
 
 } // namespace
 
@@ -192,19 +181,17 @@ bool readWmiConsumers(IWbemServices* services, std::vector<WmiConsumer>& consume
         !listInstances(services, "ActiveScriptEventConsumer", scripts))
         return false;
 
-    std::map<std::string, Filter> filterOf; // by relative path, lower case
+    std::map<std::string, WmiFilter> filterOf; // by relative path, lower case
     for (const auto& filter : filters)
         filterOf[lowerCase(property(filter.get(), L"__RELPATH"))] = {property(filter.get(), L"Name"),
                                                                      property(filter.get(), L"Query")};
     // The filters of each consumer, by the consumer's relative path.
-    std::multimap<std::string, std::string> filtersOf;
+    std::multimap<std::string, WmiFilter> filtersOf;
     for (const auto& binding : bindings) {
         std::string filter = relativeRef(property(binding.get(), L"Filter"));
         auto found = filterOf.find(filter);
-        Filter shown = found != filterOf.end() ? found->second : Filter{nameOfRef(filter), ""};
-        tstr text;
-        text.format(msg(MSG_WMI_FILTER), shown.name.c_str(), shown.query.c_str());
-        filtersOf.insert({relativeRef(property(binding.get(), L"Consumer")), text.c_str()});
+        WmiFilter bound = found != filterOf.end() ? found->second : WmiFilter{nameOfRef(filter), ""};
+        filtersOf.insert({relativeRef(property(binding.get(), L"Consumer")), bound});
     }
     for (int kind = 0; kind < 2; kind++) {
         for (const auto& object : kind == 0 ? commandLines : scripts) {
@@ -215,20 +202,36 @@ bool readWmiConsumers(IWbemServices* services, std::vector<WmiConsumer>& consume
             if (consumer.path.empty())
                 continue;
             consumer.command = commandOf(object.get(), kind == 1);
-            // Sorted, so that the order in which WMI lists them changes nothing.
-            std::vector<std::string> texts;
             auto range = filtersOf.equal_range(lowerCase(consumer.path));
             for (auto it = range.first; it != range.second; ++it)
-                texts.push_back(it->second);
-            std::sort(texts.begin(), texts.end());
-            for (const std::string& text : texts)
-                consumer.filters += text;
-            if (texts.empty())
-                consumer.filters = msg(MSG_WMI_UNBOUND);
+                consumer.filters.push_back(it->second);
+            // Sorted, so that the order in which WMI lists them changes nothing.
+            std::sort(consumer.filters.begin(), consumer.filters.end(),
+                      [](const WmiFilter& a, const WmiFilter& b) {
+                          return a.name != b.name ? a.name < b.name : a.query < b.query;
+                      });
             consumers.push_back(consumer);
         }
     }
     return true;
+}
+
+std::string WmiConsumer::filterText() const
+{
+    std::string text;
+    for (const WmiFilter& filter : filters)
+        text += (text.empty() ? "\"" : "; \"") + filter.name + "\": " + filter.query;
+    return text;
+}
+
+std::string WmiConsumer::shownFilters() const
+{
+    if (filters.empty())
+        return msg(MSG_WMI_UNBOUND);
+    tstr text;
+    for (const WmiFilter& filter : filters)
+        text.appendFormat(msg(MSG_WMI_FILTER), filter.name.c_str(), filter.query.c_str());
+    return text.c_str();
 }
 
 WmiScanner::WmiScanner(RunContext& run) : Scanner(run)
@@ -320,23 +323,25 @@ void WmiScanner::_check(tProfile& area, const WmiConsumer& consumer)
     section.getString(KEY_FILTERS, oldFilters, "");
     if (known && strcmp(oldCommand, msg(MSG_MARKER_VOLATILE)) == 0)
         return;
-    bool same = known && consumer.command == oldCommand.c_str() && consumer.filters == oldFilters.c_str();
+    bool same =
+        known && consumer.command == oldCommand.c_str() && consumer.filterText() == oldFilters.c_str();
     if (same && !m_run.options().review)
         return;
 
     tstr item, description;
+    std::string shown = consumer.shownFilters();
     item.format(msg(MSG_WMI_ITEM), consumer.name.c_str(), consumer.type.c_str());
     unsigned flags = PROBLEM_CAN_REMOVE | PROBLEM_CAN_BE_VOLATILE;
     if (same) {
-        description.format("%s%s", consumer.command.c_str(), consumer.filters.c_str());
+        description.format("%s%s", consumer.command.c_str(), shown.c_str());
         _report(HELP_WMI_REVIEW, item, description, PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED, consumer);
     } else if (!known) {
         item.appendFormat(" (%s)", msg(MSG_CREATED));
-        description.format(msg(MSG_WMI_NEW), consumer.command.c_str(), consumer.filters.c_str());
+        description.format(msg(MSG_WMI_NEW), consumer.command.c_str(), shown.c_str());
         _report(HELP_WMI_NEW, item, description, flags, consumer);
     } else {
         item.appendFormat(" (%s)", oldCommand.c_str());
-        description.format(msg(MSG_WMI_CHANGED), consumer.command.c_str(), consumer.filters.c_str());
+        description.format(msg(MSG_WMI_CHANGED), consumer.command.c_str(), shown.c_str());
         _report(HELP_WMI_CHANGED, item, description, flags, consumer);
     }
 }
@@ -349,7 +354,7 @@ void WmiScanner::_report(int helpTopic, const char* item, const char* descriptio
     problem->m_texts[WMI_TEXT_KEY] = keyOf(consumer.path).c_str();
     problem->m_texts[WMI_TEXT_PATH] = consumer.path.c_str();
     problem->m_texts[WMI_TEXT_COMMAND] = consumer.command.c_str();
-    problem->m_texts[WMI_TEXT_FILTERS] = consumer.filters.c_str();
+    problem->m_texts[WMI_TEXT_FILTERS] = consumer.filterText().c_str();
     m_reporter->report(problem);
 }
 

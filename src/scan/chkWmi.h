@@ -17,7 +17,9 @@
 // absent), and one subsection per consumer, named by its relative path with
 // "/" for "\" ('CommandLineEventConsumer.Name="x"'):
 //   command   what it runs ("orvane_volatile" for a volatile one)
-//   filters   the filters that start it, as shown
+//   filters   the filters that start it
+// Both in the same words in every language, so that a change of language
+// changes nothing.
 #pragma once
 
 #include "scan/scanner.h"
@@ -52,13 +54,24 @@ enum WmiProblemSlot {
     WMI_TEXT_FILTERS = 3  // the filters that start it
 };
 
+// A filter that starts a consumer: its name and query.
+struct WmiFilter {
+    std::string name;
+    std::string query;
+};
+
 // A consumer as read: what it runs and what starts it.
 struct WmiConsumer {
-    std::string path;    // relative path, 'CommandLineEventConsumer.Name="x"'
-    std::string name;    // its Name
-    std::string type;    // its class
-    std::string command; // the command line, or the script with its engine
-    std::string filters; // "; started by the event filter ..." for each binding
+    std::string path;               // relative path, 'CommandLineEventConsumer.Name="x"'
+    std::string name;               // its Name
+    std::string type;               // its class
+    std::string command;            // the command line, or "[engine] " and the script text or file
+    std::vector<WmiFilter> filters; // of its bindings, sorted
+
+    // The filters as one text, '"name": query' each, separated by "; ".
+    std::string filterText() const;
+    // The filters as the user reads them (the current language).
+    std::string shownFilters() const;
 };
 
 class WmiScanner : public Scanner {

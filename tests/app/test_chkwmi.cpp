@@ -141,12 +141,11 @@ TEST_F(WmiTest, ConsumersAreReportedWithTheirCommandOrScriptAndQuietAfterConfirm
              "event filter \"OrvFilter\": ") +
              QUERY_TEXT},
         {"OrvScript", "WMI event consumer \"OrvScript\" (ActiveScriptEventConsumer) (created)",
-         "New WMI event consumer: <VBScript script: Set s = CreateObject(\"WScript.Shell\")  s.Run "
+         "New WMI event consumer: <[VBScript] Set s = CreateObject(\"WScript.Shell\")  s.Run "
          "\"C:\\x\\e.exe\">; bound to no event filter"},
         {"OrvScriptFile", "WMI event consumer \"OrvScriptFile\" (ActiveScriptEventConsumer) (created)",
-         std::string(
-             "New WMI event consumer: <JScript script file C:\\x\\evil.js>; started by the event filter "
-             "\"OrvFilter\": ") +
+         std::string("New WMI event consumer: <[JScript] C:\\x\\evil.js>; started by the event filter "
+                     "\"OrvFilter\": ") +
              QUERY_TEXT},
     };
     for (const auto& c : expected) {
@@ -161,6 +160,13 @@ TEST_F(WmiTest, ConsumersAreReportedWithTheirCommandOrScriptAndQuietAfterConfirm
             << "nothing is written before Confirm";
         EXPECT_TRUE(apply(problem, ACTION_CONFIRM));
     }
+    // The snapshot keeps them in words of no language: another language
+    // file changes nothing.
+    const std::string command = "wmiSnapshot\\CommandLineEventConsumer.Name=\"OrvCommand\"";
+    EXPECT_EQ(snapshotText(command, "filters"), std::string("\"OrvFilter\": ") + QUERY_TEXT);
+    EXPECT_EQ(snapshotText("wmiSnapshot\\ActiveScriptEventConsumer.Name=\"OrvScript\"", "filters"), "");
+    EXPECT_EQ(snapshotText("wmiSnapshot\\ActiveScriptEventConsumer.Name=\"OrvScriptFile\"", "command"),
+              "[JScript] C:\\x\\evil.js");
     EXPECT_TRUE(scan().empty()) << listed();
     EXPECT_TRUE(scan().empty()) << "a second unchanged run" << listed();
 }

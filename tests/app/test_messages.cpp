@@ -257,12 +257,10 @@ const char* const EXPECTED[] = {
     /* 195 */ "WMI event consumer was changed to <%s>%s",
     /* 196 */ "; started by the event filter \"%s\": %s",
     /* 197 */ "; bound to no event filter",
-    /* 198 */ "%s script: %s",
-    /* 199 */ "%s script file %s",
-    /* 200 */ "BITS jobs",
-    /* 201 */ "BITS job \"%s\" of %s",
-    /* 202 */ "New BITS job with a command to run: <%s>",
-    /* 203 */ "BITS job's command was changed to <%s>",
+    /* 198 */ "BITS jobs",
+    /* 199 */ "BITS job \"%s\" of %s",
+    /* 200 */ "New BITS job with a command to run: <%s>",
+    /* 201 */ "BITS job's command was changed to <%s>",
 };
 static_assert(sizeof EXPECTED / sizeof EXPECTED[0] == MESSAGE_COUNT + 1, "one text per message");
 
