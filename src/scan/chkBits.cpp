@@ -17,6 +17,7 @@
 #include <bits1_5.h>
 #include <objbase.h>
 
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -95,6 +96,46 @@ bool readJob(IBackgroundCopyJob* job, BitsJob& found)
     result = job->GetOwner(&text);
     found.owner = takeText(result, text);
     return !found.id.empty();
+}
+
+// The account of a SID in text form ("S-1-5-21-..."), "DOMAIN\name"; the
+// text itself when it is no SID or names no account this system knows.
+std::string accountOf(const std::string& sidText)
+{
+    // S-1-<authority>-<sub>..., built into a SID of our own buffer.
+    unsigned long long parts[2 + SID_MAX_SUB_AUTHORITIES] = {};
+    int count = 0;
+    const char* p = sidText.c_str();
+    if (_strnicmp(p, "S-1-", 4) != 0)
+        return sidText;
+    for (p += 4; count < 2 + SID_MAX_SUB_AUTHORITIES; count++) {
+        char* end = nullptr;
+        parts[count] = strtoull(p, &end, 10);
+        if (end == p)
+            return sidText;
+        p = end;
+        if (*p == 0)
+            break;
+        if (*p++ != '-')
+            return sidText;
+    }
+    if (*p != 0 || count < 1)
+        return sidText;
+    std::vector<BYTE> buffer(GetSidLengthRequired((UCHAR)count));
+    PSID sid = buffer.data();
+    SID_IDENTIFIER_AUTHORITY authority = {};
+    for (int i = 0; i < 6; i++)
+        authority.Value[5 - i] = (BYTE)(parts[0] >> (8 * i));
+    if (!InitializeSid(sid, &authority, (UCHAR)count))
+        return sidText;
+    for (int i = 0; i < count; i++)
+        *GetSidSubAuthority(sid, i) = (DWORD)parts[i + 1];
+    char name[256], domain[256];
+    DWORD nameSize = sizeof name, domainSize = sizeof domain;
+    SID_NAME_USE use;
+    if (!LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use))
+        return sidText;
+    return domain[0] != 0 ? std::string(domain) + "\\" + name : std::string(name);
 }
 
 } // namespace
@@ -228,7 +269,7 @@ void BitsScanner::_check(tProfile& area, const BitsJob& job)
 
     tstr item, description, command;
     command.format("%s %s", job.program.c_str(), job.parameters.c_str());
-    item.format(msg(MSG_BITS_ITEM), job.name.c_str(), job.owner.c_str());
+    item.format(msg(MSG_BITS_ITEM), job.name.c_str(), accountOf(job.owner).c_str());
     if (same) {
         _report(HELP_BITS_REVIEW, item, command, PROBLEM_CAN_REMOVE | PROBLEM_UNCHANGED, job);
         return;

@@ -54,6 +54,25 @@ private:
     HRESULT m_failure;
 };
 
+// The account of this process's user, "DOMAIN\\name", from its token.
+std::string ownAccount()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return "";
+    BYTE buffer[512];
+    DWORD size = sizeof buffer;
+    bool read = GetTokenInformation(token, TokenUser, buffer, size, &size) != 0;
+    CloseHandle(token);
+    char name[256], domain[256];
+    DWORD nameSize = sizeof name, domainSize = sizeof domain;
+    SID_NAME_USE use;
+    if (!read || !LookupAccountSidA(nullptr, ((TOKEN_USER*)buffer)->User.Sid, name, &nameSize, domain,
+                                    &domainSize, &use))
+        return "";
+    return std::string(domain) + "\\" + name;
+}
+
 std::wstring wide(const std::string& text)
 {
     return std::wstring(text.begin(), text.end());
@@ -123,7 +142,10 @@ TEST_F(BitsTest, AJobWithANotifyCommandIsReportedConfirmedChangedAndRemoved)
     m_store->add(3, L"OrvOld", wide(m_self), L"C:\\x\\old.exe", L"").version10 = true; // BITS 1.0: no command
     ASSERT_EQ(scan().size(), 1u) << listed();
     Problem* problem = m_run->problems[0];
-    EXPECT_EQ(asString(problem->m_item), "BITS job \"OrvUpdate\" of " + m_self + " (created)");
+    // The owner by its account's name.
+    const std::string account = ownAccount();
+    ASSERT_FALSE(account.empty());
+    EXPECT_EQ(asString(problem->m_item), "BITS job \"OrvUpdate\" of " + account + " (created)");
     EXPECT_EQ(asString(problem->m_description),
               "New BITS job with a command to run: <C:\\x\\evil.exe evil.exe /stay>");
     EXPECT_EQ(problem->m_kind, (unsigned)KIND_BITS);
@@ -142,7 +164,7 @@ TEST_F(BitsTest, AJobWithANotifyCommandIsReportedConfirmedChangedAndRemoved)
     problem = m_run->problems[0];
     EXPECT_EQ(problem->m_helpTopic, HELP_BITS_CHANGED);
     EXPECT_EQ(asString(problem->m_item),
-              "BITS job \"OrvUpdate\" of " + m_self + " (C:\\x\\evil.exe evil.exe /stay)");
+              "BITS job \"OrvUpdate\" of " + account + " (C:\\x\\evil.exe evil.exe /stay)");
     EXPECT_EQ(asString(problem->m_description),
               "BITS job's command was changed to <C:\\x\\evil.exe evil.exe /other>");
 
