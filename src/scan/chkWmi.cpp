@@ -188,8 +188,9 @@ bool readWmiConsumers(IWbemServices* services, std::vector<WmiConsumer>& consume
     // The filters of each consumer, by the consumer's relative path.
     std::multimap<std::string, WmiFilter> filtersOf;
     for (const auto& binding : bindings) {
-        std::string filter = relativeRef(property(binding.get(), L"Filter"));
-        auto found = filterOf.find(filter);
+        // A binding whose filter is gone shows the name its reference holds.
+        std::string filter = relativePath(property(binding.get(), L"Filter"));
+        auto found = filterOf.find(lowerCase(filter));
         WmiFilter bound = found != filterOf.end() ? found->second : WmiFilter{nameOfRef(filter), ""};
         filtersOf.insert({relativeRef(property(binding.get(), L"Consumer")), bound});
     }

@@ -204,6 +204,15 @@ TEST_F(WmiTest, ChangesOfTheCommandTheQueryOrTheBindingsAreReported)
          "WMI event consumer was changed to <powershell -enc AAAA>; started by the event filter "
          "\"OrvFilter\": "
          "SELECT * FROM x; started by the event filter \"OrvLogon\": SELECT * FROM logon"},
+        {"filter gone, binding left",
+         [&] {
+             for (size_t i = 0; i < store.instances.size(); i++)
+                 if (store.instances[i].relPath() == FakeWmiStore::pathOf(L"__EventFilter", L"OrvLogon"))
+                     store.instances.erase(store.instances.begin() + i);
+         },
+         "WMI event consumer was changed to <powershell -enc AAAA>; started by the event filter "
+         "\"OrvFilter\": "
+         "SELECT * FROM x; started by the event filter \"OrvLogon\": "},
     };
     std::string previous = "C:\\Windows\\System32\\cmd.exe /c C:\\x\\evil.cmd";
     for (const auto& c : cases) {
