@@ -1,6 +1,7 @@
 #include "scanners.h"
 
 #include "scan/activeSetup.h"
+#include "scan/chkBits.h"
 #include "scan/chkFile.h"
 #include "scan/chkIni.h"
 #include "scan/chkProcess.h"
@@ -8,6 +9,7 @@
 #include "scan/chkShortcuts.h"
 #include "scan/chkTask.h"
 #include "scan/chkTaskFiles.h"
+#include "scan/chkWmi.h"
 #include "scan/scanner.h"
 
 void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
@@ -21,6 +23,8 @@ void createScanners(RunContext& run, std::vector<Scanner*>& scanners)
     scanners.push_back(new ShortcutScanner(run));
     scanners.push_back(new TaskScanner(run));
     scanners.push_back(new TaskFileScanner(run));
+    scanners.push_back(new WmiScanner(run));
+    scanners.push_back(new BitsScanner(run));
 }
 
 void storeScannerDefaults()

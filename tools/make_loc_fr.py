@@ -40,7 +40,7 @@ TARGET = os.path.join(ROOT, "loc", "Orvane_fr.loc")
 # Resource scripts the build makes (the Event Log's message table, from
 # src/model/eventMessages.mc): they hold no window of ours.
 BUILT_RC = {"eventMessages.rc"}
-COUNT = 241
+COUNT = 251
 
 # Messages that are not translated: the name suffixes stored in users' files
 # and registry (64, 69, 114), the default lists of patterns, extensions,
@@ -311,6 +311,16 @@ FRENCH = {
     240: "L'entrée a été supprimée ; elle valait <%s>. ",
     241: "Windows ne prend plus cette bibliothèque dans le seul dossier système : un programme peut "
          "désormais charger un fichier du même nom depuis son propre dossier.",
+    242: "Abonnements aux événements WMI",
+    243: "Consommateur d'événements WMI \"%s\" (%s)",
+    244: "Nouveau consommateur d'événements WMI : <%s>%s",
+    245: "Le consommateur d'événements WMI a été modifié : <%s>%s",
+    246: "; lancé par le filtre d'événements \"%s\" : %s",
+    247: "; lié à aucun filtre d'événements",
+    248: "Tâches BITS",
+    249: "Tâche BITS \"%s\" de %s",
+    250: "Nouvelle tâche BITS avec une commande à lancer : <%s>",
+    251: "La commande de la tâche BITS a été modifiée : <%s>",
 }
 
 # The French texts of the windows, by template, then by English text (the

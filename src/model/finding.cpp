@@ -29,6 +29,8 @@ const TopicKind TOPIC_KINDS[] = {
     {30, FINDING_CREATED}, {31, FINDING_CHANGED}, {32, FINDING_CHANGED},
     {34, FINDING_DELETED}, {35, FINDING_CREATED}, {36, FINDING_DELETED}, // files and directories
     {50, FINDING_CREATED}, {51, FINDING_CHANGED},                        // scheduled tasks
+    {70, FINDING_CREATED}, {71, FINDING_CHANGED},                        // WMI event consumers
+    {73, FINDING_CREATED}, {74, FINDING_CHANGED},                        // BITS jobs
 };
 const int PROCESS_TOPICS_FIRST = 40, PROCESS_TOPICS_LAST = 49;
 

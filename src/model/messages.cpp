@@ -292,4 +292,14 @@ const char* const DEFAULT_MESSAGES[MESSAGE_COUNT + 1] = {
     /* 241 */
     "Windows no longer takes this library from the system folder alone: a program may now load a file of "
     "the same name from its own folder.",
+    /* 242 */ "WMI event subscriptions",
+    /* 243 */ "WMI event consumer \"%s\" (%s)",
+    /* 244 */ "New WMI event consumer: <%s>%s",
+    /* 245 */ "WMI event consumer was changed to <%s>%s",
+    /* 246 */ "; started by the event filter \"%s\": %s",
+    /* 247 */ "; bound to no event filter",
+    /* 248 */ "BITS jobs",
+    /* 249 */ "BITS job \"%s\" of %s",
+    /* 250 */ "New BITS job with a command to run: <%s>",
+    /* 251 */ "BITS job's command was changed to <%s>",
 };

@@ -11,7 +11,7 @@
 #include "tmsg.h"
 
 // The number of messages; the library's catalogue is sized by it.
-enum { MESSAGE_COUNT = 241 };
+enum { MESSAGE_COUNT = 251 };
 
 // The default texts, indexed by message number; slot 0 is not a message
 // (null). Static data: nobody frees it, and it lives until the process ends.
@@ -269,6 +269,17 @@ enum MessageId {
     MSG_DELETED_WAS = 239,      // the item's end: "deleted; it was %s"
     MSG_ENTRY_DELETED = 240,    // the description's start, with the former text
     MSG_KNOWN_DLL_DELETED = 241 // what a KnownDLLs entry's deletion does
+    // The WMI event subscriptions and the BITS jobs.
+    MSG_AREA_WMI = 242,
+    MSG_WMI_ITEM = 243,
+    MSG_WMI_NEW = 244,
+    MSG_WMI_CHANGED = 245,
+    MSG_WMI_FILTER = 246,
+    MSG_WMI_UNBOUND = 247,
+    MSG_AREA_BITS = 248,
+    MSG_BITS_ITEM = 249,
+    MSG_BITS_NEW = 250,
+    MSG_BITS_CHANGED = 251
 };
 
 // Hands the default texts, and the title of the language-file chooser, to

@@ -9,6 +9,7 @@
 // processes checked are copies of a small program (orvane_sleeper) under
 // names of the tests, started from temporary folders and ended by each test.
 #include "scan/activeSetup.h"
+#include "scan/chkBits.h"
 #include "scan/chkFile.h"
 #include "scan/chkIni.h"
 #include "scan/chkProcess.h"
@@ -16,6 +17,7 @@
 #include "scan/chkShortcuts.h"
 #include "scan/chkTask.h"
 #include "scan/chkTaskFiles.h"
+#include "scan/chkWmi.h"
 #include "main.h"
 #include "model/messages.h"
 #include "model/problem.h"
@@ -950,7 +952,7 @@ TEST(CheckRun, ScannersRunInTheirFixedOrder)
     TestMain main;
     std::vector<Scanner*> scanners;
     createScanners(main, scanners);
-    ASSERT_EQ(scanners.size(), 8u);
+    ASSERT_EQ(scanners.size(), 10u);
     EXPECT_NE(dynamic_cast<ProcessScanner*>(scanners[0]), nullptr);
     EXPECT_NE(dynamic_cast<RegistryScanner*>(scanners[1]), nullptr);
     EXPECT_NE(dynamic_cast<ActiveSetupScanner*>(scanners[2]), nullptr);
@@ -959,6 +961,8 @@ TEST(CheckRun, ScannersRunInTheirFixedOrder)
     EXPECT_NE(dynamic_cast<ShortcutScanner*>(scanners[5]), nullptr);
     EXPECT_NE(dynamic_cast<TaskScanner*>(scanners[6]), nullptr);
     EXPECT_NE(dynamic_cast<TaskFileScanner*>(scanners[7]), nullptr);
+    EXPECT_NE(dynamic_cast<WmiScanner*>(scanners[8]), nullptr);
+    EXPECT_NE(dynamic_cast<BitsScanner*>(scanners[9]), nullptr);
     for (Scanner* scanner : scanners)
         delete scanner;
 }
@@ -966,14 +970,24 @@ TEST(CheckRun, ScannersRunInTheirFixedOrder)
 // The scanners of a run, run as Main::run runs them, start their areas in
 // the fixed order of the scanners: processes, registry (with the Active
 // Setup versions), ini entries, files, shortcuts, scheduled tasks (with their
-// definitions on disk).
+// definitions on disk), WMI event subscriptions, BITS jobs.
 TEST(CheckRun, AreasStartInTheOrderOfTheScanners)
 {
     std::map<int, int> rank = {
-        {MSG_AREA_PROCESSES, 0},      {MSG_AREA_LOGON_PROCESSES, 0}, {MSG_AREA_STARTUP_KEYS, 1},
-        {MSG_AREA_SERVICES_KEYS, 1},  {MSG_AREA_OTHER_KEYS, 1},      {MSG_AREA_CUSTOM_KEYS, 1},
-        {MSG_AREA_INI_ENTRIES, 2},    {MSG_AREA_STARTUP_FOLDERS, 3}, {MSG_AREA_QUICK_FILE_SCAN, 3},
-        {MSG_AREA_DEEP_FILE_SCAN, 3}, {MSG_AREA_SHORTCUTS, 4},       {MSG_AREA_SCHEDULED_TASKS, 5},
+        {MSG_AREA_PROCESSES, 0},
+        {MSG_AREA_LOGON_PROCESSES, 0},
+        {MSG_AREA_STARTUP_KEYS, 1},
+        {MSG_AREA_SERVICES_KEYS, 1},
+        {MSG_AREA_OTHER_KEYS, 1},
+        {MSG_AREA_CUSTOM_KEYS, 1},
+        {MSG_AREA_INI_ENTRIES, 2},
+        {MSG_AREA_STARTUP_FOLDERS, 3},
+        {MSG_AREA_QUICK_FILE_SCAN, 3},
+        {MSG_AREA_DEEP_FILE_SCAN, 3},
+        {MSG_AREA_SHORTCUTS, 4},
+        {MSG_AREA_SCHEDULED_TASKS, 5},
+        {MSG_AREA_WMI, 6},
+        {MSG_AREA_BITS, 7},
     };
     TestMain main;
     std::vector<Scanner*> scanners;
@@ -987,9 +1001,9 @@ TEST(CheckRun, AreasStartInTheOrderOfTheScanners)
     }
     ASSERT_FALSE(ranks.empty());
     EXPECT_EQ(ranks.front(), 0);
-    EXPECT_EQ(ranks.back(), 5);
+    EXPECT_EQ(ranks.back(), 7);
     EXPECT_TRUE(std::is_sorted(ranks.begin(), ranks.end())) << testing::PrintToString(main.m_started);
-    for (int scanner = 1; scanner <= 4; scanner++)
+    for (int scanner = 1; scanner <= 6; scanner++)
         EXPECT_NE(std::find(ranks.begin(), ranks.end(), scanner), ranks.end())
             << "scanner " << scanner << " ran";
     for (Scanner* scanner : scanners)

@@ -10,7 +10,9 @@
 #include "scan/chkIni.h"
 #include "scan/chkProcess.h"
 #include "scan/chkRegistry.h"
+#include "scan/chkBits.h"
 #include "scan/chkTask.h"
+#include "scan/chkWmi.h"
 
 #include "t_central.h"
 
@@ -113,6 +115,12 @@ TEST(Finding, TheKindFollowsTheScannersTopicsAndTheFlags)
         {HELP_PROCESS_MORE_INSTANCES, 0, FINDING_PROCESS},
         {HELP_TASK_NEW, 0, FINDING_CREATED},
         {HELP_TASK_CHANGED, 0, FINDING_CHANGED},
+        {HELP_WMI_NEW, 0, FINDING_CREATED},
+        {HELP_WMI_CHANGED, 0, FINDING_CHANGED},
+        {HELP_WMI_REVIEW, PROBLEM_UNCHANGED, FINDING_LISTED},
+        {HELP_BITS_NEW, 0, FINDING_CREATED},
+        {HELP_BITS_CHANGED, 0, FINDING_CHANGED},
+        {HELP_BITS_REVIEW, PROBLEM_UNCHANGED, FINDING_LISTED},
     };
     for (const Case& c : CASES)
         EXPECT_EQ(findingKind(*problem(c.topic, c.flags)), c.kind) << "topic " << c.topic;
