@@ -268,7 +268,7 @@ enum MessageId {
     // A deleted registry value where the deletion itself starts or hides code.
     MSG_DELETED_WAS = 239,      // the item's end: "deleted; it was %s"
     MSG_ENTRY_DELETED = 240,    // the description's start, with the former text
-    MSG_KNOWN_DLL_DELETED = 241 // what a KnownDLLs entry's deletion does
+    MSG_KNOWN_DLL_DELETED = 241, // what a KnownDLLs entry's deletion does
     // The WMI event subscriptions and the BITS jobs.
     MSG_AREA_WMI = 242,
     MSG_WMI_ITEM = 243,
